@@ -1,0 +1,202 @@
+// CKelvaneDlg: the main dialog. One class, its operations split by concern:
+//   KelvaneDlg.cpp          construction, data exchange, start-up, shut-down, private messages
+//   ConnectionHandlers.cpp  connect, identify, disconnect
+//   CommandPanel.cpp        command list, panel layout per row, input checks, packet views
+//   CommandHandlers.cpp     SEND, the handlers without a data phase, the LED button
+//   ResultDisplay.cpp       OnCommandDone, ShowResult
+//   WorkerThreads.cpp       StartWorker, CommandThread, FP CANCEL
+//   data/TemplateHandlers.cpp, data/UpImage.cpp, data/BulkTransfers.cpp: template and image work
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "platform/Controls.h"
+#include "platform/DialogBase.h"
+#include "protocol/Globals.h"
+
+namespace sim {
+class SimulatedModule;
+}
+
+// Private messages posted to the dialog by the worker threads.
+constexpr unsigned WM_USER = 0x400;
+constexpr unsigned WM_COMMAND_DONE = WM_USER + 17; // wParam 1: exchange succeeded, 0: failed
+constexpr unsigned WM_SHOW_PROMPT = WM_USER + 19;  // shows the text carried by the message
+
+// One row of the command list: string id and command code; a row with code 0 ends it.
+struct CommandListEntry
+{
+    int nStringId;
+    std::uint16_t wCode;
+};
+extern const CommandListEntry g_CommandList[];
+constexpr int COMMAND_LIST_ROWS = 37;
+
+class CKelvaneDlg;
+extern CKelvaneDlg* g_pMainDlg;
+
+class CKelvaneDlg : public CDialogBase
+{
+    Q_OBJECT
+public:
+    explicit CKelvaneDlg(QWidget* parent = nullptr);
+    ~CKelvaneDlg() override;
+
+    // --- Controls and bound texts ---
+    CEdit m_editTemplatePath;  // 1039
+    CEdit m_editTemplatePath2; // 1043
+    CEdit m_editParam;         // 1003
+    CButton m_btnFile1;        // 1002
+    CButton m_btnFile2;        // 1004
+    CButton m_btnConnect;      // 1000
+    CButton m_btnDisconnect;   // 1001
+    CButton m_btnSend;         // 1009
+    CButton m_btnFpCancel;     // 1005
+    CComboBox m_comboBaudRate; // 1041
+    CComboBox m_comboComPort;  // 1040
+    CComboBox m_comboCommand;  // 1042
+    CComboBox m_comboBaudParam; // 1006
+
+    QString m_strTemplatePath;   // 1039
+    QString m_strTemplatePath2;  // 1043
+    QString m_strSecurityLevel;  // 1025
+    QString m_strFingerTimeOut;  // 1026
+    QString m_strCmdPacket;      // 1010
+    QString m_strRcm;            // 1029
+    QString m_strRet;            // 1031
+    QString m_strRespDat;        // 1032
+    QString m_strRespCks;        // 1033
+    QString m_strRespPacket;     // 1017
+    QString m_strResult;         // 1028
+    QString m_strCmd;            // 1035
+    QString m_strCmdDat;         // 1037
+    QString m_strCmdCks;         // 1038
+    QString m_strParamLabel;     // 1049
+    QString m_strPathLabel;      // 1050
+    QString m_strPathLabel2;     // 1051
+    QString m_strParam;          // 1003
+
+    std::atomic<std::uint16_t> m_wCurCmd{0}; // command code of the exchange a worker runs
+    std::uint8_t m_TemplateData[TEMPLATE_BUF_SIZE] = {};
+    std::uint8_t m_TemplateData2[TEMPLATE_BUF_SIZE] = {};
+    int m_nComPort = 0;
+    int m_nBaudRate = 0;
+    int m_nCmdIndex = 0;
+    std::atomic<int> m_nFingerTimeOut{0}; // seconds, 0: no limit; read by workers
+    std::atomic<bool> m_bCmdDone{true};   // true while no command is in progress
+    bool m_bRamEnrolled = false;
+    CComboBox m_comboOperationMode; // 1007
+    CButton m_btnLed;               // 1008
+
+    // --- Start-up, shut-down, messages (KelvaneDlg.cpp) ---
+    bool OnInitDialog() override;
+    void OnDestroy() override;
+
+    // --- Connection (ConnectionHandlers.cpp) ---
+    void OnConnect();
+    int OpenPort();
+    int TestConnection();
+    int IdentifyDevice();
+    void OnDisconnect();
+    void OnSelChangeComPort();
+    void OnSelChangeBaudRate();
+    // Device path of a port-list row: "/dev/" + name, a typed absolute path as it stands, or the
+    // simulated module's pseudo-terminal (started on demand).
+    QString PortDevicePath(int row, QString* error);
+
+    // --- Command panel (CommandPanel.cpp) ---
+    void OnSelChangeCommand();
+    bool CheckTemplateNo();
+    bool CheckSecurityLevel();
+    static QString HexDump(const std::uint8_t* bytes, int count);
+    void ShowCommandPacket();
+    void ClearCommandView();
+    void ClearResponseView();
+    void RestoreCommandPanel();
+    void ResetControls();
+
+    // --- Command handlers (CommandHandlers.cpp) ---
+    void OnSend();
+    void StartCommand(std::uint16_t code);
+    void StartCommandWord(std::uint16_t code, std::uint16_t value);
+    void StartCommandBytes(std::uint16_t code, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2);
+    void OnVerify();
+    void OnIdentify();
+    void OnIdentifyFree();
+    void OnEnroll();
+    void OnEnrollOneTime();
+    void OnChangeTemplate();
+    void OnClearTemplate();
+    void OnClearAllTemplate();
+    void OnGetEmptyId();
+    void OnGetEnrollCount();
+    void OnGetTemplateStatus();
+    void OnGetBrokenTemplate();
+    void OnSetSecurityLevel();
+    void OnGetSecurityLevel();
+    void OnSetFingerTimeOut();
+    void OnGetFingerTimeOut();
+    void OnSetDeviceId();
+    void OnGetDeviceId();
+    void OnGetFwVersion();
+    void OnFingerDetect();
+    void OnSetBaudRate();
+    void OnSetDuplicationCheck();
+    void OnGetDuplicationCheck();
+    void OnEnterStandbyMode();
+    void OnEnrollAndStoreInRam();
+    void OnGetDeviceName();
+    void OnSetOperationMode();
+    void OnGetOperationMode();
+    void OnLedButton();
+
+    // --- Result display (ResultDisplay.cpp) ---
+    void OnCommandDone(bool ok);
+    void ShowResult(std::uint16_t code);
+
+    // --- Worker threads (WorkerThreads.cpp) ---
+    void StartWorker();
+    static unsigned CommandThread(CKelvaneDlg* dlg);
+    void OnFpCancel();
+    void StartCancelThread();
+    static unsigned CancelThread(CKelvaneDlg* dlg);
+    // Ends the recorded worker: cancels its pending I/O and joins it; it posts nothing after.
+    void EndWorker();
+
+    // --- Template files and transfers (data/TemplateHandlers.cpp) ---
+    void OnFileButton1();
+    void OnFileButton2();
+    bool LoadTemplateFile();
+    bool LoadSecondTemplateFile();
+    void OnReadTemplate();
+    void OnWriteTemplate();
+    void OnGetEnrollData();
+    void OnGetFeatureData();
+    void OnVerifyDownloadedFeature();
+    void OnIdentifyDownloadedFeature();
+
+    // --- Fingerprint image (data/UpImage.cpp) ---
+    void OnUpImage();
+    static unsigned UpImageThread(CKelvaneDlg* dlg);
+    void ShowUpImageResult(); // the Up Image case of ShowResult
+
+    // --- Bulk transfers (data/BulkTransfers.cpp) ---
+    void OnUploadAllTemplates();
+    void OnDownloadAllTemplates();
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    std::intptr_t DefWindowProc(unsigned message, std::uintptr_t wParam,
+                                std::intptr_t lParam) override;
+
+public:
+    // --- Worker state (WorkerThreads.cpp owns these) ---
+    std::thread m_hWorkerThread; // the worker now running an exchange, if any
+
+    // --- Simulated module (ConnectionHandlers.cpp owns it) ---
+    std::unique_ptr<sim::SimulatedModule> m_pSimModule;
+};

@@ -1,0 +1,89 @@
+// A dialog over Qt that the dialog code drives the way its design expects: controls by
+// numeric id, data exchange between members and controls, posted private messages handled in
+// DefWindowProc, and a modal run.
+//
+// Control ids: a widget of the form whose objectName is "ctl<id>" (for example "ctl1040").
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Controls.h"
+
+struct CDataExchange
+{
+    bool m_bSaveAndValidate; // true: controls to members; false: members to controls
+};
+
+class CDialogBase : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CDialogBase(QWidget* parent = nullptr);
+    ~CDialogBase() override;
+
+    // Runs OnInitDialog, then the modal loop; returns when the dialog closes.
+    int DoModal();
+    // Runs OnInitDialog and shows the dialog without a modal loop (tests, embedding).
+    bool Create();
+    // Closes the dialog as the close box does: OnDestroy runs once, then the window closes.
+    void EndDialog(int result);
+
+    QWidget* GetDlgItem(int id) const;
+    void SetDlgItemText(int id, const QString& text);
+    QString GetDlgItemText(int id) const;
+    void EnableDlgItem(int id, bool enable);
+    void SetWindowText(const QString& title);
+    QString GetWindowText() const;
+
+    // true: controls to members; false: members to controls. Dialog thread only.
+    bool UpdateData(bool bSaveAndValidate = true);
+
+    // Posts a private message to this dialog; callable from any thread. text travels with the
+    // message and is available as MessageText() while DefWindowProc handles it.
+    void PostMessage(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0,
+                     const QString& text = QString());
+
+    // Repaints the whole window at once (background erased).
+    void Invalidate();
+
+protected:
+    virtual void DoDataExchange(CDataExchange* pDX);
+    virtual bool OnInitDialog();
+    virtual void OnDestroy();
+    // Handles a posted private message; the base does nothing and returns 0.
+    virtual std::intptr_t DefWindowProc(unsigned message, std::uintptr_t wParam,
+                                        std::intptr_t lParam);
+    const QString& MessageText() const { return m_messageText; }
+
+    void DDX_Control(CDataExchange* pDX, int id, CWndRef& control);
+    void DDX_Text(CDataExchange* pDX, int id, QString& value);
+
+    // Message map: connect a button's click or a combo box's selection change to a handler.
+    template <class T> void OnClicked(int id, void (T::*handler)());
+    template <class T> void OnSelChange(int id, void (T::*handler)());
+
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void reject() override; // Esc and the close box end the dialog through OnDestroy
+
+private:
+    void ConnectClicked(int id, std::function<void()> handler);
+    void ConnectSelChange(int id, std::function<void()> handler);
+    void RunDestroyOnce();
+
+    QString m_messageText;
+    bool m_destroyed = false;
+};
+
+template <class T> void CDialogBase::OnClicked(int id, void (T::*handler)())
+{
+    ConnectClicked(id, [this, handler] { (static_cast<T*>(this)->*handler)(); });
+}
+
+template <class T> void CDialogBase::OnSelChange(int id, void (T::*handler)())
+{
+    ConnectSelChange(id, [this, handler] { (static_cast<T*>(this)->*handler)(); });
+}

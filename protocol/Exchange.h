@@ -1,0 +1,34 @@
+// The blocking request/response exchange with the module, and its data phases.
+//
+// All five operations take the code of the command in progress and return true when every
+// packet received passed CheckPacket (or a data phase was abandoned by FP CANCEL), false after a
+// communication failure, which they have already reported through ReportMessage, or after a
+// failed check. None of them looks at RET. Only one exchange on g_PacketBuf runs at a time;
+// they may be called from any thread.
+#pragma once
+
+#include <cstdint>
+
+#include "protocol/Commands.h"
+
+class CSerial;
+
+bool SendCommand(std::uint16_t code);
+bool ReceiveAck(std::uint16_t code);
+bool SendDataPacket(std::uint16_t code);
+bool ReceiveDataAck(std::uint16_t code);
+bool ReceiveData(std::uint16_t code, int length); // length plays no part
+
+// The module's finger time-out in seconds (0: wait for ever), read once per operation.
+// The dialog installs its own source; the default reads 0. Callable from any thread.
+using FingerTimeOutSource = int (*)();
+void SetFingerTimeOutSource(FingerTimeOutSource source);
+
+// Time-out in ms of a read of the answer to code (INFINITE for no limit).
+std::uint32_t GetReadTimeout(std::uint16_t code, bool bDataPacket);
+// Time-out in ms of writing a command packet for code.
+std::uint32_t GetWriteTimeout(std::uint16_t code);
+
+// The port the exchange uses: g_Serial unless a test installs a stand-in (nullptr restores).
+CSerial& ExchangePort();
+void SetExchangePort(CSerial* port);

@@ -1,0 +1,16 @@
+// One lookup of user-visible texts by string id, so that the dialog's translated string
+// table serves the protocol layer without this layer knowing the toolkit.
+#pragma once
+
+#include <functional>
+#include <string>
+
+using StringLookup = std::function<std::string(int id)>;
+
+// Replaces the lookup (nullptr restores the built-in English texts). Call before any
+// exchange starts; the lookup itself must be callable from any thread.
+void SetStringLookup(StringLookup lookup);
+
+// The text of a string id, UTF-8. Without a lookup set, the built-in English text of the ids
+// this layer uses; an unknown id gives an empty string.
+std::string LoadStr(int id);
