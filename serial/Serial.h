@@ -5,16 +5,21 @@
 //   returns it: 0 for success, else one of the codes below or an operating-system failure
 //   (SERIAL_OS_ERROR_BASE + errno; LastErrorText() then holds the system's reason).
 // - Write and Read move an exact count under an overall time-out in milliseconds
-//   (INFINITE: no limit). A time-out returns ERROR_TIMEOUT with nothing left pending.
+//   (INFINITE: no limit). A time-out returns ERROR_TIMEOUT with nothing left pending; the
+//   count then tells how many bytes were moved before it. A time-out of 0 moves only what
+//   can be moved at once. A port opened without the overlapped flag takes only INFINITE
+//   (ERROR_INVALID_FUNCTION otherwise); a non-null overlapped gives ERROR_NOT_SUPPORTED.
 // - Read returns at once when the count has arrived. Once the first byte has arrived, a gap of
 //   READ_INTERVAL_MS without a further byte ends the read early: that is a success with the
 //   smaller count in *pRead. Before the first byte only the time-out bounds the wait.
 // - One Write and one Read may run at the same time on two threads. Two reads, or two writes,
 //   at once are not supported.
 // - CancelPendingIo and Close wake a blocked reader or writer at once; it returns
-//   ERROR_OPERATION_ABORTED. Close waits until no call is inside the port before it closes it.
+//   ERROR_OPERATION_ABORTED. Only calls inside the port at that moment are woken; a later call
+//   runs normally. Purge aborts them the same way. Close waits until no call is inside the
+//   port before it closes it, so no call ever sees a reused descriptor.
 // - The port is used exclusively: a second open of the same device fails.
-// - The peer hanging up (POLLHUP) is an error, not a time-out.
+// - The peer hanging up (POLLHUP) is an error, not a time-out: SERIAL_OS_ERROR_BASE + EIO.
 #pragma once
 
 #include <atomic>
@@ -29,6 +34,7 @@ constexpr std::uint32_t ERROR_SUCCESS = 0;
 constexpr std::uint32_t ERROR_INVALID_FUNCTION = 1;
 constexpr std::uint32_t ERROR_INVALID_HANDLE = 6;
 constexpr std::uint32_t ERROR_NOT_SUPPORTED = 50;
+constexpr std::uint32_t ERROR_INVALID_PARAMETER = 87; // a line format the port cannot take
 constexpr std::uint32_t ERROR_OPERATION_ABORTED = 995;
 constexpr std::uint32_t ERROR_ALREADY_INITIALIZED = 1247;
 constexpr std::uint32_t ERROR_TIMEOUT = 1460;
@@ -41,10 +47,19 @@ constexpr std::uint32_t EV_RXCHAR = 0x0001;
 constexpr std::uint32_t EV_BREAK = 0x0040;
 constexpr std::uint32_t EV_ERR = 0x0080;
 
+// Line error bits of TakeLineErrors.
+constexpr std::uint32_t CE_RXOVER = 0x0001;
+constexpr std::uint32_t CE_OVERRUN = 0x0002;
+constexpr std::uint32_t CE_RXPARITY = 0x0004;
+constexpr std::uint32_t CE_FRAME = 0x0008;
+constexpr std::uint32_t CE_BREAK = 0x0010;
+
 // Parity and stop-bit values of SetLineFormat.
 constexpr std::uint8_t NOPARITY = 0;
 constexpr std::uint8_t ODDPARITY = 1;
 constexpr std::uint8_t EVENPARITY = 2;
+constexpr std::uint8_t MARKPARITY = 3;
+constexpr std::uint8_t SPACEPARITY = 4;
 constexpr std::uint8_t ONESTOPBIT = 0;
 constexpr std::uint8_t TWOSTOPBITS = 2;
 

@@ -1,0 +1,669 @@
+#include "serial/Serial.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <linux/serial.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock; // CLOCK_MONOTONIC
+
+enum class Direction { None, Read, Write };
+
+// Deadline of a call; a default one never expires.
+struct Deadline
+{
+    bool infinite = true;
+    Clock::time_point at{};
+
+    static Deadline After(std::uint32_t timeoutMs)
+    {
+        Deadline d;
+        if (timeoutMs != INFINITE) {
+            d.infinite = false;
+            d.at = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        }
+        return d;
+    }
+};
+
+speed_t SpeedOf(std::uint32_t baudRate)
+{
+    switch (baudRate) {
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return 0; // B0: not a rate we set
+    }
+}
+
+void Signal(int fd)
+{
+    const std::uint64_t one = 1;
+    // The counter can only fail to grow at its maximum, when it is signalled anyway.
+    [[maybe_unused]] ssize_t n = ::write(fd, &one, sizeof one);
+}
+
+void Drain(int fd)
+{
+    std::uint64_t value;
+    [[maybe_unused]] ssize_t n = ::read(fd, &value, sizeof value);
+}
+
+} // namespace
+
+struct CSerial::Impl
+{
+    // Guards the fields below up to lastErrorText; waitCv tells Close that a call has left.
+    std::mutex mutex;
+    std::condition_variable idleCv;
+    int fd = -1;
+    bool closing = false;
+    int activeCalls = 0;
+    bool readActive = false;
+    bool writeActive = false;
+    // Wake-up descriptors of the two directions (eventfd), signalled by CancelPendingIo, Purge
+    // and Close while a call of that direction is inside; drained when the next call starts.
+    int readWake = -1;
+    int writeWake = -1;
+    bool hasEvents = false;      // opened with the overlapped flag
+    bool intervalReads = true;   // READ_TIMEOUT_INTERVAL: the 30 ms gap ends a started read
+
+    std::atomic<std::uint32_t> lastError{0};
+    mutable std::mutex textMutex;
+    std::string lastErrorText;
+
+    std::atomic<std::uint32_t> events{0};
+    std::atomic<std::uint32_t> watchedEvents{0};
+    serial_icounter_struct lastCounts{};
+    bool haveCounts = false;
+
+    // Serialises Open and Close against each other.
+    std::mutex openCloseMutex;
+
+    class CallScope;
+
+    std::uint32_t Result(std::uint32_t code)
+    {
+        lastError = code;
+        std::lock_guard<std::mutex> lock(textMutex);
+        lastErrorText.clear();
+        return code;
+    }
+
+    std::uint32_t OsResult(int err)
+    {
+        lastError = SERIAL_OS_ERROR_BASE + static_cast<std::uint32_t>(err);
+        std::lock_guard<std::mutex> lock(textMutex);
+        lastErrorText = std::strerror(err);
+        return lastError;
+    }
+
+    // A call that needs the port enters here and leaves through Leave(); false when closed.
+    bool Enter(Direction dir, int* pFd, int* pWake)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (fd < 0 || closing)
+            return false;
+        ++activeCalls;
+        *pFd = fd;
+        if (dir == Direction::Read) {
+            readActive = true;
+            Drain(readWake); // a wake-up meant for an earlier call
+            *pWake = readWake;
+        } else if (dir == Direction::Write) {
+            writeActive = true;
+            Drain(writeWake);
+            *pWake = writeWake;
+        }
+        return true;
+    }
+
+    void Leave(Direction dir)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (dir == Direction::Read)
+            readActive = false;
+        else if (dir == Direction::Write)
+            writeActive = false;
+        if (--activeCalls == 0)
+            idleCv.notify_all();
+    }
+
+    // Wakes the calls blocked in either direction. Caller holds mutex.
+    void WakeActiveLocked()
+    {
+        if (readActive)
+            Signal(readWake);
+        if (writeActive)
+            Signal(writeWake);
+    }
+};
+
+// Keeps a call counted as inside the port for its whole duration.
+class CSerial::Impl::CallScope
+{
+public:
+    CallScope(Impl* impl, Direction dir) : m_impl(impl), m_dir(dir)
+    {
+        m_entered = impl->Enter(dir, &m_fd, &m_wake);
+    }
+    ~CallScope()
+    {
+        if (m_entered)
+            m_impl->Leave(m_dir);
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+    bool Entered() const { return m_entered; }
+    int Fd() const { return m_fd; }
+    int Wake() const { return m_wake; }
+
+private:
+    Impl* m_impl;
+    Direction m_dir;
+    bool m_entered = false;
+    int m_fd = -1;
+    int m_wake = -1;
+};
+
+namespace {
+
+enum class WaitResult { Ready, Woken, TimedOut, HungUp, Failed };
+
+// Waits until fd is ready for events, the wake descriptor is signalled, or until.
+// A zero or past until polls once without blocking.
+WaitResult WaitFor(int fd, short events, int wake, const Deadline& until, int* pErr)
+{
+    for (;;) {
+        pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+        timespec ts{};
+        timespec* pts = nullptr;
+        if (!until.infinite) {
+            auto left = until.at - Clock::now();
+            if (left < Clock::duration::zero())
+                left = Clock::duration::zero();
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+            ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+            ts.tv_nsec = static_cast<long>(ns % 1000000000);
+            pts = &ts;
+        }
+        const int rc = ::ppoll(fds, 2, pts, nullptr);
+        if (rc < 0) {
+            if (errno == EINTR)
+                continue;
+            *pErr = errno;
+            return WaitResult::Failed;
+        }
+        if (fds[1].revents & POLLIN)
+            return WaitResult::Woken;
+        if (fds[0].revents & events)
+            return WaitResult::Ready;
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+            return WaitResult::HungUp;
+        if (rc == 0)
+            return WaitResult::TimedOut;
+    }
+}
+
+} // namespace
+
+CSerial::CSerial() : m_impl(new Impl) {}
+
+CSerial::~CSerial()
+{
+    Close();
+    delete m_impl;
+}
+
+std::uint32_t CSerial::Open(const char* device, std::uint32_t inQueue, std::uint32_t outQueue,
+                            bool overlapped)
+{
+    (void)inQueue;  // the kernel sizes its own queues
+    (void)outQueue;
+    std::lock_guard<std::mutex> openLock(m_impl->openCloseMutex);
+    if (IsOpen())
+        return m_impl->Result(ERROR_ALREADY_INITIALIZED);
+    m_impl->Result(ERROR_SUCCESS);
+    if (device == nullptr || *device == '\0')
+        return m_impl->OsResult(ENOENT);
+
+    const int fd = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return m_impl->OsResult(errno);
+
+    auto fail = [&](int err) {
+        ::close(fd);
+        return m_impl->OsResult(err);
+    };
+
+    // Exclusive use: flock keeps out every other opener (root included), TIOCEXCL keeps
+    // programs that do not lock from opening the tty at all.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(errno == EWOULDBLOCK ? EBUSY : errno);
+
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0)
+        return fail(errno);
+    ::ioctl(fd, TIOCEXCL);
+
+    // Raw 8N1 without flow control, the port's default configuration; no timing by the driver:
+    // every wait is done by poll.
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cflag &= ~(CSTOPB | CRTSCTS);
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+        return fail(errno);
+
+    const int readWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (readWake < 0)
+        return fail(errno);
+    const int writeWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (writeWake < 0) {
+        const int err = errno;
+        ::close(readWake);
+        return fail(err);
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->fd = fd;
+        m_impl->readWake = readWake;
+        m_impl->writeWake = writeWake;
+        m_impl->hasEvents = overlapped;
+        m_impl->closing = false;
+        m_impl->haveCounts = false;
+    }
+    m_impl->events = 0;
+
+    SetEventMask(EV_RXCHAR | EV_BREAK | EV_ERR);
+    return SetReadTimeouts(READ_TIMEOUT_INTERVAL);
+}
+
+std::uint32_t CSerial::Close()
+{
+    std::lock_guard<std::mutex> openLock(m_impl->openCloseMutex);
+    int fd, readWake, writeWake;
+    {
+        std::unique_lock<std::mutex> lock(m_impl->mutex);
+        if (m_impl->fd < 0)
+            return m_impl->Result(ERROR_SUCCESS);
+        m_impl->closing = true;
+        m_impl->WakeActiveLocked();
+        // Quick calls (line format, purge) are not woken; they end by themselves.
+        m_impl->idleCv.wait(lock, [&] { return m_impl->activeCalls == 0; });
+        fd = m_impl->fd;
+        readWake = m_impl->readWake;
+        writeWake = m_impl->writeWake;
+        m_impl->fd = m_impl->readWake = m_impl->writeWake = -1;
+        m_impl->hasEvents = false;
+        m_impl->closing = false;
+    }
+    ::ioctl(fd, TIOCNXCL);
+    ::close(fd); // also releases the flock
+    ::close(readWake);
+    ::close(writeWake);
+    return m_impl->Result(ERROR_SUCCESS);
+}
+
+std::uint32_t CSerial::SetLineFormat(std::uint32_t baudRate, std::uint8_t dataBits,
+                                     std::uint8_t parity, std::uint8_t stopBits)
+{
+    m_impl->Result(ERROR_SUCCESS);
+    Impl::CallScope call(m_impl, Direction::None);
+    if (!call.Entered())
+        return m_impl->Result(ERROR_INVALID_HANDLE);
+
+    termios tio{};
+    if (::tcgetattr(call.Fd(), &tio) != 0)
+        return m_impl->OsResult(errno);
+
+    const speed_t speed = SpeedOf(baudRate);
+    if (speed == 0)
+        return m_impl->Result(ERROR_INVALID_PARAMETER);
+
+    tcflag_t size;
+    switch (dataBits) {
+    case 5: size = CS5; break;
+    case 6: size = CS6; break;
+    case 7: size = CS7; break;
+    case 8: size = CS8; break;
+    default: return m_impl->Result(ERROR_INVALID_PARAMETER);
+    }
+
+    tcflag_t parityBits;
+    switch (parity) {
+    case NOPARITY: parityBits = 0; break;
+    case ODDPARITY: parityBits = PARENB | PARODD; break;
+    case EVENPARITY: parityBits = PARENB; break;
+    case MARKPARITY: parityBits = PARENB | PARODD | CMSPAR; break;
+    case SPACEPARITY: parityBits = PARENB | CMSPAR; break;
+    default: return m_impl->Result(ERROR_INVALID_PARAMETER);
+    }
+
+    tcflag_t stop;
+    switch (stopBits) {
+    case ONESTOPBIT: stop = 0; break;
+    case TWOSTOPBITS: stop = CSTOPB; break;
+    default: return m_impl->Result(ERROR_INVALID_PARAMETER); // 1.5 stop bits: no such setting
+    }
+
+    tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
+    tio.c_cflag |= size | parityBits | stop;
+    if (parity != NOPARITY)
+        tio.c_iflag |= INPCK;
+    else
+        tio.c_iflag &= ~INPCK;
+    if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0)
+        return m_impl->OsResult(errno);
+    if (::tcsetattr(call.Fd(), TCSANOW, &tio) != 0)
+        return m_impl->OsResult(errno);
+    return m_impl->Result(ERROR_SUCCESS);
+}
+
+std::uint32_t CSerial::SetEventMask(std::uint32_t mask)
+{
+    m_impl->Result(ERROR_SUCCESS);
+    Impl::CallScope call(m_impl, Direction::None);
+    if (!call.Entered())
+        return m_impl->Result(ERROR_INVALID_HANDLE);
+    m_impl->watchedEvents = mask;
+    return m_impl->Result(ERROR_SUCCESS);
+}
+
+std::uint32_t CSerial::WaitForEvent(void* overlapped, std::uint32_t timeoutMs)
+{
+    m_impl->Result(ERROR_SUCCESS);
+    // Waits in the write direction, as a write would.
+    Impl::CallScope call(m_impl, Direction::Write);
+    if (!call.Entered())
+        return m_impl->Result(ERROR_INVALID_HANDLE);
+    if (!m_impl->hasEvents && (overlapped != nullptr || timeoutMs != INFINITE))
+        return m_impl->Result(ERROR_INVALID_FUNCTION);
+    if (overlapped != nullptr)
+        return m_impl->Result(ERROR_NOT_SUPPORTED);
+
+    // Only received characters can be watched on a tty; other events are never reported.
+    const short watch = (m_impl->watchedEvents & EV_RXCHAR) ? POLLIN : 0;
+    int err = 0;
+    switch (WaitFor(call.Fd(), watch, call.Wake(), Deadline::After(timeoutMs), &err)) {
+    case WaitResult::Ready:
+        m_impl->events |= EV_RXCHAR;
+        return m_impl->Result(ERROR_SUCCESS);
+    case WaitResult::Woken: return m_impl->Result(ERROR_OPERATION_ABORTED);
+    case WaitResult::TimedOut: return m_impl->Result(ERROR_TIMEOUT);
+    case WaitResult::HungUp: return m_impl->OsResult(EIO);
+    case WaitResult::Failed: break;
+    }
+    return m_impl->OsResult(err);
+}
+
+std::uint32_t CSerial::SetFlowControl(int mode)
+{
+    m_impl->Result(ERROR_SUCCESS);
+    Impl::CallScope call(m_impl, Direction::None);
+    if (!call.Entered())
+        return m_impl->Result(ERROR_INVALID_HANDLE);
+    if (mode != FLOW_NONE && mode != FLOW_HARDWARE && mode != FLOW_SOFTWARE)
+        return m_impl->Result(E_INVALIDARG);
+
+    termios tio{};
+    if (::tcgetattr(call.Fd(), &tio) != 0)
+        return m_impl->OsResult(errno);
+    tio.c_cflag &= ~CRTSCTS;
+    tio.c_iflag &= ~(IXON | IXOFF);
+    if (mode == FLOW_HARDWARE)
+        tio.c_cflag |= CRTSCTS;
+    else if (mode == FLOW_SOFTWARE)
+        tio.c_iflag |= IXON | IXOFF;
+    if (::tcsetattr(call.Fd(), TCSANOW, &tio) != 0)
+        return m_impl->OsResult(errno);
+
+    // DTR and RTS follow the handshake (raised) or are lowered; a pseudo-terminal has no
+    // modem lines, so their failure is not an error.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    ::ioctl(call.Fd(), mode == FLOW_HARDWARE ? TIOCMBIS : TIOCMBIC, &lines);
+    return m_impl->Result(ERROR_SUCCESS);
+}
+
+std::uint32_t CSerial::SetReadTimeouts(int mode)
+{
+    m_impl->Result(ERROR_SUCCESS);
+    Impl::CallScope call(m_impl, Direction::None);
+    if (!call.Entered())
+        return m_impl->Result(ERROR_INVALID_HANDLE);
+    if (mode != READ_TIMEOUT_INTERVAL && mode != READ_TIMEOUT_BLOCKING)
+        return m_impl->Result(E_INVALIDARG);
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->intervalReads = (mode == READ_TIMEOUT_INTERVAL);
+    return m_impl->Result(ERROR_SUCCESS);
+}
+
+std::uint32_t CSerial::Write(const void* data, std::uint32_t count, std::uint32_t* pWritten,
+                             void* overlapped, std::uint32_t timeoutMs)
+{
+    std::uint32_t local = 0;
+    std::uint32_t& written = pWritten ? *pWritten : local;
+    written = 0;
+    m_impl->Result(ERROR_SUCCESS);
+
+    Impl::CallScope call(m_impl, Direction::Write);
+    if (!call.Entered())
+        return m_impl->Result(ERROR_INVALID_HANDLE);
+    if (!m_impl->hasEvents && (overlapped != nullptr || timeoutMs != INFINITE))
+        return m_impl->Result(ERROR_INVALID_FUNCTION);
+    if (overlapped != nullptr)
+        return m_impl->Result(ERROR_NOT_SUPPORTED);
+
+    const Deadline deadline = Deadline::After(timeoutMs);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (written < count) {
+        const ssize_t n = ::write(call.Fd(), bytes + written, count - written);
+        if (n > 0) {
+            written += static_cast<std::uint32_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return m_impl->OsResult(errno);
+
+        int err = 0;
+        switch (WaitFor(call.Fd(), POLLOUT, call.Wake(), deadline, &err)) {
+        case WaitResult::Ready: continue;
+        case WaitResult::Woken: return m_impl->Result(ERROR_OPERATION_ABORTED);
+        case WaitResult::TimedOut: return m_impl->Result(ERROR_TIMEOUT);
+        case WaitResult::HungUp: return m_impl->OsResult(EIO);
+        case WaitResult::Failed: return m_impl->OsResult(err);
+        }
+    }
+    return m_impl->Result(ERROR_SUCCESS);
+}
+
+std::uint32_t CSerial::Read(void* buffer, std::uint32_t count, std::uint32_t* pRead,
+                            void* overlapped, std::uint32_t timeoutMs)
+{
+    std::uint32_t local = 0;
+    std::uint32_t& got = pRead ? *pRead : local;
+    got = 0;
+    m_impl->Result(ERROR_SUCCESS);
+
+    Impl::CallScope call(m_impl, Direction::Read);
+    if (!call.Entered())
+        return m_impl->Result(ERROR_INVALID_HANDLE);
+    if (!m_impl->hasEvents && (overlapped != nullptr || timeoutMs != INFINITE))
+        return m_impl->Result(ERROR_INVALID_FUNCTION);
+    if (overlapped != nullptr)
+        return m_impl->Result(ERROR_NOT_SUPPORTED);
+    bool interval;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        interval = m_impl->intervalReads;
+    }
+
+    const Deadline deadline = Deadline::After(timeoutMs);
+    const auto gap = std::chrono::milliseconds(READ_INTERVAL_MS);
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    Clock::time_point lastByte{};
+    bool pollSaidReadable = false;
+    while (got < count) {
+        const ssize_t n = ::read(call.Fd(), bytes + got, count - got);
+        if (n > 0) {
+            got += static_cast<std::uint32_t>(n);
+            lastByte = Clock::now();
+            pollSaidReadable = false;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return m_impl->OsResult(errno);
+        // A raw tty with VMIN = 0 answers 0 when nothing is buffered, but poll reports it
+        // readable only with a byte in it: readable and empty is the end of the line.
+        if (pollSaidReadable)
+            return m_impl->OsResult(EIO);
+
+        // Before the first byte only the deadline bounds the wait; after it, also the gap.
+        Deadline until = deadline;
+        if (interval && got > 0) {
+            const Clock::time_point gapEnd = lastByte + gap;
+            if (Clock::now() >= gapEnd)
+                return m_impl->Result(ERROR_SUCCESS); // the sender paused: a short read
+            if (until.infinite || gapEnd < until.at) {
+                until.infinite = false;
+                until.at = gapEnd;
+            }
+        }
+
+        int err = 0;
+        switch (WaitFor(call.Fd(), POLLIN, call.Wake(), until, &err)) {
+        case WaitResult::Ready:
+            pollSaidReadable = true;
+            continue;
+        case WaitResult::Woken:
+            return m_impl->Result(ERROR_OPERATION_ABORTED);
+        case WaitResult::TimedOut:
+            if (!deadline.infinite && Clock::now() >= deadline.at)
+                return m_impl->Result(ERROR_TIMEOUT);
+            continue; // the gap ran out: the next pass ends the read
+        case WaitResult::HungUp:
+            return m_impl->OsResult(EIO);
+        case WaitResult::Failed:
+            return m_impl->OsResult(err);
+        }
+    }
+    return m_impl->Result(ERROR_SUCCESS);
+}
+
+std::uint32_t CSerial::Purge()
+{
+    m_impl->Result(ERROR_SUCCESS);
+    Impl::CallScope call(m_impl, Direction::None);
+    if (!call.Entered())
+        return m_impl->Result(ERROR_INVALID_HANDLE);
+    {
+        // Aborts the transfers in progress, as the purge of pending I/O does.
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->WakeActiveLocked();
+    }
+    if (::tcflush(call.Fd(), TCIOFLUSH) != 0)
+        return m_impl->OsResult(errno);
+    return m_impl->Result(ERROR_SUCCESS);
+}
+
+std::uint32_t CSerial::SendBreak()
+{
+    m_impl->Result(ERROR_SUCCESS);
+    Impl::CallScope call(m_impl, Direction::None);
+    if (!call.Entered())
+        return m_impl->Result(ERROR_INVALID_HANDLE);
+    ::ioctl(call.Fd(), TIOCSBRK);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::ioctl(call.Fd(), TIOCCBRK);
+    return m_impl->Result(ERROR_SUCCESS);
+}
+
+std::uint32_t CSerial::TakeEvents()
+{
+    return m_impl->events.exchange(0) & m_impl->watchedEvents;
+}
+
+std::uint32_t CSerial::TakeLineErrors()
+{
+    Impl::CallScope call(m_impl, Direction::None);
+    if (!call.Entered()) {
+        m_impl->lastError = ERROR_INVALID_HANDLE;
+        return 0;
+    }
+    serial_icounter_struct counts{};
+    if (::ioctl(call.Fd(), TIOCGICOUNT, &counts) != 0) {
+        m_impl->OsResult(errno); // a pseudo-terminal keeps no line counters
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    const serial_icounter_struct before = m_impl->haveCounts ? m_impl->lastCounts : counts;
+    m_impl->lastCounts = counts;
+    m_impl->haveCounts = true;
+    std::uint32_t bits = 0;
+    if (counts.buf_overrun != before.buf_overrun)
+        bits |= CE_RXOVER;
+    if (counts.overrun != before.overrun)
+        bits |= CE_OVERRUN;
+    if (counts.parity != before.parity)
+        bits |= CE_RXPARITY;
+    if (counts.frame != before.frame)
+        bits |= CE_FRAME;
+    if (counts.brk != before.brk)
+        bits |= CE_BREAK;
+    return bits;
+}
+
+std::uint32_t CSerial::CancelPendingIo()
+{
+    m_impl->Result(ERROR_SUCCESS);
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    if (m_impl->fd < 0)
+        return m_impl->Result(ERROR_INVALID_HANDLE);
+    m_impl->WakeActiveLocked();
+    return m_impl->Result(ERROR_SUCCESS);
+}
+
+bool CSerial::IsOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->fd >= 0;
+}
+
+std::uint32_t CSerial::LastError() const
+{
+    return m_impl->lastError;
+}
+
+std::string CSerial::LastErrorText() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->textMutex);
+    return m_impl->lastErrorText;
+}
