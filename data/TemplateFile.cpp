@@ -1,0 +1,241 @@
+#include "data/TemplateFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ErrnoText(int err)
+{
+    return std::strerror(err);
+}
+
+// Folder part of a path, "." when it has none.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int CloseFd(int fd)
+{
+    // close() must not be retried on EINTR on Linux: the descriptor is gone either way.
+    return ::close(fd);
+}
+
+} // namespace
+
+TemplateReadStatus ReadTemplateFile(const std::string& path, std::uint8_t* buffer,
+                                    std::size_t capacity, std::size_t* pLength)
+{
+    *pLength = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return TemplateReadStatus::OpenFailed;
+
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        CloseFd(fd);
+        return TemplateReadStatus::OpenFailed;
+    }
+    // A regular file that cannot fit is refused before a byte of the buffer changes.
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > capacity) {
+        *pLength = static_cast<std::size_t>(st.st_size);
+        CloseFd(fd);
+        return TemplateReadStatus::TooLong;
+    }
+
+    std::size_t total = 0;
+    while (total < capacity) {
+        const ssize_t n = ::read(fd, buffer + total, capacity - total);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            CloseFd(fd);
+            return TemplateReadStatus::OpenFailed;
+        }
+        if (n == 0)
+            break;
+        total += static_cast<std::size_t>(n);
+    }
+    if (total == capacity) {
+        // The file may have grown since fstat, or is not a regular file: look for one more byte.
+        std::uint8_t extra;
+        ssize_t n;
+        do {
+            n = ::read(fd, &extra, 1);
+        } while (n < 0 && errno == EINTR);
+        if (n > 0) {
+            *pLength = capacity + 1;
+            CloseFd(fd);
+            return TemplateReadStatus::TooLong;
+        }
+    }
+    CloseFd(fd);
+    *pLength = total;
+    return TemplateReadStatus::Ok;
+}
+
+bool WriteTemplateFile(const std::string& path, const std::uint8_t* data, std::size_t count,
+                       std::string* pError)
+{
+    CAtomicFileWriter writer;
+    const bool ok = writer.Open(path) && writer.Write(data, count) && writer.Commit();
+    if (!ok && pError)
+        *pError = writer.ErrorText();
+    return ok;
+}
+
+std::string BulkTemplateFileName(const std::string& folder, int n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04d.fpt", n);
+    return folder + name;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CAtomicFileWriter::~CAtomicFileWriter()
+{
+    Abort();
+}
+
+bool CAtomicFileWriter::Fail(const char* what, int err)
+{
+    if (!m_failed) {
+        m_failed = true;
+        m_error = std::string(what) + ": " + ErrnoText(err);
+    }
+    return false;
+}
+
+bool CAtomicFileWriter::Open(const std::string& path)
+{
+    Abort();
+    m_path = path;
+    m_failed = false;
+    m_error.clear();
+    if (path.empty())
+        return Fail("open", ENOENT);
+
+    struct stat st{};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        return Fail("open", EISDIR);
+
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or a pipe cannot be swapped for a regular file: write into it.
+        m_fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (m_fd < 0)
+            return Fail("open", errno);
+        return true;
+    }
+
+    static std::atomic<unsigned> s_counter{0};
+    const std::string folder = FolderOf(path);
+    const std::string base = BaseOf(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
+                      s_counter.fetch_add(1));
+        std::string temp = folder + "/." + base + suffix;
+        // 0666 before the umask, as a file created by an ordinary open would get.
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return Fail("create", errno);
+        }
+        if (exists)
+            ::fchmod(fd, st.st_mode & 07777); // keep the replaced file's permissions
+        m_fd = fd;
+        m_tempPath = std::move(temp);
+        return true;
+    }
+    return Fail("create", EEXIST);
+}
+
+bool CAtomicFileWriter::Write(const void* data, std::size_t count)
+{
+    if (m_failed || m_fd < 0)
+        return m_failed ? false : Fail("write", EBADF);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    while (count > 0) {
+        const ssize_t n = ::write(m_fd, bytes, count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return Fail("write", errno);
+        }
+        if (n == 0)
+            return Fail("write", ENOSPC);
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool CAtomicFileWriter::Commit()
+{
+    if (m_fd < 0) {
+        if (!m_failed)
+            Fail("close", EBADF);
+        Abort();
+        return false;
+    }
+    if (!m_failed && ::fsync(m_fd) != 0) {
+        // Devices and pipes may not support flushing; their writes have already been checked.
+        if (!m_tempPath.empty() || (errno != EINVAL && errno != EROFS))
+            Fail("flush", errno);
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (CloseFd(fd) != 0 && !m_failed)
+        Fail("close", errno);
+    if (m_failed) {
+        Abort();
+        return false;
+    }
+    if (!m_tempPath.empty()) {
+        if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+            Fail("rename", errno);
+            Abort();
+            return false;
+        }
+        m_tempPath.clear();
+        // Make the rename itself durable; a folder that cannot be flushed is not an error.
+        const int dir = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            ::fsync(dir);
+            CloseFd(dir);
+        }
+    }
+    return true;
+}
+
+void CAtomicFileWriter::Abort()
+{
+    if (m_fd >= 0) {
+        CloseFd(m_fd);
+        m_fd = -1;
+    }
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+        m_tempPath.clear();
+    }
+}
