@@ -1,0 +1,261 @@
+#include "protocol/Exchange.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "protocol/Globals.h"
+#include "protocol/Packet.h"
+#include "protocol/Report.h"
+#include "protocol/Strings.h"
+#include "serial/Serial.h"
+
+namespace {
+
+constexpr std::uint32_t kDataWriteTimeoutMs = 15000;
+// Discarding the rest of a refused data phase stops after this long without a byte.
+constexpr std::uint32_t kDiscardQuietMs = 100;
+constexpr std::size_t kDiscardLimit = 256 * 1024;
+
+constexpr int IDS_SEND_FAILED = 183;
+constexpr int IDS_COMMUNICATION_ERROR = 184;
+constexpr int IDS_CHECK_CONNECTION = 185;
+constexpr int IDS_CANCELLED = 276;
+
+int NoFingerTimeOut()
+{
+    return 0;
+}
+
+std::atomic<FingerTimeOutSource> g_fingerTimeOutSource{&NoFingerTimeOut};
+std::atomic<CSerial*> g_exchangePort{nullptr};
+
+void ReportReadFailure()
+{
+    ReportMessage(LoadStr(IDS_CHECK_CONNECTION), LoadStr(IDS_COMMUNICATION_ERROR), MB_ICONWARNING);
+}
+
+// A call ended by CancelPendingIo or Close is how a worker is stopped: nothing is shown.
+bool Aborted(std::uint32_t rc)
+{
+    return rc == ERROR_OPERATION_ABORTED;
+}
+
+// Reads and drops what the module still sends after a refused packet, until the line has
+// been quiet for a moment, so that the next command finds the port empty.
+void DiscardUntilQuiet(CSerial& port)
+{
+    std::uint8_t scratch[512];
+    std::size_t discarded = 0;
+    while (discarded < kDiscardLimit) {
+        std::uint32_t got = 0;
+        const std::uint32_t rc = port.Read(scratch, sizeof scratch, &got, nullptr, kDiscardQuietMs);
+        discarded += got;
+        if (rc != ERROR_SUCCESS || got == 0)
+            return;
+    }
+}
+
+// Where the data of a response data packet sits for the three collecting commands: offset in
+// the packet and length. Other codes collect nothing (length 0).
+struct DataSlice
+{
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    bool collects = false;
+};
+
+DataSlice CollectedData(std::uint16_t code, std::uint16_t len)
+{
+    DataSlice slice;
+    if (code == CMD_READ_TEMPLATE) {
+        slice.collects = true;
+        slice.offset = OFF_RESP_DAT2; // RET, template number, then the template bytes
+        slice.length = len > 4 ? len - 4u : 0u;
+    } else if (code == CMD_GET_ENROLL_DATA || code == CMD_GET_FEATURE_DATA_OF_CAPTURED_FP) {
+        slice.collects = true;
+        slice.offset = OFF_RESP_DAT; // RET, then the data bytes
+        slice.length = len > 2 ? len - 2u : 0u;
+    }
+    return slice;
+}
+
+} // namespace
+
+void SetFingerTimeOutSource(FingerTimeOutSource source)
+{
+    g_fingerTimeOutSource = source ? source : &NoFingerTimeOut;
+}
+
+std::uint32_t GetReadTimeout(std::uint16_t code, bool bDataPacket)
+{
+    switch (GetWaitClass(code, bDataPacket)) {
+    case WaitClass::Connect:
+        return TIMEOUT_CONNECT;
+    case WaitClass::Finger: {
+        const long long seconds = g_fingerTimeOutSource.load()();
+        if (seconds <= 0)
+            return INFINITE; // the module waits for a finger without limit
+        return static_cast<std::uint32_t>(std::min((seconds + 1) * 1000, INFINITE - 1LL));
+    }
+    case WaitClass::Standard:
+        break;
+    }
+    return TIMEOUT_STANDARD;
+}
+
+std::uint32_t GetWriteTimeout(std::uint16_t code)
+{
+    return code == CMD_TEST_CONNECTION ? TIMEOUT_CONNECT : TIMEOUT_STANDARD;
+}
+
+CSerial& ExchangePort()
+{
+    CSerial* port = g_exchangePort.load();
+    return port ? *port : g_Serial;
+}
+
+void SetExchangePort(CSerial* port)
+{
+    g_exchangePort = port;
+}
+
+bool SendCommand(std::uint16_t code)
+{
+    const std::uint32_t rc =
+        ExchangePort().Write(g_PacketBuf, CMD_PACKET_SIZE, nullptr, nullptr, GetWriteTimeout(code));
+    if (rc != ERROR_SUCCESS) {
+        if (!Aborted(rc))
+            ReportMessage("Fail in sending a command packet !", "Communication Error", MB_ICONWARNING);
+        return false;
+    }
+    return ReceiveAck(code);
+}
+
+bool ReceiveAck(std::uint16_t code)
+{
+    std::uint32_t got = 0;
+    const std::uint32_t rc = ExchangePort().Read(g_PacketBuf, CMD_PACKET_SIZE, &got, nullptr,
+                                                 GetReadTimeout(code, false));
+    if (rc != ERROR_SUCCESS) {
+        if (!Aborted(rc))
+            ReportReadFailure();
+        return false;
+    }
+    // A short answer never passes on bytes left over from the command packet.
+    return got == CMD_PACKET_SIZE && CheckPacket(g_PacketBuf, PREFIX_RCM, code);
+}
+
+bool SendDataPacket(std::uint16_t code)
+{
+    CSerial& port = ExchangePort();
+    std::size_t sent = 0; // template bytes sent so far
+    for (;;) {
+        const std::uint16_t len = GetWord(g_PacketBuf, OFF_LEN);
+        std::uint32_t rc = ERROR_INVALID_PARAMETER; // a LEN beyond the buffer is never sent
+        if (len <= MAX_DATA_PACKET_LEN)
+            rc = port.Write(g_PacketBuf, len + 8u, nullptr, nullptr, kDataWriteTimeoutMs);
+        if (rc != ERROR_SUCCESS) {
+            if (!Aborted(rc))
+                ReportMessage(LoadStr(IDS_SEND_FAILED), LoadStr(IDS_COMMUNICATION_ERROR),
+                              MB_ICONWARNING);
+            return false;
+        }
+
+        std::size_t dest;
+        if (code == CMD_WRITE_TEMPLATE || code == CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP)
+            dest = OFF_RESP_DAT; // after the template number / index word
+        else if (code == CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP)
+            dest = OFF_DAT;
+        else
+            break;
+
+        // Every packet of the transfer keeps the first one's header and LEN.
+        if (len <= 2)
+            break; // a packet that carries no template bytes cannot move the transfer on
+        const std::size_t chunk = len - 2u;
+        sent += chunk;
+        if (g_nTemplateSize < 0 || sent >= static_cast<std::size_t>(g_nTemplateSize))
+            break;
+        // The slice past the end of the template comes from the rest of g_TemplateBuf, and
+        // past the end of g_TemplateBuf it is zero.
+        const std::size_t available = sent < TEMPLATE_BUF_SIZE ? TEMPLATE_BUF_SIZE - sent : 0;
+        const std::size_t copied = std::min(chunk, available);
+        std::memcpy(g_PacketBuf + dest, g_TemplateBuf + sent, copied);
+        std::memset(g_PacketBuf + dest + copied, 0, chunk - copied);
+        AddCheckSum(false);
+    }
+    return ReceiveDataAck(code);
+}
+
+bool ReceiveDataAck(std::uint16_t code)
+{
+    CSerial& port = ExchangePort();
+    const std::uint32_t timeout = GetReadTimeout(code, true);
+    bool bPassed = true;
+    std::size_t received = 0; // data bytes collected into g_TemplateBuf
+    for (;;) {
+        std::uint32_t got = 0;
+        std::uint32_t rc =
+            port.Read(g_PacketBuf, DATA_PACKET_HEADER_SIZE, &got, nullptr, timeout);
+        if (rc != ERROR_SUCCESS) {
+            if (!Aborted(rc))
+                ReportReadFailure();
+            return false;
+        }
+        if (got < DATA_PACKET_HEADER_SIZE) {
+            // The module paused inside a header: no LEN to frame the packet by.
+            DiscardUntilQuiet(port);
+            return false;
+        }
+
+        const std::uint16_t len = GetWord(g_PacketBuf, OFF_LEN);
+        if (len > MAX_DATA_PACKET_LEN) {
+            // Larger than g_PacketBuf can hold: refused before its body is read.
+            DiscardUntilQuiet(port);
+            return false;
+        }
+
+        const std::uint32_t bodySize = len + 2u;
+        rc = port.Read(g_PacketBuf + DATA_PACKET_HEADER_SIZE, bodySize, &got, nullptr, timeout);
+        if (Aborted(rc))
+            return false;
+        // A short or missing body fails the check, whatever the stale bytes behind it say.
+        const bool bComplete = rc == ERROR_SUCCESS && got == bodySize;
+        if (bPassed)
+            bPassed = bComplete && CheckPacket(g_PacketBuf, PREFIX_RCM_DATA, code);
+
+        if (GetWord(g_PacketBuf, OFF_CMD) == CMD_FP_CANCEL) {
+            // The module abandoned the command.
+            const std::string cancelled = LoadStr(IDS_CANCELLED);
+            ReportMessage(cancelled, cancelled, MB_ICONWARNING);
+            return true;
+        }
+
+        const DataSlice slice = CollectedData(code, len);
+        if (!slice.collects)
+            break;
+        if (slice.length > TEMPLATE_BUF_SIZE - received) {
+            // More data than g_TemplateBuf can take: refused, nothing copied.
+            DiscardUntilQuiet(port);
+            return false;
+        }
+        std::memcpy(g_TemplateBuf + received, g_PacketBuf + slice.offset, slice.length);
+        received += slice.length;
+
+        if (g_nTemplateSize >= 0 && received < static_cast<std::size_t>(g_nTemplateSize)) {
+            g_nTemplateSize += 2;
+            continue;
+        }
+        if (IsPlxModel())
+            g_nTemplateSize = static_cast<int>(received);
+        break;
+    }
+    return bPassed;
+}
+
+bool ReceiveData(std::uint16_t code, int length)
+{
+    (void)length;
+    return ReceiveDataAck(code);
+}
