@@ -8,10 +8,13 @@
 //   data/TemplateHandlers.cpp, data/UpImage.cpp, data/BulkTransfers.cpp: template and image work
 #pragma once
 
+#include <QIcon>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/Controls.h"
@@ -38,6 +41,13 @@ constexpr int COMMAND_LIST_ROWS = 37;
 
 class CKelvaneDlg;
 extern CKelvaneDlg* g_pMainDlg;
+
+// LED button state, program-wide (CommandHandlers.cpp): the next press switches the LED on when
+// g_bLedTurnOn; the three-byte LED models step through g_LedPatternTable on those presses.
+constexpr int LED_PATTERN_COUNT = 14;
+extern bool g_bLedTurnOn;
+extern unsigned g_nLedPatternIndex;
+extern const std::uint8_t g_LedPatternTable[LED_PATTERN_COUNT][2];
 
 class CKelvaneDlg : public CDialogBase
 {
@@ -95,6 +105,7 @@ public:
     // --- Start-up, shut-down, messages (KelvaneDlg.cpp) ---
     bool OnInitDialog() override;
     void OnDestroy() override;
+    QIcon m_hIcon; // the program icon (16, 32, 48, 64 and 256 pixels)
 
     // --- Connection (ConnectionHandlers.cpp) ---
     void OnConnect();
@@ -107,6 +118,21 @@ public:
     // Device path of a port-list row: "/dev/" + name, a typed absolute path as it stands, or the
     // simulated module's pseudo-terminal (started on demand).
     QString PortDevicePath(int row, QString* error);
+    // Sets the model parameters and g_strDeviceName from the name the module reported.
+    static void ApplyModelTable(const std::string& reportedName);
+    // Set before OnInitDialog: the port to preselect (a list name or a device path; empty: row
+    // 0) and the device name the simulated module reports.
+    void SetStartOptions(const QString& strPort, const QString& strSimModel);
+    // Fills the port list: the ports found, then the simulated module.
+    void FillPortList();
+    // The text of the port the user chose: the list row, or the typed name or path (row -1).
+    QString PortText(int row) const;
+    int SimulatedPortRow() const { return m_nSimPortRow; }
+
+    QString m_strStartPort;            // preselected port name or path
+    QString m_strSimModel = "KT06";    // device name of the simulated module
+    QString m_strOpenError;            // why the last OpenPort failed, for the message box
+    int m_nSimPortRow = -1;            // row of the simulated module in the port list
 
     // --- Command panel (CommandPanel.cpp) ---
     void OnSelChangeCommand();
@@ -195,8 +221,64 @@ protected:
 
 public:
     // --- Worker state (WorkerThreads.cpp owns these) ---
-    std::thread m_hWorkerThread; // the worker now running an exchange, if any
+    // Workers (CommandThread, UpImageThread) are started only through StartWorkerThread and post
+    // their end only through PostCommandDone; a worker ended by EndWorker posts nothing, and a
+    // WM_COMMAND_DONE it posted before is ignored when it arrives.
 
+    // Dialog thread: waits for the previous worker (which has posted its end) and starts threadFn
+    // as the one worker; false when the thread cannot be created.
+    bool StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*));
+    // Worker thread: posts WM_COMMAND_DONE (wParam ok) unless EndWorker is ending the worker;
+    // returns false when nothing was posted.
+    bool PostCommandDone(bool ok);
+    // Worker thread: posts WM_SHOW_PROMPT carrying text, unless EndWorker is ending the worker.
+    bool PostPrompt(const QString& text);
+    // Worker thread: true once EndWorker has begun ending the worker (stop, post nothing).
+    bool IsWorkerAborted() const;
+
+    std::thread m_hWorkerThread; // the worker now running or ending; joined by the dialog thread
+
+private:
+    // Dialog-thread side of the worker and cancel hand-overs (WorkerThreads.cpp).
+    bool AcceptCommandDone();                            // false for a message of an ended worker
+    void OnCancelDone(unsigned generation, bool bShowText, const QString& text);
+    void FinishCommand();                                // the finishing step of ShowResult
+    void EnableCommandControls();                        // SEND, command list, LED (no cancel pending)
+    void DecodeFingerCommand(std::uint16_t code, bool bSuccess, std::uint16_t wDat,
+                             std::uint16_t wDat2);
+    bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const;
+
+    mutable std::mutex m_workerMutex; // guards the fields below up to m_cancelThread
+    std::condition_variable m_workerCv;
+    bool m_bWorkerAbort = false;     // EndWorker is ending the worker: post nothing
+    bool m_bWorkerRunning = false;   // the worker thread has not returned yet
+    bool m_bCancelStop = false;      // EndWorker is ending the cancel thread: no read, no post
+    unsigned m_nDonePosted = 0;      // WM_COMMAND_DONE posted by workers so far
+    bool m_bCancelRunning = false;   // the cancel thread has not returned yet
+    bool m_bCancelWritten = false;   // the cancel thread is past writing its packet
+    std::thread m_cancelThread;      // the FP CANCEL thread, joined by the dialog thread
+
+    // Dialog thread only.
+    unsigned m_nDoneDelivered = 0;   // WM_COMMAND_DONE that reached OnCommandDone
+    unsigned m_nDoneStale = 0;       // of those still to arrive, how many come from ended workers
+    bool m_bWorkerBusy = false;      // a worker runs and its WM_COMMAND_DONE has not arrived
+    bool m_bCancelInFlight = false;  // a cancel's answer is awaited: SEND waits for it
+    unsigned m_nCancelGeneration = 0;
+
+    // Read by the cancel thread: the running command ended without finishing (unsupported,
+    // failed, or its worker ended), so m_bCmdDone will not become true for it.
+    std::atomic<bool> m_bCmdAbandoned{false};
+
+public:
     // --- Simulated module (ConnectionHandlers.cpp owns it) ---
     std::unique_ptr<sim::SimulatedModule> m_pSimModule;
+
+private:
+    // Last member, so destroyed first: ends a worker or cancel thread still running before any
+    // member it uses (the simulated module included) goes away (WorkerThreads.cpp).
+    struct WorkerGuard
+    {
+        CKelvaneDlg* m_pDlg;
+        ~WorkerGuard() { m_pDlg->EndWorker(); }
+    } m_workerGuard{this};
 };

@@ -1,0 +1,412 @@
+// SEND, the handlers of the commands without a data phase, the send helpers and the LED button.
+// Dialog thread only: a handler checks its input, builds the command packet in g_PacketBuf,
+// shows it and hands it to the worker; the answer comes back through WM_COMMAND_DONE.
+#include <climits>
+
+#include "app/KelvaneDlg.h"
+#include "platform/StringTable.h"
+#include "platform/UserInterface.h"
+#include "protocol/Exchange.h"
+#include "protocol/Commands.h"
+#include "protocol/Packet.h"
+#include "protocol/Report.h"
+
+bool g_bLedTurnOn = true;
+unsigned g_nLedPatternIndex = 0;
+const std::uint8_t g_LedPatternTable[LED_PATTERN_COUNT][2] = {
+    {3, 3}, {5, 5}, {6, 6}, {1, 1}, {2, 2}, {4, 4}, {0, 0},
+    {7, 3}, {7, 5}, {7, 6}, {7, 1}, {7, 2}, {7, 4}, {7, 0}};
+
+namespace {
+
+constexpr std::uint8_t LED_THIRD_BYTE = 0x96;
+constexpr std::uint8_t LED_OFF_PATTERN = 7;
+
+// The parameter text as C atoi reads it: optional blanks and sign, then the leading digits;
+// no digits give 0. Saturates instead of overflowing.
+int ParamToInt(const QString& text)
+{
+    int i = 0;
+    const int n = static_cast<int>(text.size());
+    while (i < n && text[i].isSpace())
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    long long value = 0;
+    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        value = value * 10 + (text[i].unicode() - u'0');
+        if (value > INT_MAX)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::uint16_t ParamWord(const QString& text)
+{
+    return static_cast<std::uint16_t>(ParamToInt(text));
+}
+
+void Warn(int stringId)
+{
+    AfxMessageBox(LoadQString(stringId), MB_ICONWARNING);
+}
+
+} // namespace
+
+void CKelvaneDlg::OnSend()
+{
+    UpdateData(true);
+    m_btnSend.EnableWindow(false);
+    m_comboCommand.EnableWindow(false);
+    UpdateData(false);
+    ClearCommandView();
+    ClearResponseView();
+    m_strParam = m_strParam.trimmed();
+    if (m_nCmdIndex != 27)
+        m_bRamEnrolled = false;
+
+    switch (m_nCmdIndex) {
+    case 0: OnVerify(); break;
+    case 1: OnIdentify(); break;
+    case 2: OnIdentifyFree(); break;
+    case 3: OnEnroll(); break;
+    case 4: OnEnrollOneTime(); break;
+    case 5: OnChangeTemplate(); break;
+    case 6: OnClearTemplate(); break;
+    case 7: OnClearAllTemplate(); break;
+    case 8: OnGetEmptyId(); break;
+    case 9: OnGetEnrollCount(); break;
+    case 10: OnGetTemplateStatus(); break;
+    case 11: OnGetBrokenTemplate(); break;
+    case 12: OnReadTemplate(); break;
+    case 13: OnWriteTemplate(); break;
+    case 14: OnSetSecurityLevel(); break;
+    case 15: OnGetSecurityLevel(); break;
+    case 16: OnSetFingerTimeOut(); break;
+    case 17: OnGetFingerTimeOut(); break;
+    case 18: OnSetDeviceId(); break;
+    case 19: OnGetDeviceId(); break;
+    case 20: OnGetFwVersion(); break;
+    case 21: OnFingerDetect(); break;
+    case 22: OnSetBaudRate(); break;
+    case 23: OnSetDuplicationCheck(); break;
+    case 24: OnGetDuplicationCheck(); break;
+    case 25: OnEnterStandbyMode(); break;
+    case 26: OnEnrollAndStoreInRam(); break;
+    case 27: OnGetEnrollData(); break;
+    case 28: OnGetFeatureData(); break;
+    case 29: OnVerifyDownloadedFeature(); break;
+    case 30: OnIdentifyDownloadedFeature(); break;
+    case 31: OnGetDeviceName(); break;
+    case 32: OnSetOperationMode(); break;
+    case 33: OnGetOperationMode(); break;
+    case 34: OnUpImage(); break;
+    case 35:
+        OnUploadAllTemplates();
+        m_comboCommand.EnableWindow(true);
+        break;
+    case 36:
+        OnDownloadAllTemplates();
+        m_comboCommand.EnableWindow(true);
+        break;
+    default:
+        // No command chosen: nothing to send, so the panel must not stay disabled.
+        RestoreCommandPanel();
+        break;
+    }
+}
+
+// --- Send helpers ---------------------------------------------------------------------------
+
+void CKelvaneDlg::StartCommand(std::uint16_t code)
+{
+    m_btnDisconnect.EnableWindow(false);
+    InitPacket(code, true);
+    AddCheckSum(true);
+    ShowCommandPacket();
+    m_wCurCmd = code;
+    StartWorker();
+}
+
+void CKelvaneDlg::StartCommandWord(std::uint16_t code, std::uint16_t value)
+{
+    m_btnDisconnect.EnableWindow(false);
+    InitPacket(code, true);
+    SetWord(g_PacketBuf, OFF_LEN, 2);
+    SetWord(g_PacketBuf, OFF_DAT, value);
+    AddCheckSum(true);
+    ShowCommandPacket();
+    m_wCurCmd = code;
+    StartWorker();
+}
+
+void CKelvaneDlg::StartCommandBytes(std::uint16_t code, std::uint8_t b0, std::uint8_t b1,
+                                    std::uint8_t b2)
+{
+    m_btnDisconnect.EnableWindow(false);
+    InitPacket(code, true);
+    SetWord(g_PacketBuf, OFF_LEN, 3);
+    g_PacketBuf[OFF_DAT] = b0;
+    g_PacketBuf[OFF_DAT + 1] = b1;
+    g_PacketBuf[OFF_DAT + 2] = b2;
+    AddCheckSum(true);
+    ShowCommandPacket();
+    m_wCurCmd = code;
+    StartWorker();
+}
+
+// --- Finger commands ------------------------------------------------------------------------
+
+void CKelvaneDlg::OnVerify()
+{
+    if (!CheckTemplateNo()) {
+        RestoreCommandPanel();
+        return;
+    }
+    m_strResult = LoadQString(113);
+    m_btnFpCancel.EnableWindow(true);
+    StartCommandWord(CMD_VERIFY, ParamWord(m_strParam));
+}
+
+void CKelvaneDlg::OnIdentify()
+{
+    m_strResult = LoadQString(113);
+    m_btnFpCancel.EnableWindow(true);
+    StartCommand(CMD_IDENTIFY);
+}
+
+void CKelvaneDlg::OnIdentifyFree()
+{
+    m_strResult = LoadQString(113);
+    m_btnFpCancel.EnableWindow(true);
+    StartCommand(CMD_IDENTIFY_FREE);
+}
+
+void CKelvaneDlg::OnEnroll()
+{
+    if (!CheckTemplateNo()) {
+        RestoreCommandPanel();
+        return;
+    }
+    m_btnFpCancel.EnableWindow(true);
+    StartCommandWord(CMD_ENROLL, ParamWord(m_strParam));
+}
+
+void CKelvaneDlg::OnEnrollOneTime()
+{
+    if (!CheckTemplateNo()) {
+        RestoreCommandPanel();
+        return;
+    }
+    m_strResult = LoadQString(113);
+    m_btnFpCancel.EnableWindow(true);
+    StartCommandWord(CMD_ENROLL_ONE_TIME, ParamWord(m_strParam));
+}
+
+void CKelvaneDlg::OnChangeTemplate()
+{
+    if (!CheckTemplateNo()) {
+        RestoreCommandPanel();
+        return;
+    }
+    m_btnFpCancel.EnableWindow(true);
+    StartCommandWord(CMD_CHANGE_TEMPLATE, ParamWord(m_strParam));
+}
+
+void CKelvaneDlg::OnFingerDetect()
+{
+    m_strResult = LoadQString(113);
+    m_btnFpCancel.EnableWindow(true);
+    StartCommand(CMD_FINGER_DETECT);
+}
+
+void CKelvaneDlg::OnEnrollAndStoreInRam()
+{
+    m_btnFpCancel.EnableWindow(true);
+    StartCommand(CMD_ENROLL_AND_STORE_IN_RAM);
+}
+
+// --- Template slots -------------------------------------------------------------------------
+
+void CKelvaneDlg::OnClearTemplate()
+{
+    if (!CheckTemplateNo()) {
+        RestoreCommandPanel();
+        return;
+    }
+    StartCommandWord(CMD_CLEAR_TEMPLATE, ParamWord(m_strParam));
+}
+
+void CKelvaneDlg::OnClearAllTemplate()
+{
+    StartCommand(CMD_CLEAR_ALL_TEMPLATE);
+}
+
+void CKelvaneDlg::OnGetEmptyId()
+{
+    StartCommand(CMD_GET_EMPTY_ID);
+}
+
+void CKelvaneDlg::OnGetEnrollCount()
+{
+    StartCommand(CMD_GET_ENROLL_COUNT);
+}
+
+void CKelvaneDlg::OnGetTemplateStatus()
+{
+    if (!CheckTemplateNo()) {
+        RestoreCommandPanel();
+        return;
+    }
+    StartCommandWord(CMD_GET_TEMPLATE_STATUS, ParamWord(m_strParam));
+}
+
+void CKelvaneDlg::OnGetBrokenTemplate()
+{
+    StartCommand(CMD_GET_BROKEN_TEMPLATE);
+}
+
+// --- Settings -------------------------------------------------------------------------------
+
+void CKelvaneDlg::OnSetSecurityLevel()
+{
+    if (!CheckSecurityLevel()) {
+        RestoreCommandPanel();
+        return;
+    }
+    StartCommandWord(CMD_SET_SECURITY_LEVEL, ParamWord(m_strParam));
+}
+
+void CKelvaneDlg::OnGetSecurityLevel()
+{
+    StartCommand(CMD_GET_SECURITY_LEVEL);
+}
+
+void CKelvaneDlg::OnSetFingerTimeOut()
+{
+    const int seconds = ParamToInt(m_strParam);
+    if (seconds < 0 || seconds > 60) {
+        Warn(115);
+        RestoreCommandPanel();
+        return;
+    }
+    StartCommandWord(CMD_SET_FINGER_TIME_OUT, static_cast<std::uint16_t>(seconds));
+}
+
+void CKelvaneDlg::OnGetFingerTimeOut()
+{
+    StartCommand(CMD_GET_FINGER_TIME_OUT);
+}
+
+void CKelvaneDlg::OnSetDeviceId()
+{
+    const int id = ParamToInt(m_strParam);
+    if (id < 1 || id > 254) {
+        Warn(116);
+        RestoreCommandPanel();
+        return;
+    }
+    StartCommandWord(CMD_SET_DEVICE_ID, static_cast<std::uint16_t>(id));
+}
+
+void CKelvaneDlg::OnGetDeviceId()
+{
+    StartCommand(CMD_GET_DEVICE_ID);
+}
+
+void CKelvaneDlg::OnGetFwVersion()
+{
+    StartCommand(CMD_GET_FW_VERSION);
+}
+
+void CKelvaneDlg::OnSetBaudRate()
+{
+    // Rate index 1 = 9600 up to 7 = 460800: the list row plus one.
+    StartCommandWord(CMD_SET_BAUDRATE, static_cast<std::uint16_t>(m_comboBaudParam.GetCurSel() + 1));
+}
+
+void CKelvaneDlg::OnSetDuplicationCheck()
+{
+    if (m_strParam != QLatin1String("0") && m_strParam != QLatin1String("1")) {
+        Warn(119);
+        RestoreCommandPanel();
+        return;
+    }
+    StartCommandWord(CMD_SET_DUPLICATION_CHECK, m_strParam == QLatin1String("1") ? 1 : 0);
+}
+
+void CKelvaneDlg::OnGetDuplicationCheck()
+{
+    StartCommand(CMD_GET_DUPLICATION_CHECK);
+}
+
+void CKelvaneDlg::OnEnterStandbyMode()
+{
+    StartCommand(CMD_ENTER_STANDBY_MODE);
+}
+
+void CKelvaneDlg::OnGetDeviceName()
+{
+    StartCommand(CMD_GET_DEVICE_NAME);
+}
+
+void CKelvaneDlg::OnSetOperationMode()
+{
+    // 1 access reader, 2 command; after typing into the combo's edit field no row is selected.
+    const int mode = m_comboOperationMode.GetCurSel() + 1;
+    if (mode < 1 || mode > 2) {
+        Warn(180);
+        RestoreCommandPanel();
+        return;
+    }
+    StartCommandWord(CMD_SET_OPERATION_MODE, static_cast<std::uint16_t>(mode));
+}
+
+void CKelvaneDlg::OnGetOperationMode()
+{
+    StartCommand(CMD_GET_OPERATION_MODE);
+}
+
+// --- LED button -----------------------------------------------------------------------------
+
+void CKelvaneDlg::OnLedButton()
+{
+    // One exchange at a time on g_PacketBuf: the button is disabled while a command runs, and a
+    // press that still arrives then is refused without sending anything.
+    if (m_bWorkerBusy || m_bCancelInFlight)
+        return;
+    // SEND would otherwise start a second exchange while the LED's own one runs; the answer's
+    // display enables both again.
+    m_btnSend.EnableWindow(false);
+    m_comboCommand.EnableWindow(false);
+
+    const bool bTurnOn = g_bLedTurnOn;
+    if (IsPlxModel()) {
+        if (g_nLedPatternIndex >= LED_PATTERN_COUNT)
+            g_nLedPatternIndex = 0;
+        if (bTurnOn) {
+            const std::uint8_t* pattern = g_LedPatternTable[g_nLedPatternIndex];
+            StartCommandBytes(CMD_SLED_CONTROL, pattern[0], pattern[1], LED_THIRD_BYTE);
+            ++g_nLedPatternIndex;
+        } else {
+            StartCommandBytes(CMD_SLED_CONTROL, LED_OFF_PATTERN, LED_OFF_PATTERN, LED_THIRD_BYTE);
+        }
+    } else {
+        StartCommandWord(CMD_SLED_CONTROL, bTurnOn ? 1 : 0);
+    }
+
+    g_bLedTurnOn = !bTurnOn;
+    m_btnLed.SetWindowText(LoadQString(bTurnOn ? 181 : 182));
+    // The send helper disabled Disconnect; a failed start has disconnected already.
+    if (ExchangePort().IsOpen())
+        m_btnDisconnect.EnableWindow(true);
+}

@@ -1,0 +1,372 @@
+// The display of every answer: OnCommandDone for WM_COMMAND_DONE, ShowResult for the packet
+// standing in g_PacketBuf. Dialog thread only; when they run, no worker owns g_PacketBuf.
+#include <algorithm>
+#include <cstring>
+
+#include "app/KelvaneDlg.h"
+#include "platform/StringTable.h"
+#include "platform/Trace.h"
+#include "platform/UserInterface.h"
+#include "protocol/Commands.h"
+#include "protocol/Packet.h"
+#include "protocol/Report.h"
+
+namespace {
+
+constexpr unsigned BEEP_SUCCESS = MB_ICONWARNING;
+constexpr unsigned BEEP_FAILURE = MB_OK;
+// Name bytes of a Get Device Name answer (offsets 8 to 21 of the response packet).
+constexpr int DEVICE_NAME_BYTES = 14;
+
+QString Hex4(unsigned value)
+{
+    return QString::asprintf("%04X", value);
+}
+
+QString FailText(std::uint16_t wDat)
+{
+    return LoadQString(140) + QString::fromStdString(GetErrorMessage(wDat));
+}
+
+// LEN as far as the buffer holds it, so that a dump or checksum never reaches past the end.
+int BoundedLen()
+{
+    return std::min<int>(GetWord(g_PacketBuf, OFF_LEN), MAX_DATA_PACKET_LEN);
+}
+
+bool IsDataResponse()
+{
+    return GetWord(g_PacketBuf, OFF_PREFIX) == PREFIX_RCM_DATA;
+}
+
+// Bytes of a dump by packet kind: 24 for a response packet, LEN + 8 for a response data packet.
+int DumpSizeByKind()
+{
+    return IsDataResponse() ? BoundedLen() + 8 : static_cast<int>(CMD_PACKET_SIZE);
+}
+
+bool IsFingerResultCode(std::uint16_t code)
+{
+    switch (code) {
+    case CMD_VERIFY:
+    case CMD_IDENTIFY:
+    case CMD_ENROLL:
+    case CMD_ENROLL_ONE_TIME:
+    case CMD_ENROLL_AND_STORE_IN_RAM:
+    case CMD_IDENTIFY_FREE:
+    case CMD_CHANGE_TEMPLATE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Identify Free runs on until one of these failures.
+bool EndsIdentifyFree(std::uint8_t resultCode)
+{
+    return resultCode == RESULT_NOT_AUTHORIZED || resultCode == RESULT_CANCELLED ||
+           resultCode == RESULT_INVALID_OPERATION_MODE || resultCode == RESULT_ALL_TEMPLATES_EMPTY;
+}
+
+bool IsProgress(std::uint16_t wDat)
+{
+    return wDat >= PROGRESS_INPUT_FINGER && wDat <= PROGRESS_RELEASE_FINGER;
+}
+
+} // namespace
+
+void CKelvaneDlg::OnCommandDone(bool ok)
+{
+    if (!AcceptCommandDone())
+        return; // posted by a worker that a disconnect has ended since
+
+    if (GetWord(g_PacketBuf, OFF_CMD) == CMD_UNSUPPORTED) {
+        AfxMessageBox(LoadQString(287), MB_ICONWARNING);
+        m_btnDisconnect.EnableWindow(true);
+        // The command will never finish: a cancel waiting for it may read its own answer now.
+        m_bCmdAbandoned = true;
+        EnableCommandControls();
+        UpdateData(false);
+        return;
+    }
+    if (!ok) {
+        m_btnDisconnect.EnableWindow(true);
+        m_bCmdAbandoned = true;
+        AfxMessageBox(LoadQString(176), MB_ICONWARNING);
+        OnDisconnect();
+        return;
+    }
+    ShowResult(GetWord(g_PacketBuf, OFF_CMD));
+    UpdateData(false);
+}
+
+void CKelvaneDlg::ShowResult(std::uint16_t code)
+{
+    ClearResponseView();
+
+    const bool bSuccess = g_PacketBuf[OFF_RET] == 0;
+    const std::uint16_t wRet = g_PacketBuf[OFF_RET];
+    const std::uint16_t wDat = GetWord(g_PacketBuf, OFF_RESP_DAT);
+    const std::uint16_t wDat2 = GetWord(g_PacketBuf, OFF_RESP_DAT2);
+    const int nLen = BoundedLen();
+    const std::uint16_t wCks =
+        IsDataResponse() ? GetWord(g_PacketBuf, 6 + nLen) : GetWord(g_PacketBuf, OFF_CKS_FIXED);
+
+    m_strRcm = Hex4(code);
+    m_strRet = Hex4(wRet);
+    m_strRespDat = Hex4(wDat);
+    m_strRespCks = Hex4(wCks);
+
+    OutputDebugStringA(QString::asprintf("Cmd=%d Result=%d, m_bCmdDone=%d\r\n", int(code),
+                                         int(wDat), m_bCmdDone ? 1 : 0));
+
+    auto dump = [this](int count) { m_strRespPacket = HexDump(g_PacketBuf, count); };
+    // The common shape of most rows: Disconnect back, beep, text or FailText, dump of 24 bytes.
+    auto standard = [&](const QString& successText) {
+        m_btnDisconnect.EnableWindow(true);
+        if (bSuccess) {
+            MessageBeep(BEEP_SUCCESS);
+            m_strResult = successText;
+        } else {
+            MessageBeep(BEEP_FAILURE);
+            m_strResult = FailText(wDat);
+        }
+        dump(CMD_PACKET_SIZE);
+    };
+    auto copyTemplate = [this] {
+        const int size = std::clamp(g_nTemplateSize + 2, 0, static_cast<int>(TEMPLATE_BUF_SIZE));
+        std::memcpy(m_TemplateData, g_TemplateBuf, static_cast<std::size_t>(size));
+    };
+
+    if (IsFingerResultCode(code)) {
+        DecodeFingerCommand(code, bSuccess, wDat, wDat2);
+    } else {
+        switch (code) {
+        case CMD_CLEAR_TEMPLATE:
+            standard(FormatString(139, int(wDat)));
+            break;
+        case CMD_CLEAR_ALL_TEMPLATE:
+            standard(FormatString(151, int(wDat)));
+            break;
+        case CMD_GET_EMPTY_ID:
+            standard(FormatString(145, int(wDat)));
+            break;
+        case CMD_GET_ENROLL_COUNT:
+            standard(FormatString(146, int(wDat)));
+            break;
+        case CMD_GET_TEMPLATE_STATUS:
+            standard(wDat == 1 ? LoadQString(152) : wDat == 0 ? LoadQString(153) : QString());
+            break;
+        case CMD_GET_BROKEN_TEMPLATE:
+            standard(FormatString(154, int(wDat), int(wDat2)));
+            break;
+        case CMD_SET_SECURITY_LEVEL:
+        case CMD_GET_SECURITY_LEVEL:
+            standard(FormatString(155, int(wDat & 0xFF)));
+            if (bSuccess)
+                m_strSecurityLevel = QString::asprintf("%d", int(wDat));
+            break;
+        case CMD_SET_FINGER_TIME_OUT:
+        case CMD_GET_FINGER_TIME_OUT:
+            standard(FormatString(156, int(wDat & 0xFF)));
+            if (bSuccess) {
+                // From now on the finger wait uses this value (0: no limit).
+                m_nFingerTimeOut = wDat;
+                m_strFingerTimeOut = QString::asprintf("%d s", int(wDat));
+            }
+            break;
+        case CMD_SET_DEVICE_ID:
+        case CMD_GET_DEVICE_ID:
+            standard(FormatString(157, int(wDat)));
+            break;
+        case CMD_GET_FW_VERSION:
+            standard(FormatString(159, int(wDat & 0xFF), int(wDat >> 8)));
+            break;
+        case CMD_FINGER_DETECT:
+            standard(wDat == 1 ? LoadQString(160) : wDat == 0 ? LoadQString(161) : QString());
+            break;
+        case CMD_SET_BAUDRATE:
+            standard(wDat >= 1 && wDat <= 7 ? FormatString(165, int(g_BaudRateTable[wDat - 1]))
+                                            : LoadQString(164));
+            break;
+        case CMD_SET_DUPLICATION_CHECK:
+        case CMD_GET_DUPLICATION_CHECK:
+            standard(wDat == 1 ? LoadQString(166) : wDat == 0 ? LoadQString(167) : QString());
+            break;
+        case CMD_ENTER_STANDBY_MODE:
+            standard(LoadQString(158));
+            break;
+        case CMD_SET_OPERATION_MODE:
+        case CMD_GET_OPERATION_MODE:
+            standard(wDat == 1 ? LoadQString(172) : wDat == 2 ? LoadQString(173) : LoadQString(171));
+            break;
+        case CMD_GET_DEVICE_NAME: {
+            // At most LEN - 2 bytes, and never beyond the 14 name bytes of the packet.
+            const int count = std::clamp(nLen - 2, 0, DEVICE_NAME_BYTES);
+            const char* name = reinterpret_cast<const char*>(g_PacketBuf + OFF_RESP_DAT);
+            const int length = static_cast<int>(strnlen(name, static_cast<std::size_t>(count)));
+            const QByteArray utf8 = QString::fromLatin1(name, length).toUtf8();
+            standard(FormatString(282, utf8.constData()));
+            break;
+        }
+        case CMD_FP_CANCEL:
+            // The answer of a data phase abandoned by FP CANCEL.
+            standard(LoadQString(163));
+            break;
+        case CMD_READ_TEMPLATE:
+            m_btnDisconnect.EnableWindow(true);
+            if (bSuccess) {
+                MessageBeep(BEEP_SUCCESS);
+                copyTemplate();
+                m_strResult = FormatString(139, int(wDat));
+                m_editTemplatePath.EnableWindow(true);
+                m_btnFile1.EnableWindow(true);
+                dump(nLen + 8);
+            } else {
+                MessageBeep(BEEP_FAILURE);
+                m_strResult = FailText(wDat);
+                m_btnFile1.EnableWindow(false);
+                dump(CMD_PACKET_SIZE);
+            }
+            break;
+        case CMD_WRITE_TEMPLATE:
+            m_btnDisconnect.EnableWindow(true);
+            if (bSuccess) {
+                MessageBeep(BEEP_SUCCESS);
+                m_strResult = FormatString(139, int(wDat));
+            } else {
+                MessageBeep(BEEP_FAILURE);
+                m_strResult = FailText(wDat);
+                if (wDat == RESULT_DUPLICATED_ID)
+                    m_strResult += QString::asprintf(" %d.", int(wDat2));
+            }
+            m_editTemplatePath.EnableWindow(true);
+            m_btnFile1.EnableWindow(true);
+            dump(DumpSizeByKind());
+            break;
+        case CMD_GET_ENROLL_DATA:
+        case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP:
+            m_btnDisconnect.EnableWindow(true);
+            if (bSuccess) {
+                MessageBeep(BEEP_SUCCESS);
+                copyTemplate();
+                m_strResult = LoadQString(158);
+                m_editTemplatePath.EnableWindow(true);
+                m_btnFile1.EnableWindow(true);
+                dump(nLen + 8);
+            } else {
+                MessageBeep(BEEP_FAILURE);
+                m_strResult = FailText(wDat);
+                m_btnFile1.EnableWindow(false);
+                dump(DumpSizeByKind());
+            }
+            break;
+        case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+            m_btnDisconnect.EnableWindow(true);
+            if (bSuccess) {
+                MessageBeep(BEEP_SUCCESS);
+                m_strResult = LoadQString(168);
+            } else {
+                MessageBeep(BEEP_FAILURE);
+                m_strResult = FailText(wDat);
+            }
+            dump(DumpSizeByKind());
+            m_btnFile1.EnableWindow(true);
+            break;
+        case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+            dump(DumpSizeByKind());
+            m_btnFpCancel.EnableWindow(false);
+            if (bSuccess && (wDat & 0xFF) == PROGRESS_DOWNLOADED) {
+                // The features arrived; the handler goes on and asks for the finger.
+                MessageBeep(BEEP_SUCCESS);
+                m_strResult = LoadQString(169);
+                UpdateData(false);
+                return;
+            }
+            m_btnDisconnect.EnableWindow(true);
+            if (bSuccess) {
+                MessageBeep(BEEP_SUCCESS);
+                m_strResult = LoadQString(170);
+            } else {
+                MessageBeep(BEEP_FAILURE);
+                m_strResult = FailText(wDat);
+            }
+            UpdateData(false);
+            m_btnFile1.EnableWindow(true);
+            m_btnFile2.EnableWindow(true);
+            break;
+        case CMD_UP_IMAGE:
+            ShowUpImageResult();
+            break;
+        default:
+            // For instance the LED's 0x124: only the four fields.
+            break;
+        }
+    }
+
+    if (WaitsForFurtherAnswer(code, bSuccess, wDat)) {
+        // The same command answers again: receive only, SEND and the list stay disabled.
+        UpdateData(false);
+        std::memset(g_PacketBuf, 0, sizeof g_PacketBuf);
+        StartWorker();
+        return;
+    }
+    FinishCommand();
+}
+
+void CKelvaneDlg::DecodeFingerCommand(std::uint16_t code, bool bSuccess, std::uint16_t wDat,
+                                      std::uint16_t wDat2)
+{
+    const std::uint8_t resultCode = static_cast<std::uint8_t>(wDat & 0xFF);
+    if (!bSuccess) {
+        MessageBeep(BEEP_FAILURE);
+        m_strResult = FailText(wDat);
+        if (resultCode == RESULT_BAD_QUALITY)
+            m_strResult += LoadQString(150);
+        else if (wDat == RESULT_DUPLICATED_ID)
+            m_strResult += QString::asprintf(" %d.", int(wDat2));
+        // Identify Free goes on after most failures and keeps Disconnect as it is then.
+        if (code != CMD_IDENTIFY_FREE || EndsIdentifyFree(resultCode))
+            m_btnDisconnect.EnableWindow(true);
+    } else if (IsProgress(wDat)) {
+        static const int progressText[] = {113, 148, 149, 147};
+        m_strResult = LoadQString(progressText[wDat - PROGRESS_INPUT_FINGER]);
+    } else {
+        if (code != CMD_IDENTIFY_FREE)
+            m_btnDisconnect.EnableWindow(true);
+        MessageBeep(BEEP_SUCCESS);
+        m_strResult = FormatString(139, int(wDat));
+    }
+    if (code == CMD_ENROLL_AND_STORE_IN_RAM && bSuccess)
+        m_bRamEnrolled = true;
+    m_strRespPacket = HexDump(g_PacketBuf, CMD_PACKET_SIZE);
+}
+
+bool CKelvaneDlg::WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const
+{
+    switch (code) {
+    case CMD_IDENTIFY_FREE:
+        return bSuccess || !EndsIdentifyFree(static_cast<std::uint8_t>(wDat & 0xFF));
+    case CMD_ENROLL:
+    case CMD_CHANGE_TEMPLATE:
+    case CMD_ENROLL_AND_STORE_IN_RAM:
+        // A bad-quality image makes the module capture again.
+        return (bSuccess && IsProgress(wDat)) || (!bSuccess && wDat == RESULT_BAD_QUALITY);
+    case CMD_VERIFY:
+    case CMD_IDENTIFY:
+    case CMD_ENROLL_ONE_TIME:
+        return bSuccess && wDat == PROGRESS_RELEASE_FINGER;
+    default:
+        return false;
+    }
+}
+
+void CKelvaneDlg::FinishCommand()
+{
+    EnableCommandControls();
+    m_btnFpCancel.EnableWindow(false);
+    m_btnSend.SetFocus();
+    UpdateData(false);
+    std::memset(g_PacketBuf, 0, sizeof g_PacketBuf);
+    m_bCmdDone = true;
+}

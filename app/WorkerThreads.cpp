@@ -1,0 +1,332 @@
+// Worker threads and the FP CANCEL thread of the main dialog.
+//
+// Hand-overs:
+// - g_PacketBuf and m_wCurCmd belong to the worker from its start until its WM_COMMAND_DONE
+//   arrives on the dialog thread (the post goes through Qt's event queue, which orders them).
+// - A worker is never killed. EndWorker marks it aborted, answers any prompt it waits for,
+//   wakes its port call and joins it. An aborted worker posts nothing, and a WM_COMMAND_DONE it
+//   posted before the abort is recognised on arrival and dropped (AcceptCommandDone).
+// - The cancel thread writes from g_CancelPacketBuf while a worker reads, waits until the
+//   running command has finished, reads the cancel's answer and hands its text to the dialog
+//   thread by a queued call; the dialog thread shows it and enables SEND. EndWorker also ends a
+//   cancel thread, which then neither reads nor touches the dialog.
+#include <QMetaObject>
+#include <chrono>
+#include <cstring>
+#include <system_error>
+
+#include "app/KelvaneDlg.h"
+#include "platform/StringTable.h"
+#include "platform/UserInterface.h"
+#include "protocol/Exchange.h"
+#include "protocol/Commands.h"
+#include "protocol/Packet.h"
+#include "protocol/Report.h"
+#include "protocol/Strings.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The cancel command's own buffer, used only by the cancel thread (one at a time).
+std::uint8_t g_CancelPacketBuf[PACKET_BUF_SIZE];
+
+constexpr std::uint32_t CANCEL_IO_TIMEOUT_MS = 15000;
+// How long EndWorker lets a cancel thread finish writing its packet before waking it.
+constexpr auto kCancelWriteGrace = 1000ms;
+// EndWorker repeats its wake-up of the threads' port calls this often.
+constexpr auto kWakeInterval = 2ms;
+
+} // namespace
+
+// --- Worker ---------------------------------------------------------------------------------
+
+void CKelvaneDlg::StartWorker()
+{
+    m_bCmdDone = false;
+    if (!StartWorkerThread(&CKelvaneDlg::CommandThread)) {
+        AfxMessageBox(LoadQString(177), MB_ICONWARNING);
+        OnDisconnect();
+    }
+}
+
+bool CKelvaneDlg::StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*))
+{
+    // Only one worker at a time: the previous one has posted its WM_COMMAND_DONE (that is what
+    // lets a new exchange start) and is returning, so this join is short.
+    if (m_hWorkerThread.joinable())
+        m_hWorkerThread.join();
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        m_bWorkerAbort = false;
+    }
+    m_bCmdAbandoned = false;
+    // The LED button must not start a second exchange while this one runs.
+    m_btnLed.EnableWindow(false);
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        m_bWorkerRunning = true;
+    }
+    try {
+        m_hWorkerThread = std::thread([this, threadFn] {
+            threadFn(this);
+            std::lock_guard<std::mutex> lock(m_workerMutex);
+            m_bWorkerRunning = false;
+            m_workerCv.notify_all();
+        });
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        m_bWorkerRunning = false;
+        return false;
+    }
+    m_bWorkerBusy = true;
+    return true;
+}
+
+unsigned CKelvaneDlg::CommandThread(CKelvaneDlg* dlg)
+{
+    const std::uint16_t code = dlg->m_wCurCmd;
+    bool ok = false;
+    switch (GetWord(g_PacketBuf, OFF_PREFIX)) {
+    case PREFIX_CMD:
+        ok = SendCommand(code);
+        break;
+    case PREFIX_CMD_DATA:
+        ok = SendDataPacket(code);
+        break;
+    default:
+        // A response left by an exchange the handler ran itself, or a cleared buffer: receive only.
+        if (code == CMD_GET_FEATURE_DATA_OF_CAPTURED_FP)
+            ok = ReceiveData(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, g_nTemplateSize + 2);
+        else
+            ok = ReceiveAck(code);
+        break;
+    }
+    dlg->PostCommandDone(ok);
+    return 0;
+}
+
+bool CKelvaneDlg::PostCommandDone(bool ok)
+{
+    std::lock_guard<std::mutex> lock(m_workerMutex);
+    if (m_bWorkerAbort)
+        return false;
+    ++m_nDonePosted;
+    PostMessage(WM_COMMAND_DONE, ok ? 1 : 0, static_cast<std::intptr_t>(m_nDonePosted));
+    return true;
+}
+
+bool CKelvaneDlg::PostPrompt(const QString& text)
+{
+    std::lock_guard<std::mutex> lock(m_workerMutex);
+    if (m_bWorkerAbort)
+        return false;
+    PostMessage(WM_SHOW_PROMPT, 0, 0, text);
+    return true;
+}
+
+bool CKelvaneDlg::IsWorkerAborted() const
+{
+    std::lock_guard<std::mutex> lock(m_workerMutex);
+    return m_bWorkerAbort;
+}
+
+bool CKelvaneDlg::AcceptCommandDone()
+{
+    ++m_nDoneDelivered;
+    if (m_nDoneStale > 0) {
+        --m_nDoneStale; // posted by a worker that EndWorker has ended since
+        return false;
+    }
+    m_bWorkerBusy = false;
+    return true;
+}
+
+void CKelvaneDlg::EndWorker()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        m_bWorkerAbort = true;
+        m_bCancelStop = true;
+    }
+    // A thread waiting for its message box gets IDCANCEL now, and later ones return at once.
+    AbortPendingPrompts();
+    {
+        // Closing the dialog starts a cancel just before it disconnects: let its packet go out.
+        std::unique_lock<std::mutex> lock(m_workerMutex);
+        m_workerCv.wait_for(lock, kCancelWriteGrace,
+                            [this] { return !m_bCancelRunning || m_bCancelWritten; });
+    }
+    {
+        // A wake-up reaches only a port call already in progress, so it is repeated until both
+        // threads have returned.
+        std::unique_lock<std::mutex> lock(m_workerMutex);
+        while (m_bWorkerRunning || m_bCancelRunning) {
+            lock.unlock();
+            ExchangePort().CancelPendingIo();
+            lock.lock();
+            m_workerCv.wait_for(lock, kWakeInterval,
+                                [this] { return !m_bWorkerRunning && !m_bCancelRunning; });
+        }
+    }
+    if (m_hWorkerThread.joinable())
+        m_hWorkerThread.join();
+    if (m_cancelThread.joinable())
+        m_cancelThread.join();
+    ResumePrompts();
+
+    // Whatever the ended worker posted and has not arrived yet is stale.
+    unsigned posted = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        posted = m_nDonePosted;
+    }
+    m_nDoneStale = posted > m_nDoneDelivered ? posted - m_nDoneDelivered : 0;
+    if (m_bWorkerBusy || !m_bCmdDone)
+        m_bCmdAbandoned = true;
+    m_bWorkerBusy = false;
+    m_bCancelInFlight = false; // a queued result of the ended cancel thread is dropped
+}
+
+// --- FP CANCEL ------------------------------------------------------------------------------
+
+void CKelvaneDlg::OnFpCancel()
+{
+    m_btnFpCancel.EnableWindow(false);
+    StartCancelThread();
+}
+
+void CKelvaneDlg::StartCancelThread()
+{
+    m_btnDisconnect.EnableWindow(false);
+    // Nothing to cancel on a closed port (after a failed exchange, or when closing unconnected).
+    if (!ExchangePort().IsOpen())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        if (m_bCancelRunning)
+            return; // the cancel sent before is still under way and tells the module the same
+    }
+    if (m_cancelThread.joinable())
+        m_cancelThread.join(); // returned already
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        m_bCancelStop = false;
+        m_bCancelWritten = false;
+        m_bCancelRunning = true;
+    }
+    ++m_nCancelGeneration;
+    try {
+        m_cancelThread = std::thread(CancelThread, this);
+    } catch (const std::system_error&) {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        m_bCancelRunning = false;
+        return; // not reported, as before: the running command goes on
+    }
+    m_bCancelInFlight = true;
+    m_btnSend.EnableWindow(false);
+    m_btnLed.EnableWindow(false);
+}
+
+unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
+{
+    unsigned generation = 0;
+    auto stopped = [dlg] {
+        std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
+        return dlg->m_bCancelStop;
+    };
+    // Hands the outcome to the dialog thread unless EndWorker is ending this thread.
+    auto finish = [dlg, &generation](bool bShowText, const QString& text) {
+        std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
+        dlg->m_bCancelRunning = false;
+        dlg->m_bCancelWritten = true;
+        if (!dlg->m_bCancelStop) {
+            QMetaObject::invokeMethod(
+                dlg, [dlg, generation, bShowText, text] { dlg->OnCancelDone(generation, bShowText, text); },
+                Qt::QueuedConnection);
+        }
+        dlg->m_workerCv.notify_all();
+    };
+    {
+        std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
+        generation = dlg->m_nCancelGeneration;
+    }
+
+    std::memset(g_CancelPacketBuf, 0, sizeof g_CancelPacketBuf);
+    SetWord(g_CancelPacketBuf, OFF_PREFIX, PREFIX_CMD);
+    SetWord(g_CancelPacketBuf, OFF_CMD, CMD_FP_CANCEL);
+    SetWord(g_CancelPacketBuf, OFF_LEN, 0);
+    AddCheckSumTo(g_CancelPacketBuf, true);
+
+    std::uint32_t count = 0;
+    const std::uint32_t writeResult = ExchangePort().Write(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
+                                                           nullptr, CANCEL_IO_TIMEOUT_MS);
+    {
+        std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
+        dlg->m_bCancelWritten = true;
+    }
+    dlg->m_workerCv.notify_all();
+    if (writeResult != ERROR_SUCCESS || count != CMD_PACKET_SIZE) {
+        if (!stopped())
+            MessageBoxA(LoadQString(183), LoadQString(184), MB_ICONWARNING);
+        finish(false, QString());
+        return 0;
+    }
+
+    // The module answers the waiting command first; its answer is read by the worker and
+    // finishes the command on the dialog thread. Only then is the port free for this read.
+    while (!dlg->m_bCmdDone && !dlg->m_bCmdAbandoned) {
+        if (stopped()) {
+            finish(false, QString());
+            return 0;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    if (stopped()) {
+        finish(false, QString());
+        return 0;
+    }
+
+    const std::uint32_t readResult = ExchangePort().Read(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
+                                                         nullptr, CANCEL_IO_TIMEOUT_MS);
+    if (readResult != ERROR_SUCCESS || count != CMD_PACKET_SIZE) {
+        if (!stopped())
+            MessageBoxA(LoadQString(185), LoadQString(184), MB_ICONWARNING);
+        finish(false, QString());
+        return 0;
+    }
+
+    QString text;
+    if (GetWord(g_CancelPacketBuf, OFF_RET) == 0)
+        text = LoadQString(163);
+    else
+        text = LoadQString(140) +
+               QString::fromStdString(GetErrorMessage(GetWord(g_CancelPacketBuf, OFF_RESP_DAT)));
+    finish(true, text);
+    return 0;
+}
+
+void CKelvaneDlg::OnCancelDone(unsigned generation, bool bShowText, const QString& text)
+{
+    if (!m_bCancelInFlight || generation != m_nCancelGeneration)
+        return; // the cancel was ended by a disconnect meanwhile
+    m_bCancelInFlight = false;
+    if (m_cancelThread.joinable())
+        m_cancelThread.join(); // it has handed over its result and is returning
+    if (bShowText)
+        m_strResult = text;
+    // SEND was held back while the cancel's answer was awaited. A worker still busy (the
+    // command goes on after a failed cancel) keeps the panel as it is.
+    if (!m_bWorkerBusy)
+        EnableCommandControls();
+    UpdateData(false);
+}
+
+void CKelvaneDlg::EnableCommandControls()
+{
+    if (m_bCancelInFlight)
+        return; // enabled when the cancel's answer has been read
+    m_btnSend.EnableWindow(true);
+    m_comboCommand.EnableWindow(true);
+    m_btnLed.EnableWindow(true);
+}
