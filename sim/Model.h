@@ -1,0 +1,25 @@
+// What the simulated module derives from the device name it reports.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace sim {
+
+constexpr std::size_t DEVICE_NAME_BYTES = 14; // the name field of Get Device Name
+
+struct ModelInfo
+{
+    int templateSize = 496;   // the record is templateSize + 2 bytes
+    int maxTemplateNo = 100;  // slots 1..maxTemplateNo
+    bool plx = false;         // large templates; no downloaded-feature commands
+    int RecordSize() const { return templateSize + 2; }
+};
+
+// The name as the module reports it: at most 14 bytes, up to the first zero byte.
+std::string ReportedName(const std::string& deviceName);
+
+// The model of a device name, by the same rows the host applies to the reported name.
+ModelInfo LookupModel(const std::string& deviceName);
+
+} // namespace sim

@@ -1,0 +1,443 @@
+// The simulated module's side of the wire: reading and framing what the host sends, writing
+// answers (paced at the baud rate when asked), and the injected faults.
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "protocol/Commands.h"
+#include "protocol/Packet.h"
+#include "sim/ModuleImpl.h"
+
+namespace sim {
+
+namespace {
+
+int MillisUntil(Deadline deadline)
+{
+    if (!deadline)
+        return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+    return static_cast<int>(std::clamp<long long>(left, 0, 60000));
+}
+
+Deadline Earlier(Deadline a, Deadline b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::min(*a, *b);
+}
+
+std::chrono::nanoseconds WireTime(std::size_t bytes, std::uint32_t baud)
+{
+    // 10 bits a byte: start bit, 8 data bits, stop bit.
+    return std::chrono::nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / baud);
+}
+
+void DrainWake(int fd)
+{
+    std::uint64_t value;
+    while (read(fd, &value, sizeof value) > 0) {
+    }
+}
+
+} // namespace
+
+std::vector<std::size_t> SplitForHost(std::size_t recordSize, std::size_t hostSize,
+                                      std::size_t maxChunk)
+{
+    std::vector<std::size_t> chunks;
+    std::size_t sent = 0;
+    std::size_t expected = hostSize; // what the host expects after this packet
+    for (;;) {
+        const std::size_t finish = std::max(expected, recordSize) - sent;
+        if (finish <= maxChunk) {
+            chunks.push_back(finish);
+            return chunks;
+        }
+        // A packet that leaves the host short of what it expects, so it asks for the next.
+        const std::size_t chunk = std::min(maxChunk, expected - 1 - sent);
+        chunks.push_back(chunk);
+        sent += chunk;
+        expected += 2;
+    }
+}
+
+// ---- reading
+
+void SimulatedModule::Impl::HostGone(const char* why)
+{
+    if (hostPresent && options.logPackets)
+        Log(std::string("host closed the port (") + why + ")");
+    hostPresent = false;
+    linkBroken = true;
+    input.clear();
+    queue.clear();
+    // Whatever the host has not read would reach the next one to open the port: drop it.
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        path = slavePath;
+    }
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        tcflush(fd, TCIOFLUSH);
+        close(fd);
+    }
+}
+
+bool SimulatedModule::Impl::Pump(Deadline deadline)
+{
+    if (stopRequested)
+        return false;
+    if (!hostPresent) {
+        // Without a host the master reports a hang-up at once: look again every few ms.
+        pollfd master{masterFd, POLLIN, 0};
+        poll(&master, 1, 0);
+        if (master.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            pollfd wake{wakeFd, POLLIN, 0};
+            const int wait = MillisUntil(deadline);
+            poll(&wake, 1, wait < 0 ? HOST_ABSENT_POLL_MS : std::min(wait, HOST_ABSENT_POLL_MS));
+            if (wake.revents & POLLIN)
+                DrainWake(wakeFd);
+            return !stopRequested;
+        }
+        hostPresent = true;
+        if (options.logPackets)
+            Log("host opened the port");
+    }
+
+    Deadline until = deadline;
+    if (!input.empty()) // a partial packet: look again when it would count as stalled
+        until = Earlier(until, lastInput + std::chrono::milliseconds(STALLED_INPUT_MS + 1));
+    pollfd fds[2] = {{masterFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const int n = poll(fds, 2, MillisUntil(until));
+    if (stopRequested)
+        return false;
+    if (n < 0)
+        return errno == EINTR;
+    if (fds[1].revents & POLLIN)
+        DrainWake(wakeFd);
+    if (fds[0].revents & POLLIN) {
+        std::uint8_t buf[4096];
+        const ssize_t got = read(masterFd, buf, sizeof buf);
+        if (got > 0) {
+            const auto now = Clock::now();
+            input.insert(input.end(), buf, buf + got);
+            lastInput = now;
+            bool pacing;
+            std::uint32_t baud;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                pacing = settings.pacing;
+                baud = settings.baudRate;
+            }
+            rxWire = std::max(rxWire, now);
+            if (pacing)
+                rxWire += WireTime(static_cast<std::size_t>(got), baud);
+            ParseInput();
+        } else if (got < 0 && errno == EIO) {
+            HostGone("read error");
+        }
+    } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+        HostGone("hang-up");
+    }
+    if (!input.empty() && Clock::now() - lastInput > std::chrono::milliseconds(STALLED_INPUT_MS)) {
+        // The rest of this packet is not coming: look for the next packet start behind it.
+        if (options.logPackets)
+            Log("host> incomplete packet dropped");
+        input.erase(input.begin());
+        ParseInput();
+        lastInput = Clock::now();
+    }
+    return !stopRequested;
+}
+
+void SimulatedModule::Impl::ParseInput()
+{
+    std::size_t pos = 0;
+    std::size_t skipped = 0;
+    while (input.size() - pos >= 2) {
+        const std::uint8_t* p = input.data() + pos;
+        const std::size_t avail = input.size() - pos;
+        const std::uint16_t prefix = GetWord(p, 0);
+        std::size_t size;
+        std::size_t extent;
+        if (prefix == PREFIX_CMD) {
+            size = CMD_PACKET_SIZE;
+            extent = OFF_CKS_FIXED;
+        } else if (prefix == PREFIX_CMD_DATA) {
+            if (avail < DATA_PACKET_HEADER_SIZE)
+                break;
+            const std::uint16_t len = GetWord(p, OFF_LEN);
+            if (len > MAX_DATA_PACKET_LEN) {
+                ++skipped;
+                ++pos;
+                continue;
+            }
+            size = len + 8u;
+            extent = DATA_PACKET_HEADER_SIZE + len;
+        } else {
+            ++skipped;
+            ++pos;
+            continue;
+        }
+        if (avail < size)
+            break;
+        if (GetWord(p, extent) != SumBytes(p, extent)) {
+            if (options.logPackets)
+                Log("host> packet with a bad checksum dropped");
+            pos += 2;
+            continue;
+        }
+        InPacket packet;
+        packet.bytes.assign(p, p + size);
+        packet.arrival = rxWire;
+        RecordPacket(received, packet.bytes);
+        LogPacket("host>", packet.bytes);
+        queue.push_back(std::move(packet));
+        pos += size;
+    }
+    if (skipped && options.logPackets)
+        Log("host> " + std::to_string(skipped) + " stray bytes skipped");
+    input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(pos));
+}
+
+Wait SimulatedModule::Impl::NextPacket(InPacket* packet, Deadline deadline, bool inCommand)
+{
+    for (;;) {
+        if (stopRequested || (inCommand && linkBroken))
+            return Wait::Stopped;
+        if (!queue.empty()) {
+            *packet = std::move(queue.front());
+            queue.pop_front();
+            // On a paced wire the packet is in only when its last byte has crossed.
+            while (Clock::now() < packet->arrival && !stopRequested)
+                std::this_thread::sleep_until(std::min(packet->arrival, Clock::now() + std::chrono::milliseconds(20)));
+            return stopRequested ? Wait::Stopped : Wait::Packet;
+        }
+        if (deadline && Clock::now() >= *deadline)
+            return Wait::TimeOut;
+        if (!Pump(deadline))
+            return Wait::Stopped;
+    }
+}
+
+bool SimulatedModule::Impl::CancelQueued()
+{
+    Pump(Clock::now());
+    for (auto it = queue.begin(); it != queue.end(); ++it) {
+        if (it->Prefix() == PREFIX_CMD && it->Code() == CMD_FP_CANCEL) {
+            InPacket cancel = std::move(*it);
+            queue.erase(it);
+            queue.push_front(std::move(cancel));
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- writing
+
+bool SimulatedModule::Impl::WriteRaw(const std::uint8_t* data, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = write(masterFd, data, count);
+        if (n > 0) {
+            data += n;
+            count -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            HostGone("write error");
+            return false;
+        }
+        // The host is not reading yet: wait until it does, leaves, or the module stops.
+        pollfd fds[2] = {{masterFd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+        poll(fds, 2, 1000);
+        if (fds[1].revents & POLLIN)
+            DrainWake(wakeFd);
+        if (stopRequested)
+            return false;
+        if (fds[0].revents & (POLLHUP | POLLERR)) {
+            HostGone("hang-up while writing");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SimulatedModule::Impl::WriteWire(const std::uint8_t* data, std::size_t count)
+{
+    bool pacing;
+    std::uint32_t baud;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pacing = settings.pacing;
+        baud = settings.baudRate;
+    }
+    if (!pacing)
+        return WriteRaw(data, count);
+    // Bytes leave in slices of about 4 ms of wire time, each when it would have fully
+    // crossed: far below the gap that would make a reader take a pause for the end.
+    const std::size_t slice = std::max<std::size_t>(1, baud / 10 / 250);
+    auto t = std::max(Clock::now(), txWire);
+    for (std::size_t off = 0; off < count;) {
+        const std::size_t n = std::min(slice, count - off);
+        t += WireTime(n, baud);
+        std::this_thread::sleep_until(t);
+        if (stopRequested || !WriteRaw(data + off, n))
+            return false;
+        off += n;
+    }
+    txWire = t;
+    return true;
+}
+
+bool SimulatedModule::Impl::TakeUnsupportedFault(std::uint16_t code)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (fault.kind != FaultKind::Unsupported || fault.phase == FaultPhase::DataPacket)
+        return false;
+    if (fault.code != 0 && fault.code != code)
+        return false;
+    if (faultPassed < fault.skip) {
+        ++faultPassed;
+        return false;
+    }
+    ++faultsFired;
+    if (!fault.persistent) {
+        fault = FaultSpec{};
+        faultPassed = 0;
+    }
+    return true;
+}
+
+FaultKind SimulatedModule::Impl::TakeFault(bool isData, std::uint16_t code)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (fault.kind == FaultKind::None || fault.kind == FaultKind::Unsupported)
+        return FaultKind::None;
+    if ((fault.phase == FaultPhase::Response && isData) ||
+        (fault.phase == FaultPhase::DataPacket && !isData))
+        return FaultKind::None;
+    if (fault.code != 0 && fault.code != code)
+        return FaultKind::None;
+    if (faultPassed < fault.skip) {
+        ++faultPassed;
+        return FaultKind::None;
+    }
+    const FaultKind kind = fault.kind;
+    ++faultsFired;
+    if (!fault.persistent) {
+        fault = FaultSpec{};
+        faultPassed = 0;
+    }
+    return kind;
+}
+
+bool SimulatedModule::Impl::Send(std::vector<std::uint8_t> packet)
+{
+    if (linkBroken || stopRequested)
+        return false;
+    const bool isData = GetWord(packet.data(), OFF_PREFIX) == PREFIX_RCM_DATA;
+    const std::uint16_t code = GetWord(packet.data(), OFF_CMD);
+    const FaultKind kind = TakeFault(isData, code);
+    std::size_t count = packet.size();
+    bool goOn = true;
+    switch (kind) {
+    case FaultKind::BadChecksum: {
+        const std::size_t at = packet.size() - 2;
+        SetWord(packet.data(), at, static_cast<std::uint16_t>(GetWord(packet.data(), at) + 1));
+        break;
+    }
+    case FaultKind::WrongRcm:
+        SetWord(packet.data(), OFF_CMD, static_cast<std::uint16_t>(code + 1));
+        SetWord(packet.data(), packet.size() - 2, SumBytes(packet.data(), packet.size() - 2));
+        break;
+    case FaultKind::OversizedLen:
+        SetWord(packet.data(), OFF_LEN, 0xFFFF);
+        if (isData)
+            goOn = false; // the host cannot frame what follows
+        else
+            SetWord(packet.data(), OFF_CKS_FIXED, SumBytes(packet.data(), OFF_CKS_FIXED));
+        break;
+    case FaultKind::ShortPacket:
+    case FaultKind::ClosePty:
+        count = packet.size() / 2;
+        goOn = false;
+        break;
+    case FaultKind::Silence:
+        count = 0;
+        goOn = false;
+        break;
+    case FaultKind::None:
+    case FaultKind::Unsupported:
+        break;
+    }
+    if (kind != FaultKind::None && options.logPackets)
+        Log(std::string("fault ") + FaultKindName(kind) + " on this packet");
+    packet.resize(count);
+    if (count > 0) {
+        RecordPacket(sent, packet);
+        LogPacket("sim >", packet);
+    }
+    const bool written = count == 0 || WriteWire(packet.data(), count);
+    if (kind == FaultKind::ClosePty) {
+        // Give the host a moment to take the half packet, then vanish as an unplugged device
+        // does, and come back on a new pseudo-terminal.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        RemoveSymlink();
+        ClosePty();
+        std::string error;
+        if (!OpenPty(&error))
+            Log(error);
+        else if (options.logPackets)
+            Log("pseudo-terminal closed; the module is back on " + slavePath);
+    }
+    if (!goOn)
+        linkBroken = true; // the rest of this command is not sent
+    return written && goOn;
+}
+
+void SimulatedModule::Impl::RecordPacket(std::deque<PacketRecord>& log,
+                                         const std::vector<std::uint8_t>& bytes)
+{
+    PacketRecord record;
+    record.bytes = bytes;
+    record.prefix = record.Word(OFF_PREFIX);
+    record.code = record.Word(OFF_CMD);
+    record.len = record.Word(OFF_LEN);
+    std::lock_guard<std::mutex> lock(mutex);
+    log.push_back(std::move(record));
+    if (log.size() > PACKET_LOG_LIMIT)
+        log.pop_front();
+}
+
+void SimulatedModule::Impl::LogPacket(const char* direction, const std::vector<std::uint8_t>& bytes)
+{
+    if (!options.logPackets)
+        return;
+    constexpr std::size_t shown = 40;
+    std::string line = direction;
+    char hex[4];
+    for (std::size_t i = 0; i < bytes.size() && i < shown; ++i) {
+        std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
+        line += hex;
+    }
+    if (bytes.size() > shown)
+        line += " ... (" + std::to_string(bytes.size()) + " bytes)";
+    Log(line);
+}
+
+} // namespace sim

@@ -1,0 +1,656 @@
+// Lifecycle of the simulated module and its control surface.
+#include "sim/SimulatedModule.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "protocol/Packet.h"
+#include "sim/ModuleImpl.h"
+#include "sim/StateFile.h"
+#include "sim/Template.h"
+
+namespace sim {
+
+namespace {
+
+constexpr const char* DEFAULT_NAME = "KT06";
+
+void WriteToStderr(const std::string& line)
+{
+    static std::mutex outputMutex;
+    std::lock_guard<std::mutex> lock(outputMutex);
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+std::uint16_t PacketRecord::Word(std::size_t offset) const
+{
+    return offset + 1 < bytes.size() ? GetWord(bytes.data(), offset) : 0;
+}
+
+std::uint16_t InPacket::Word(std::size_t offset) const
+{
+    return offset + 1 < bytes.size() ? GetWord(bytes.data(), offset) : 0;
+}
+
+SimulatedModule::Impl::Impl(ModuleOptions opts) : options(std::move(opts))
+{
+    settings.pacing = options.pacing;
+    settings.baudRate = settings.pendingBaudRate = options.baudRate ? options.baudRate : 115200;
+    autoDelayMs = options.fingerDelayMs;
+    autoFinger = std::clamp(options.autoFinger, 1, FIRST_UNKNOWN_FINGER - 1);
+
+    std::string name = options.deviceName;
+    if (!options.stateFile.empty()) {
+        StoredState state;
+        state.settings = settings;
+        bool found = false;
+        if (!LoadState(options.stateFile, &state, &found, &loadError)) {
+            loadError = "cannot use the state file: " + loadError;
+        } else if (found) {
+            const bool keepPacing = settings.pacing;
+            settings = state.settings;
+            settings.pacing = keepPacing;
+            settings.baudRate = settings.pendingBaudRate;
+            slots = std::move(state.slots);
+            if (name.empty())
+                name = state.settings.deviceName;
+        }
+    }
+    settings.deviceName = name.empty() ? DEFAULT_NAME : name;
+    model = LookupModel(settings.deviceName);
+    // Slots the model does not have, or records of another size, are not kept.
+    for (auto it = slots.begin(); it != slots.end();) {
+        if (!ValidSlot(it->first) || it->second.size() != static_cast<std::size_t>(model.RecordSize()))
+            it = slots.erase(it);
+        else
+            ++it;
+    }
+}
+
+void SimulatedModule::Impl::Log(const std::string& line)
+{
+    LogSink sink;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        sink = logSink;
+    }
+    if (sink)
+        sink(line);
+    else
+        WriteToStderr(line);
+}
+
+void SimulatedModule::Impl::Wake()
+{
+    if (wakeFd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(wakeFd, &one, sizeof one);
+    }
+}
+
+bool SimulatedModule::Impl::OpenPty(std::string* error)
+{
+    termios raw{};
+    cfmakeraw(&raw);
+    cfsetispeed(&raw, B115200);
+    cfsetospeed(&raw, B115200);
+    int master = -1, slave = -1;
+    char name[256] = {};
+    if (openpty(&master, &slave, name, &raw, nullptr) != 0) {
+        if (error)
+            *error = std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    // The module holds no slave descriptor: a hang-up on the master then tells that the host
+    // has closed the port.
+    close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    masterFd = master;
+    hostPresent = false;
+    input.clear();
+    queue.clear();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        slavePath = name;
+    }
+    PlaceSymlink();
+    return true;
+}
+
+void SimulatedModule::Impl::ClosePty()
+{
+    if (masterFd >= 0)
+        close(masterFd);
+    masterFd = -1;
+    hostPresent = false;
+    input.clear();
+    queue.clear();
+}
+
+void SimulatedModule::Impl::PlaceSymlink()
+{
+    if (options.symlinkPath.empty())
+        return;
+    std::string target;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        target = slavePath;
+    }
+    struct stat st{};
+    if (lstat(options.symlinkPath.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            Log("not replacing " + options.symlinkPath + ": it is not a symbolic link");
+            return;
+        }
+        unlink(options.symlinkPath.c_str());
+    }
+    if (symlink(target.c_str(), options.symlinkPath.c_str()) != 0)
+        Log("cannot place the link " + options.symlinkPath + ": " + std::strerror(errno));
+}
+
+void SimulatedModule::Impl::RemoveSymlink()
+{
+    if (options.symlinkPath.empty())
+        return;
+    std::string target;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        target = slavePath;
+    }
+    char buf[256] = {};
+    const ssize_t n = readlink(options.symlinkPath.c_str(), buf, sizeof buf - 1);
+    if (n > 0 && target == std::string(buf, static_cast<std::size_t>(n)))
+        unlink(options.symlinkPath.c_str());
+}
+
+void SimulatedModule::Impl::SaveIfDirty()
+{
+    if (options.stateFile.empty())
+        return;
+    StoredState state;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!dirty)
+            return;
+        dirty = false;
+        state.settings = settings;
+        state.slots = slots;
+    }
+    std::string error;
+    if (!SaveState(options.stateFile, state, &error))
+        Log("cannot save the state: " + error);
+}
+
+void SimulatedModule::Impl::SetModel(const std::string& name)
+{
+    const ModelInfo next = LookupModel(name);
+    settings.deviceName = name;
+    if (next.RecordSize() != model.RecordSize() || next.maxTemplateNo != model.maxTemplateNo) {
+        // Templates follow the new size: a finger's record is made anew, others are dropped.
+        std::map<int, std::vector<std::uint8_t>> kept;
+        for (const auto& [slot, record] : slots) {
+            if (slot > next.maxTemplateNo)
+                continue;
+            if (const int finger = TemplateFinger(record))
+                kept[slot] = MakeTemplateRecord(finger, next.RecordSize());
+            else if (record.size() == static_cast<std::size_t>(next.RecordSize()))
+                kept[slot] = record;
+        }
+        slots = std::move(kept);
+        ramRecord.clear();
+        downloaded.clear();
+    }
+    model = next;
+    dirty = true;
+}
+
+void SimulatedModule::Impl::Run()
+{
+    while (!stopRequested) {
+        bool saveWaiting;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            saveWaiting = dirty && !options.stateFile.empty();
+        }
+        Deadline deadline;
+        if (saveWaiting)
+            deadline = Clock::now() + std::chrono::milliseconds(SAVE_AFTER_IDLE_MS);
+        InPacket packet;
+        const Wait w = NextPacket(&packet, deadline, false);
+        if (w == Wait::Stopped)
+            break;
+        if (w == Wait::TimeOut) {
+            SaveIfDirty();
+            continue;
+        }
+        Dispatch(packet);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SimulatedModule::SimulatedModule(ModuleOptions options)
+    : m_impl(std::make_unique<Impl>(std::move(options)))
+{
+}
+
+SimulatedModule::~SimulatedModule()
+{
+    Stop();
+}
+
+bool SimulatedModule::Start(std::string* error)
+{
+    Impl& d = *m_impl;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        if (d.running)
+            return true;
+        if (!d.loadError.empty()) {
+            if (error)
+                *error = d.loadError;
+            return false;
+        }
+        d.settings.baudRate = d.settings.pendingBaudRate; // a new rate takes effect on restart
+        d.waitingForFinger = false;
+    }
+    d.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (d.wakeFd < 0) {
+        if (error)
+            *error = std::string("cannot create an event descriptor: ") + std::strerror(errno);
+        return false;
+    }
+    if (!d.OpenPty(error)) {
+        close(d.wakeFd);
+        d.wakeFd = -1;
+        return false;
+    }
+    d.stopRequested = false;
+    d.linkBroken = false;
+    d.rxWire = d.txWire = Clock::now();
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.running = true;
+    }
+    d.thread = std::thread([&d] { d.Run(); });
+    if (d.options.logPackets)
+        d.Log("module " + DeviceName() + " on " + SlavePath());
+    return true;
+}
+
+void SimulatedModule::Stop()
+{
+    Impl& d = *m_impl;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        if (!d.running)
+            return;
+    }
+    d.stopRequested = true;
+    d.Wake();
+    if (d.thread.joinable())
+        d.thread.join();
+    d.RemoveSymlink();
+    d.ClosePty();
+    close(d.wakeFd);
+    d.wakeFd = -1;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        d.running = false;
+        d.waitingForFinger = false;
+    }
+    d.changed.notify_all();
+    d.SaveIfDirty();
+}
+
+bool SimulatedModule::IsRunning() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->running;
+}
+
+std::string SimulatedModule::SlavePath() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->slavePath;
+}
+
+// ---- fingers
+
+void SimulatedModule::PlaceFinger(int finger)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->placedFinger = std::clamp(finger, 1, FIRST_UNKNOWN_FINGER - 1);
+    }
+    m_impl->Wake();
+}
+
+void SimulatedModule::PlaceUnknownFinger()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        Impl& d = *m_impl;
+        d.placedFinger = d.nextUnknown;
+        d.nextUnknown = d.nextUnknown >= MAX_FINGER ? FIRST_UNKNOWN_FINGER : d.nextUnknown + 1;
+    }
+    m_impl->Wake();
+}
+
+void SimulatedModule::LiftFinger()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->placedFinger = 0;
+    }
+    m_impl->Wake();
+}
+
+bool SimulatedModule::FingerPresent() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->placedFinger != 0;
+}
+
+void SimulatedModule::SetAutoFinger(int delayMs, int finger)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->autoDelayMs = delayMs;
+        m_impl->autoFinger = std::clamp(finger, 1, FIRST_UNKNOWN_FINGER - 1);
+    }
+    m_impl->Wake();
+}
+
+void SimulatedModule::InjectBadQuality(int count)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->badQuality = std::max(0, count);
+}
+
+bool SimulatedModule::IsWaitingForFinger() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->waitingForFinger;
+}
+
+bool SimulatedModule::WaitForFingerWait(int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return m_impl->waitingForFinger; });
+}
+
+// ---- faults
+
+void SimulatedModule::SetFault(FaultKind kind, FaultPhase phase, std::uint16_t code)
+{
+    FaultSpec spec;
+    spec.kind = kind;
+    spec.phase = phase;
+    spec.code = code;
+    SetFault(spec);
+}
+
+void SimulatedModule::SetFault(const FaultSpec& fault)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->fault = fault;
+    m_impl->faultPassed = 0;
+}
+
+void SimulatedModule::ClearFault()
+{
+    SetFault(FaultSpec{});
+}
+
+FaultSpec SimulatedModule::Fault() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->fault;
+}
+
+int SimulatedModule::FaultsFired() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->faultsFired;
+}
+
+// ---- templates
+
+std::vector<std::uint8_t> SimulatedModule::FingerTemplate(int finger) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return MakeTemplateRecord(finger, m_impl->model.RecordSize());
+}
+
+bool SimulatedModule::StoreTemplate(int slot, std::vector<std::uint8_t> record)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    Impl& d = *m_impl;
+    if (!d.ValidSlot(slot) || record.size() != static_cast<std::size_t>(d.model.RecordSize()))
+        return false;
+    d.slots[slot] = std::move(record);
+    d.dirty = true;
+    return true;
+}
+
+bool SimulatedModule::EnrollFinger(int slot, int finger)
+{
+    return StoreTemplate(slot, FingerTemplate(finger));
+}
+
+std::vector<std::uint8_t> SimulatedModule::TemplateAt(int slot) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    const auto it = m_impl->slots.find(slot);
+    return it == m_impl->slots.end() ? std::vector<std::uint8_t>{} : it->second;
+}
+
+std::vector<int> SimulatedModule::OccupiedSlots() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    std::vector<int> result;
+    for (const auto& entry : m_impl->slots)
+        result.push_back(entry.first);
+    return result;
+}
+
+int SimulatedModule::EnrolledCount() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return static_cast<int>(m_impl->slots.size());
+}
+
+bool SimulatedModule::ClearTemplate(int slot)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    if (!m_impl->slots.erase(slot))
+        return false;
+    m_impl->dirty = true;
+    return true;
+}
+
+void SimulatedModule::ClearAll()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->slots.clear();
+    m_impl->dirty = true;
+}
+
+// ---- settings
+
+void SimulatedModule::SetDeviceName(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->SetModel(name);
+}
+
+std::string SimulatedModule::DeviceName() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->settings.deviceName;
+}
+
+int SimulatedModule::TemplateSize() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->model.templateSize;
+}
+
+int SimulatedModule::MaxTemplateNo() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->model.maxTemplateNo;
+}
+
+void SimulatedModule::SetPacing(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->settings.pacing = on;
+}
+
+void SimulatedModule::SetBaudRate(std::uint32_t rate)
+{
+    if (rate == 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->settings.baudRate = m_impl->settings.pendingBaudRate = rate;
+    m_impl->dirty = true;
+}
+
+void SimulatedModule::SetImageSize(int width, int height)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->settings.imageWidth = std::clamp(width, 1, 65535);
+    m_impl->settings.imageHeight = std::clamp(height, 1, 65535);
+    m_impl->dirty = true;
+}
+
+void SimulatedModule::SetFingerTimeOut(int seconds)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->settings.fingerTimeOut = std::clamp(seconds, 0, 60);
+    m_impl->dirty = true;
+}
+
+void SimulatedModule::SetDuplicationCheck(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->settings.duplicationCheck = on;
+    m_impl->dirty = true;
+}
+
+void SimulatedModule::SetSecurityLevel(int level)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->settings.securityLevel = std::clamp(level, 1, 5);
+    m_impl->dirty = true;
+}
+
+void SimulatedModule::SetOperationMode(int mode)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->settings.operationMode = mode == 1 ? 1 : 2;
+    m_impl->dirty = true;
+}
+
+ModuleSettings SimulatedModule::Settings() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->settings;
+}
+
+// ---- records
+
+std::vector<PacketRecord> SimulatedModule::ReceivedPackets() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return {m_impl->received.begin(), m_impl->received.end()};
+}
+
+std::vector<PacketRecord> SimulatedModule::SentPackets() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return {m_impl->sent.begin(), m_impl->sent.end()};
+}
+
+void SimulatedModule::ClearPacketLog()
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->received.clear();
+    m_impl->sent.clear();
+}
+
+int SimulatedModule::CommandsServed() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->commandsServed;
+}
+
+bool SimulatedModule::WaitForCommandsServed(int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return m_impl->commandsServed >= count; });
+}
+
+void SimulatedModule::SetLogSink(LogSink sink)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->logSink = std::move(sink);
+}
+
+// ---- fault names (the executable's control commands and the tests' tables)
+
+namespace {
+
+struct FaultName
+{
+    FaultKind kind;
+    const char* name;
+};
+
+constexpr FaultName FAULT_NAMES[] = {
+    {FaultKind::None, "none"},           {FaultKind::BadChecksum, "badcks"},
+    {FaultKind::ShortPacket, "short"},   {FaultKind::OversizedLen, "biglen"},
+    {FaultKind::WrongRcm, "wrongrcm"},   {FaultKind::Unsupported, "unsupported"},
+    {FaultKind::Silence, "silence"},     {FaultKind::ClosePty, "close"},
+};
+
+} // namespace
+
+const char* FaultKindName(FaultKind kind)
+{
+    for (const auto& entry : FAULT_NAMES)
+        if (entry.kind == kind)
+            return entry.name;
+    return "?";
+}
+
+bool ParseFaultKind(const std::string& name, FaultKind* kind)
+{
+    for (const auto& entry : FAULT_NAMES) {
+        if (name == entry.name) {
+            *kind = entry.kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace sim
