@@ -3,11 +3,14 @@
 // DefWindowProc, and a modal run.
 //
 // Control ids: a widget of the form whose objectName is "ctl<id>" (for example "ctl1040").
+// Geometry: the form is laid out for a font whose dialog base units are 6 x 13 pixels (8-point
+// MS Sans Serif); before OnInitDialog every control is scaled to the dialog's actual font.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/Controls.h"
@@ -68,13 +71,17 @@ protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override; // Esc and the close box end the dialog through OnDestroy
+    void done(int result) override; // every way of ending the dialog runs OnDestroy once
 
 private:
     void ConnectClicked(int id, std::function<void()> handler);
     void ConnectSelChange(int id, std::function<void()> handler);
     void RunDestroyOnce();
+    void InitDialogOnce();
+    void FitTemplateToFont();
 
     QString m_messageText;
+    bool m_initialized = false;
     bool m_destroyed = false;
 };
 

@@ -1,0 +1,315 @@
+// CKelvaneDlg: connecting, identifying the module, disconnecting, and the port list.
+#include "app/KelvaneDlg.h"
+
+#include <QSerialPortInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
+
+#include "platform/StringTable.h"
+#include "platform/UserInterface.h"
+#include "protocol/Report.h"
+#include "protocol/Commands.h"
+#include "protocol/Exchange.h"
+#include "protocol/Packet.h"
+#include "serial/Serial.h"
+#include "sim/SimulatedModule.h"
+
+namespace {
+
+constexpr int IDS_SIMULATED_MODULE = 901;
+constexpr int IDS_PORT_PERMISSION_HINT = 902;
+
+// One row of the model table: the name the module reports decides the model parameters.
+struct ModelRow
+{
+    const char* szKey;
+    bool bExact; // the whole name must equal the key; otherwise the name must contain it
+    int nTemplateSize;
+    int nMaxTemplateNo;
+    const char* szDisplayName; // nullptr: the name as reported
+};
+
+constexpr ModelRow kModelTable[] = {
+    {"KT41", false, 810, 500, "KT41"},
+    {"KT06", false, 496, 3000, "KT06"},
+    {"KT17", false, 496, 3000, "KT22"},
+    {"VRX48-LMT-7Q", false, 496, 3000, "KT63"},
+    {"4087_B516", false, 496, 3000, "KT63A"},
+    {"PLX340T", false, 19968, 100, "PLX340T"},
+    {"QW NB raTD47 5", true, 19968, 100, "PLX340T"},
+    {"PLX290", false, 10080, 100, "PLX290"},
+};
+constexpr ModelRow kDefaultModel = {"", false, 496, 100, nullptr};
+
+// The group that owns a device file, for the permission hint ("dialout" when unknown).
+QString DeviceGroup(const QString& path)
+{
+    struct stat info {};
+    if (::stat(path.toLocal8Bit().constData(), &info) == 0) {
+        if (const group* owner = ::getgrgid(info.st_gid))
+            return QString::fromLocal8Bit(owner->gr_name);
+    }
+    return QStringLiteral("dialout");
+}
+
+// The second line of the open failure: the operating system's reason, and for a refused
+// permission what the user can do about it.
+QString OpenFailureReason(std::uint32_t code, const QString& path)
+{
+    QString reason = QString::fromStdString(g_Serial.LastErrorText());
+    if (reason.isEmpty())
+        reason = QStringLiteral("error %1").arg(code);
+    if (code == SERIAL_OS_ERROR_BASE + EACCES || code == SERIAL_OS_ERROR_BASE + EPERM) {
+        const QByteArray group = DeviceGroup(path).toLocal8Bit();
+        reason += QLatin1Char('\n')
+                  + FormatString(IDS_PORT_PERMISSION_HINT, group.constData(), group.constData());
+    }
+    return reason;
+}
+
+// Builds a command packet without parameter and runs the exchange.
+bool SendBareCommand(std::uint16_t code)
+{
+    InitPacket(code, true);
+    AddCheckSum(true);
+    return SendCommand(code);
+}
+
+} // namespace
+
+void CKelvaneDlg::SetStartOptions(const QString& strPort, const QString& strSimModel)
+{
+    m_strStartPort = strPort;
+    if (!strSimModel.isEmpty())
+        m_strSimModel = strSimModel;
+}
+
+void CKelvaneDlg::FillPortList()
+{
+    m_comboComPort.ResetContent();
+    QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    std::sort(ports.begin(), ports.end(), [](const QSerialPortInfo& a, const QSerialPortInfo& b) {
+        return a.portName() < b.portName();
+    });
+    for (const QSerialPortInfo& port : ports)
+        m_comboComPort.AddString(port.portName());
+    m_nSimPortRow = m_comboComPort.AddString(LoadQString(IDS_SIMULATED_MODULE));
+
+    // At start: the first USB or ACM adapter found, where a module is usually attached;
+    // without one the simulated module, so that Connect works at once on any machine.
+    // On-board ports are listed but not chosen: most of them have nothing attached.
+    int nStartRow = m_nSimPortRow;
+    for (int i = 0; i < ports.size(); ++i) {
+        const QString name = ports[i].portName();
+        if (ports[i].hasVendorIdentifier() || name.startsWith(QLatin1String("ttyUSB"))
+            || name.startsWith(QLatin1String("ttyACM"))) {
+            nStartRow = i;
+            break;
+        }
+    }
+    m_comboComPort.SetCurSel(nStartRow);
+    m_nComPort = nStartRow;
+    if (!m_strStartPort.isEmpty()) {
+        int row = -1;
+        for (int i = 0; i < m_comboComPort.GetCount(); ++i) {
+            const QString text = m_comboComPort.GetLBText(i);
+            if (text == m_strStartPort || (i != m_nSimPortRow && "/dev/" + text == m_strStartPort))
+                row = i;
+        }
+        if (row >= 0)
+            m_comboComPort.SetCurSel(row);
+        else
+            m_comboComPort.SetWindowText(m_strStartPort); // a path enumeration does not show
+        m_nComPort = m_comboComPort.GetCurSel();
+    }
+}
+
+QString CKelvaneDlg::PortText(int row) const
+{
+    if (row >= 0 && row < m_comboComPort.GetCount())
+        return m_comboComPort.GetLBText(row);
+    return m_comboComPort.GetWindowText().trimmed();
+}
+
+QString CKelvaneDlg::PortDevicePath(int row, QString* error)
+{
+    if (row >= 0 && row == m_nSimPortRow) {
+        if (!m_pSimModule) {
+            sim::ModuleOptions options;
+            options.deviceName = m_strSimModel.toStdString();
+            m_pSimModule = std::make_unique<sim::SimulatedModule>(options);
+        }
+        if (!m_pSimModule->IsRunning()) {
+            std::string reason;
+            if (!m_pSimModule->Start(&reason)) {
+                if (error)
+                    *error = QString::fromStdString(reason);
+                return QString();
+            }
+        }
+        return QString::fromStdString(m_pSimModule->SlavePath());
+    }
+    const QString text = PortText(row);
+    if (text.isEmpty()) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(ENOENT));
+        return QString();
+    }
+    if (text.startsWith(QLatin1Char('/')))
+        return text;
+    return QStringLiteral("/dev/") + text;
+}
+
+void CKelvaneDlg::OnConnect()
+{
+    ResetControls();
+    m_nComPort = m_comboComPort.GetCurSel();
+    m_nBaudRate = m_comboBaudRate.GetCurSel();
+
+    if (!OpenPort()) {
+        const QByteArray port = PortText(m_nComPort).toUtf8();
+        QString text = FormatString(102, port.constData());
+        if (!m_strOpenError.isEmpty())
+            text += QLatin1Char('\n') + m_strOpenError;
+        AfxMessageBox(text, MB_ICONWARNING);
+        OnDisconnect();
+        return;
+    }
+    if (!TestConnection()) {
+        OnDisconnect();
+        return;
+    }
+    if (!IdentifyDevice()) {
+        OnDisconnect();
+        return;
+    }
+    g_Serial.Purge();
+    m_strResult = LoadQString(103);
+    m_comboCommand.EnableWindow(true);
+    m_btnDisconnect.EnableWindow(true);
+    m_btnLed.EnableWindow(true);
+    m_btnConnect.EnableWindow(false);
+    m_comboComPort.EnableWindow(false);
+    m_comboBaudRate.EnableWindow(false);
+    UpdateData(false);
+}
+
+int CKelvaneDlg::OpenPort()
+{
+    m_strOpenError.clear();
+    QString error;
+    const QString path = PortDevicePath(m_nComPort, &error);
+    if (path.isEmpty()) {
+        m_strOpenError = error;
+        return 0;
+    }
+    std::uint32_t rc = g_Serial.Open(path.toLocal8Bit().constData(), 2048, 2048, true);
+    if (rc == 0) {
+        const int nRow = m_nBaudRate >= 0 && m_nBaudRate < BAUD_RATE_COUNT ? m_nBaudRate : 4;
+        rc = g_Serial.SetLineFormat(g_BaudRateTable[nRow], 8, NOPARITY, ONESTOPBIT);
+    }
+    if (rc == 0)
+        rc = g_Serial.SetEventMask(EV_RXCHAR);
+    if (rc != 0) {
+        m_strOpenError = OpenFailureReason(rc, path);
+        return 0;
+    }
+    return 1;
+}
+
+int CKelvaneDlg::TestConnection()
+{
+    if (!SendBareCommand(CMD_TEST_CONNECTION))
+        return 0;
+    if (GetWord(g_PacketBuf, OFF_RET) != 0) {
+        AfxMessageBox(LoadQString(121), MB_ICONWARNING);
+        return 0;
+    }
+    return 1;
+}
+
+int CKelvaneDlg::IdentifyDevice()
+{
+    if (!SendBareCommand(CMD_GET_SECURITY_LEVEL))
+        return 0;
+    if (g_PacketBuf[OFF_RET] != 0) {
+        AfxMessageBox(LoadQString(121), MB_ICONWARNING);
+        return 0;
+    }
+    m_strSecurityLevel = QString::number(GetWord(g_PacketBuf, OFF_RESP_DAT));
+
+    if (!SendBareCommand(CMD_GET_FINGER_TIME_OUT))
+        return 0;
+    if (g_PacketBuf[OFF_RET] != 0) {
+        AfxMessageBox(LoadQString(121), MB_ICONWARNING);
+        return 0;
+    }
+    const std::uint16_t wTimeOut = GetWord(g_PacketBuf, OFF_RESP_DAT);
+    m_nFingerTimeOut = wTimeOut;
+    m_strFingerTimeOut = QStringLiteral("%1 s").arg(wTimeOut);
+
+    if (!SendBareCommand(CMD_GET_DEVICE_NAME))
+        return 0;
+    if (g_PacketBuf[OFF_RET] != 0) {
+        AfxMessageBox(LoadQString(281), MB_ICONWARNING);
+        return 0;
+    }
+    // Bytes 8 to 21: the name up to its first zero byte, or all 14.
+    constexpr std::size_t kNameBytes = 14;
+    const char* name = reinterpret_cast<const char*>(g_PacketBuf + OFF_RESP_DAT);
+    ApplyModelTable(std::string(name, strnlen(name, kNameBytes)));
+
+    // The name's bytes are 8-bit characters, whatever they are.
+    SetWindowText(LoadQString(186)
+                  + QStringLiteral(" (%1-%2)")
+                        .arg(QString::fromLatin1(g_strDeviceName.data(),
+                                                 static_cast<qsizetype>(g_strDeviceName.size())))
+                        .arg(g_nMaxTemplateNo));
+    return 1;
+}
+
+void CKelvaneDlg::ApplyModelTable(const std::string& reportedName)
+{
+    const ModelRow* model = &kDefaultModel;
+    for (const ModelRow& row : kModelTable) {
+        const bool bMatch = row.bExact ? reportedName == row.szKey
+                                       : reportedName.find(row.szKey) != std::string::npos;
+        if (bMatch) {
+            model = &row;
+            break;
+        }
+    }
+    g_nTemplateSize = model->nTemplateSize;
+    g_nTemplatePacketLen = model->nTemplateSize + 2;
+    g_nMaxTemplateNo = model->nMaxTemplateNo;
+    g_strDeviceName = model->szDisplayName ? std::string(model->szDisplayName) : reportedName;
+}
+
+void CKelvaneDlg::OnDisconnect()
+{
+    EndWorker();
+    g_Serial.Close();
+    ResetControls();
+    m_btnConnect.SetFocus();
+    m_strResult = LoadQString(104);
+    m_strParam.clear();
+    m_strSecurityLevel.clear();
+    m_strFingerTimeOut.clear();
+    m_comboComPort.EnableWindow(true);
+    m_comboBaudRate.EnableWindow(true);
+    UpdateData(false);
+}
+
+void CKelvaneDlg::OnSelChangeComPort()
+{
+    m_nComPort = m_comboComPort.GetCurSel();
+}
+
+void CKelvaneDlg::OnSelChangeBaudRate()
+{
+    m_nBaudRate = m_comboBaudRate.GetCurSel();
+}

@@ -1,0 +1,41 @@
+// CKelvaneApp: the application object. Guards against a second running copy, runs the main
+// dialog to its end, and gives the process its exit code.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class CSingleInstance;
+
+// What the command line asks for.
+struct KelvaneOptions
+{
+    QString strPort;              // --port NAME|PATH: the port to preselect
+    QString strSimModel = "KT06"; // --sim-model NAME: the device name of the simulated module
+    QString strScreenshot;        // --screenshot FILE: save a picture of the dialog and quit
+    bool bHelp = false;           // --help
+};
+
+// Reads the arguments (without the program name); false with the reason for a wrong one.
+bool ParseCommandLine(const QStringList& args, KelvaneOptions* options, QString* error);
+QString CommandLineHelp();
+
+class CKelvaneApp
+{
+public:
+    CKelvaneApp();
+    ~CKelvaneApp();
+
+    // The single-instance check, then the main dialog until it closes. Always false: there is
+    // no message loop to run afterwards. Needs a QApplication.
+    bool InitInstance();
+    // Releases the single-instance lock; the result is the process exit code (1).
+    int ExitInstance();
+
+    // The single-instance lock named "KelvaneProgram", held while the first copy runs.
+    std::unique_ptr<CSingleInstance> m_hMutex;
+    KelvaneOptions m_options;
+};
+
+extern CKelvaneApp theApp;

@@ -1,0 +1,687 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="en">
+<context>
+    <name>KelvaneStrings</name>
+    <message id="IDS_102">
+        <source>Failed to open %s port!</source>
+        <translation>Failed to open %s port!</translation>
+    </message>
+    <message id="IDS_103">
+        <source>Device was connected.</source>
+        <translation>Device was connected.</translation>
+    </message>
+    <message id="IDS_104">
+        <source>Device was disconnected.</source>
+        <translation>Device was disconnected.</translation>
+    </message>
+    <message id="IDS_105">
+        <source>Template File(*.fpt)|*.fpt|</source>
+        <translation>Template File(*.fpt)|*.fpt|</translation>
+    </message>
+    <message id="IDS_106">
+        <source>Success to save template file</source>
+        <translation>Success to save template file</translation>
+    </message>
+    <message id="IDS_107">
+        <source>Fail to save template file</source>
+        <translation>Fail to save template file</translation>
+    </message>
+    <message id="IDS_108">
+        <source>Template File(*.fpt)|*.fpt|All Files (*.*)|*.*||</source>
+        <translation>Template File(*.fpt)|*.fpt|All Files (*.*)|*.*||</translation>
+    </message>
+    <message id="IDS_109">
+        <source>Please input a template number!(1~%d)</source>
+        <translation>Please input a template number!(1~%d)</translation>
+    </message>
+    <message id="IDS_110">
+        <source>Please input a template number again!(1~%d)</source>
+        <translation>Please input a template number again!(1~%d)</translation>
+    </message>
+    <message id="IDS_111">
+        <source>Please input a security level!(1~%d)</source>
+        <translation>Please input a security level!(1~%d)</translation>
+    </message>
+    <message id="IDS_112">
+        <source>Please input a security level again!(1~%d)</source>
+        <translation>Please input a security level again!(1~%d)</translation>
+    </message>
+    <message id="IDS_113">
+        <source>Input your finger</source>
+        <translation>Input your finger</translation>
+    </message>
+    <message id="IDS_114">
+        <source>Please select template data file!</source>
+        <translation>Please select template data file!</translation>
+    </message>
+    <message id="IDS_115">
+        <source>Invalid Value. &#xa;Please input TimeOut(0-60)!</source>
+        <translation>Invalid Value. &#xa;Please input TimeOut(0-60)!</translation>
+    </message>
+    <message id="IDS_116">
+        <source>Invalid Device ID. &#xa;Please input device ID(1-254)!</source>
+        <translation>Invalid Device ID. &#xa;Please input device ID(1-254)!</translation>
+    </message>
+    <message id="IDS_119">
+        <source>Please input 1 or 0 </source>
+        <translation>Please input 1 or 0 </translation>
+    </message>
+    <message id="IDS_121">
+        <source>Fail in communicating with the device !</source>
+        <translation>Fail in communicating with the device !</translation>
+    </message>
+    <message id="IDS_122">
+        <source>Template No :</source>
+        <translation>Template No :</translation>
+    </message>
+    <message id="IDS_123">
+        <source>Save...</source>
+        <translation>Save...</translation>
+    </message>
+    <message id="IDS_124">
+        <source>Template File Save Path :</source>
+        <translation>Template File Save Path :</translation>
+    </message>
+    <message id="IDS_125">
+        <source>Open...</source>
+        <translation>Open...</translation>
+    </message>
+    <message id="IDS_126">
+        <source>Template File Path :</source>
+        <translation>Template File Path :</translation>
+    </message>
+    <message id="IDS_127">
+        <source>Security Level :</source>
+        <translation>Security Level :</translation>
+    </message>
+    <message id="IDS_128">
+        <source>Time Out :</source>
+        <translation>Time Out :</translation>
+    </message>
+    <message id="IDS_129">
+        <source>Device ID :</source>
+        <translation>Device ID :</translation>
+    </message>
+    <message id="IDS_131">
+        <source>BaudRate :</source>
+        <translation>BaudRate :</translation>
+    </message>
+    <message id="IDS_133">
+        <source>On/Off[1/0]: </source>
+        <translation>On/Off[1/0]: </translation>
+    </message>
+    <message id="IDS_134">
+        <source>Operation Mode :</source>
+        <translation>Operation Mode :</translation>
+    </message>
+    <message id="IDS_135">
+        <source>Please select the template file! </source>
+        <translation>Please select the template file! </translation>
+    </message>
+    <message id="IDS_136">
+        <source>Fail to open the template file !</source>
+        <translation>Fail to open the template file !</translation>
+    </message>
+    <message id="IDS_138">
+        <source>Please select the second template file ! </source>
+        <translation>Please select the second template file ! </translation>
+    </message>
+    <message id="IDS_139">
+        <source>Result : Success&#xd;&#xa;Template No : %d</source>
+        <translation>Result : Success&#xd;&#xa;Template No : %d</translation>
+    </message>
+    <message id="IDS_140">
+        <source>Result : Fail&#xd;&#xa;</source>
+        <translation>Result : Fail&#xd;&#xa;</translation>
+    </message>
+    <message id="IDS_141">
+        <source>Result : Receive Image Success</source>
+        <translation>Result : Receive Image Success</translation>
+    </message>
+    <message id="IDS_142">
+        <source>Bitmap File(*.bmp)|*.bmp|</source>
+        <translation>Bitmap File(*.bmp)|*.bmp|</translation>
+    </message>
+    <message id="IDS_143">
+        <source>Save Success</source>
+        <translation>Save Success</translation>
+    </message>
+    <message id="IDS_145">
+        <source>Result : Success&#xd;&#xa;Empty ID : %d</source>
+        <translation>Result : Success&#xd;&#xa;Empty ID : %d</translation>
+    </message>
+    <message id="IDS_146">
+        <source>Result : Success&#xd;&#xa;Enroll Count : %d</source>
+        <translation>Result : Success&#xd;&#xa;Enroll Count : %d</translation>
+    </message>
+    <message id="IDS_147">
+        <source>Release your finger</source>
+        <translation>Release your finger</translation>
+    </message>
+    <message id="IDS_148">
+        <source>Two More</source>
+        <translation>Two More</translation>
+    </message>
+    <message id="IDS_149">
+        <source>One More</source>
+        <translation>One More</translation>
+    </message>
+    <message id="IDS_150">
+        <source>&#xd;&#xa;Again... !</source>
+        <translation>&#xd;&#xa;Again... !</translation>
+    </message>
+    <message id="IDS_151">
+        <source>Result : Success&#xd;&#xa;Cleared Template Count : %d</source>
+        <translation>Result : Success&#xd;&#xa;Cleared Template Count : %d</translation>
+    </message>
+    <message id="IDS_152">
+        <source>Result : Success&#xd;&#xa;Status : Not Empty</source>
+        <translation>Result : Success&#xd;&#xa;Status : Not Empty</translation>
+    </message>
+    <message id="IDS_153">
+        <source>Result : Success&#xd;&#xa;Status : Empty</source>
+        <translation>Result : Success&#xd;&#xa;Status : Empty</translation>
+    </message>
+    <message id="IDS_154">
+        <source>Result : Success&#xd;&#xa;Broken Template Count : %d&#xd;&#xa;First Broken Template ID : %d</source>
+        <translation>Result : Success&#xd;&#xa;Broken Template Count : %d&#xd;&#xa;First Broken Template ID : %d</translation>
+    </message>
+    <message id="IDS_155">
+        <source>Result : Success&#xd;&#xa;Security Level : %d</source>
+        <translation>Result : Success&#xd;&#xa;Security Level : %d</translation>
+    </message>
+    <message id="IDS_156">
+        <source>Result : Success&#xd;&#xa;Finger Time Out: %d s</source>
+        <translation>Result : Success&#xd;&#xa;Finger Time Out: %d s</translation>
+    </message>
+    <message id="IDS_157">
+        <source>Result : Success.&#xa;Device ID : %d</source>
+        <translation>Result : Success.&#xa;Device ID : %d</translation>
+    </message>
+    <message id="IDS_158">
+        <source>Result : Success.</source>
+        <translation>Result : Success.</translation>
+    </message>
+    <message id="IDS_159">
+        <source>Result : Success&#xd;&#xa;Firmware Version: %d.%d</source>
+        <translation>Result : Success&#xd;&#xa;Firmware Version: %d.%d</translation>
+    </message>
+    <message id="IDS_160">
+        <source>Finger Detected.</source>
+        <translation>Finger Detected.</translation>
+    </message>
+    <message id="IDS_161">
+        <source>Finger not Detected.</source>
+        <translation>Finger not Detected.</translation>
+    </message>
+    <message id="IDS_163">
+        <source>Result : FP Cancel Success.</source>
+        <translation>Result : FP Cancel Success.</translation>
+    </message>
+    <message id="IDS_164">
+        <source>Result : Success&#xd;&#xa;Invalid Baud Rate Value</source>
+        <translation>Result : Success&#xd;&#xa;Invalid Baud Rate Value</translation>
+    </message>
+    <message id="IDS_165">
+        <source>Result : Success&#xd;&#xa;BaudRate: %d&#xd;&#xa;You need to restart unit before the new setting will take effect.</source>
+        <translation>Result : Success&#xd;&#xa;BaudRate: %d&#xd;&#xa;You need to restart unit before the new setting will take effect.</translation>
+    </message>
+    <message id="IDS_166">
+        <source>Result : Success&#xd;&#xa;Duplication Check : ON</source>
+        <translation>Result : Success&#xd;&#xa;Duplication Check : ON</translation>
+    </message>
+    <message id="IDS_167">
+        <source>Result : Success&#xd;&#xa;Duplication Check : OFF</source>
+        <translation>Result : Success&#xd;&#xa;Duplication Check : OFF</translation>
+    </message>
+    <message id="IDS_168">
+        <source>Result : Verify OK</source>
+        <translation>Result : Verify OK</translation>
+    </message>
+    <message id="IDS_169">
+        <source>Result : Download Success&#xd;&#xa;Input your finger</source>
+        <translation>Result : Download Success&#xd;&#xa;Input your finger</translation>
+    </message>
+    <message id="IDS_170">
+        <source>Result : Identify OK.</source>
+        <translation>Result : Identify OK.</translation>
+    </message>
+    <message id="IDS_171">
+        <source>Result : Success&#xd;&#xa;Invalid Operation Mode</source>
+        <translation>Result : Success&#xd;&#xa;Invalid Operation Mode</translation>
+    </message>
+    <message id="IDS_172">
+        <source>Result : Success&#xd;&#xa;AccessReader Mode.</source>
+        <translation>Result : Success&#xd;&#xa;AccessReader Mode.</translation>
+    </message>
+    <message id="IDS_173">
+        <source>Result : Success&#xd;&#xa;Command Mode.</source>
+        <translation>Result : Success&#xd;&#xa;Command Mode.</translation>
+    </message>
+    <message id="IDS_176">
+        <source>Fail to receive response! &#xa; Please check the connection to target.</source>
+        <translation>Fail to receive response! &#xa; Please check the connection to target.</translation>
+    </message>
+    <message id="IDS_177">
+        <source>Fail to create thread!</source>
+        <translation>Fail to create thread!</translation>
+    </message>
+    <message id="IDS_178">
+        <source>Uploading image...</source>
+        <translation>Uploading image...</translation>
+    </message>
+    <message id="IDS_179">
+        <source>Please Run First Command &apos;Enroll And Store To RAM&apos; .</source>
+        <translation>Please Run First Command &apos;Enroll And Store To RAM&apos; .</translation>
+    </message>
+    <message id="IDS_180">
+        <source>Invalid Operation Mode !</source>
+        <translation>Invalid Operation Mode !</translation>
+    </message>
+    <message id="IDS_181">
+        <source>SLED Off</source>
+        <translation>SLED Off</translation>
+    </message>
+    <message id="IDS_182">
+        <source>SLED On</source>
+        <translation>SLED On</translation>
+    </message>
+    <message id="IDS_183">
+        <source>Fail in sending a command packet !</source>
+        <translation>Fail in sending a command packet !</translation>
+    </message>
+    <message id="IDS_184">
+        <source>Communication Error</source>
+        <translation>Communication Error</translation>
+    </message>
+    <message id="IDS_185">
+        <source>Please check connection with the device !</source>
+        <translation>Please check connection with the device !</translation>
+    </message>
+    <message id="IDS_186">
+        <source>Tarnwick </source>
+        <translation>Tarnwick </translation>
+    </message>
+    <message id="IDS_187">
+        <source>Communication   Information</source>
+        <translation>Communication   Information</translation>
+    </message>
+    <message id="IDS_188">
+        <source>Com Port :</source>
+        <translation>Com Port :</translation>
+    </message>
+    <message id="IDS_189">
+        <source>Baud Rate :</source>
+        <translation>Baud Rate :</translation>
+    </message>
+    <message id="IDS_190">
+        <source>Security Level :</source>
+        <translation>Security Level :</translation>
+    </message>
+    <message id="IDS_191">
+        <source>Finger Time Out :</source>
+        <translation>Finger Time Out :</translation>
+    </message>
+    <message id="IDS_192">
+        <source>Send  Command</source>
+        <translation>Send  Command</translation>
+    </message>
+    <message id="IDS_193">
+        <source>Command :</source>
+        <translation>Command :</translation>
+    </message>
+    <message id="IDS_194">
+        <source>DAT :</source>
+        <translation>DAT :</translation>
+    </message>
+    <message id="IDS_196">
+        <source>Save...</source>
+        <translation>Save...</translation>
+    </message>
+    <message id="IDS_197">
+        <source>LED ON</source>
+        <translation>LED ON</translation>
+    </message>
+    <message id="IDS_199">
+        <source>FP CANCEL</source>
+        <translation>FP CANCEL</translation>
+    </message>
+    <message id="IDS_200">
+        <source>SEND</source>
+        <translation>SEND</translation>
+    </message>
+    <message id="IDS_201">
+        <source>Received  Result</source>
+        <translation>Received  Result</translation>
+    </message>
+    <message id="IDS_202">
+        <source>Command  Packet</source>
+        <translation>Command  Packet</translation>
+    </message>
+    <message id="IDS_203">
+        <source>CMD :</source>
+        <translation>CMD :</translation>
+    </message>
+    <message id="IDS_204">
+        <source>Connect</source>
+        <translation>Connect</translation>
+    </message>
+    <message id="IDS_205">
+        <source>Disconnect</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message id="IDS_206">
+        <source>CKS :</source>
+        <translation>CKS :</translation>
+    </message>
+    <message id="IDS_207">
+        <source>RET :</source>
+        <translation>RET :</translation>
+    </message>
+    <message id="IDS_208">
+        <source>Response Packet</source>
+        <translation>Response Packet</translation>
+    </message>
+    <message id="IDS_209">
+        <source>RCM :</source>
+        <translation>RCM :</translation>
+    </message>
+    <message id="IDS_210">
+        <source>Verify</source>
+        <translation>Verify</translation>
+    </message>
+    <message id="IDS_211">
+        <source>Identify</source>
+        <translation>Identify</translation>
+    </message>
+    <message id="IDS_212">
+        <source>Identify Free</source>
+        <translation>Identify Free</translation>
+    </message>
+    <message id="IDS_213">
+        <source>Enroll</source>
+        <translation>Enroll</translation>
+    </message>
+    <message id="IDS_214">
+        <source>Enroll One Time</source>
+        <translation>Enroll One Time</translation>
+    </message>
+    <message id="IDS_215">
+        <source>Change Template</source>
+        <translation>Change Template</translation>
+    </message>
+    <message id="IDS_216">
+        <source>Clear Template</source>
+        <translation>Clear Template</translation>
+    </message>
+    <message id="IDS_217">
+        <source>Clear All Template</source>
+        <translation>Clear All Template</translation>
+    </message>
+    <message id="IDS_218">
+        <source>Get Empty ID</source>
+        <translation>Get Empty ID</translation>
+    </message>
+    <message id="IDS_219">
+        <source>Get Enroll Count</source>
+        <translation>Get Enroll Count</translation>
+    </message>
+    <message id="IDS_220">
+        <source>Get Template Status</source>
+        <translation>Get Template Status</translation>
+    </message>
+    <message id="IDS_221">
+        <source>Get Broken Template</source>
+        <translation>Get Broken Template</translation>
+    </message>
+    <message id="IDS_222">
+        <source>Read Template</source>
+        <translation>Read Template</translation>
+    </message>
+    <message id="IDS_223">
+        <source>Write Template</source>
+        <translation>Write Template</translation>
+    </message>
+    <message id="IDS_224">
+        <source>Set Security Level</source>
+        <translation>Set Security Level</translation>
+    </message>
+    <message id="IDS_225">
+        <source>Get Security Level</source>
+        <translation>Get Security Level</translation>
+    </message>
+    <message id="IDS_226">
+        <source>Set Finger Time Out</source>
+        <translation>Set Finger Time Out</translation>
+    </message>
+    <message id="IDS_227">
+        <source>Get Finger Time Out</source>
+        <translation>Get Finger Time Out</translation>
+    </message>
+    <message id="IDS_228">
+        <source>Set Device ID</source>
+        <translation>Set Device ID</translation>
+    </message>
+    <message id="IDS_229">
+        <source>Get Device ID</source>
+        <translation>Get Device ID</translation>
+    </message>
+    <message id="IDS_230">
+        <source>Get F/W Version</source>
+        <translation>Get F/W Version</translation>
+    </message>
+    <message id="IDS_231">
+        <source>Finger Detect</source>
+        <translation>Finger Detect</translation>
+    </message>
+    <message id="IDS_233">
+        <source>Set BaudRate</source>
+        <translation>Set BaudRate</translation>
+    </message>
+    <message id="IDS_234">
+        <source>Set Duplication Check</source>
+        <translation>Set Duplication Check</translation>
+    </message>
+    <message id="IDS_235">
+        <source>Get Duplication Check</source>
+        <translation>Get Duplication Check</translation>
+    </message>
+    <message id="IDS_236">
+        <source>Entering Standby Mode</source>
+        <translation>Entering Standby Mode</translation>
+    </message>
+    <message id="IDS_237">
+        <source>Enroll And Store in RAM</source>
+        <translation>Enroll And Store in RAM</translation>
+    </message>
+    <message id="IDS_238">
+        <source>Get Enroll Data</source>
+        <translation>Get Enroll Data</translation>
+    </message>
+    <message id="IDS_239">
+        <source>Get Feature Data of Captured FP</source>
+        <translation>Get Feature Data of Captured FP</translation>
+    </message>
+    <message id="IDS_240">
+        <source>Verify Downloaded Feature with Captured FP</source>
+        <translation>Verify Downloaded Feature with Captured FP</translation>
+    </message>
+    <message id="IDS_241">
+        <source>Identify Downloaded Feature with Captured FP</source>
+        <translation>Identify Downloaded Feature with Captured FP</translation>
+    </message>
+    <message id="IDS_242">
+        <source>Get Device Name</source>
+        <translation>Get Device Name</translation>
+    </message>
+    <message id="IDS_243">
+        <source>Set Operation Mode</source>
+        <translation>Set Operation Mode</translation>
+    </message>
+    <message id="IDS_244">
+        <source>Get Operation Mode</source>
+        <translation>Get Operation Mode</translation>
+    </message>
+    <message id="IDS_245">
+        <source>Up Image</source>
+        <translation>Up Image</translation>
+    </message>
+    <message id="IDS_251">
+        <source>Verify NG</source>
+        <translation>Verify NG</translation>
+    </message>
+    <message id="IDS_252">
+        <source>Identify NG</source>
+        <translation>Identify NG</translation>
+    </message>
+    <message id="IDS_253">
+        <source>Empty Template no Exist</source>
+        <translation>Empty Template no Exist</translation>
+    </message>
+    <message id="IDS_254">
+        <source>Broken Template no Exist</source>
+        <translation>Broken Template no Exist</translation>
+    </message>
+    <message id="IDS_255">
+        <source>Template of this ID Already Exist</source>
+        <translation>Template of this ID Already Exist</translation>
+    </message>
+    <message id="IDS_256">
+        <source>This Template is Already Empty</source>
+        <translation>This Template is Already Empty</translation>
+    </message>
+    <message id="IDS_257">
+        <source>Invalid Template No</source>
+        <translation>Invalid Template No</translation>
+    </message>
+    <message id="IDS_258">
+        <source>All Templates are Empty</source>
+        <translation>All Templates are Empty</translation>
+    </message>
+    <message id="IDS_259">
+        <source>Invalid Template Data</source>
+        <translation>Invalid Template Data</translation>
+    </message>
+    <message id="IDS_260">
+        <source>Invalid Security Level</source>
+        <translation>Invalid Security Level</translation>
+    </message>
+    <message id="IDS_261">
+        <source>Duplicated ID : </source>
+        <translation>Duplicated ID : </translation>
+    </message>
+    <message id="IDS_262">
+        <source>Invalid Time Out Value</source>
+        <translation>Invalid Time Out Value</translation>
+    </message>
+    <message id="IDS_263">
+        <source>Bad Quality Image</source>
+        <translation>Bad Quality Image</translation>
+    </message>
+    <message id="IDS_264">
+        <source>Small line Image</source>
+        <translation>Small line Image</translation>
+    </message>
+    <message id="IDS_265">
+        <source>Too fast swiping</source>
+        <translation>Too fast swiping</translation>
+    </message>
+    <message id="IDS_266">
+        <source>Time Out</source>
+        <translation>Time Out</translation>
+    </message>
+    <message id="IDS_267">
+        <source>Fail to Generalize</source>
+        <translation>Fail to Generalize</translation>
+    </message>
+    <message id="IDS_268">
+        <source>Device not authorized.</source>
+        <translation>Device not authorized.</translation>
+    </message>
+    <message id="IDS_269">
+        <source>Device ID yet not set</source>
+        <translation>Device ID yet not set</translation>
+    </message>
+    <message id="IDS_270">
+        <source>Exception Error </source>
+        <translation>Exception Error </translation>
+    </message>
+    <message id="IDS_271">
+        <source>Memory Error </source>
+        <translation>Memory Error </translation>
+    </message>
+    <message id="IDS_272">
+        <source>Invalid Duplication Check Option</source>
+        <translation>Invalid Duplication Check Option</translation>
+    </message>
+    <message id="IDS_273">
+        <source>Invalid Parameter</source>
+        <translation>Invalid Parameter</translation>
+    </message>
+    <message id="IDS_274">
+        <source>No Release Finger Fail</source>
+        <translation>No Release Finger Fail</translation>
+    </message>
+    <message id="IDS_275">
+        <source>Internal Error.</source>
+        <translation>Internal Error.</translation>
+    </message>
+    <message id="IDS_276">
+        <source>Cancelled.</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message id="IDS_277">
+        <source>Invalid Operation Mode</source>
+        <translation>Invalid Operation Mode</translation>
+    </message>
+    <message id="IDS_278">
+        <source>Password was not set.</source>
+        <translation>Password was not set.</translation>
+    </message>
+    <message id="IDS_279">
+        <source>Finger is not detected.</source>
+        <translation>Finger is not detected.</translation>
+    </message>
+    <message id="IDS_280">
+        <source>Fail</source>
+        <translation>Fail</translation>
+    </message>
+    <message id="IDS_281">
+        <source>Failed to get device name!</source>
+        <translation>Failed to get device name!</translation>
+    </message>
+    <message id="IDS_282">
+        <source>Result : Success.&#xa;Device ID : %s</source>
+        <translation>Result : Success.&#xa;Device ID : %s</translation>
+    </message>
+    <message id="IDS_283">
+        <source>Upload All Templates</source>
+        <translation>Upload All Templates</translation>
+    </message>
+    <message id="IDS_284">
+        <source>Download All Templates</source>
+        <translation>Download All Templates</translation>
+    </message>
+    <message id="IDS_285">
+        <source>All existing templates will be cleared before the Downloading Operataion.</source>
+        <translation>All existing templates will be cleared before the Downloading Operataion.</translation>
+    </message>
+    <message id="IDS_286">
+        <source>Operations Completed!</source>
+        <translation>Operations Completed!</translation>
+    </message>
+    <message id="IDS_287">
+        <source>Unsupported Command!</source>
+        <translation>Unsupported Command!</translation>
+    </message>
+    <message id="IDS_901">
+        <source>Simulated module</source>
+        <translation>Simulated module</translation>
+    </message>
+    <message id="IDS_902">
+        <source>You are not allowed to use this port. Add your user to the group &quot;%s&quot; (for example: sudo usermod -aG %s $USER), then log in again.</source>
+        <translation>You are not allowed to use this port. Add your user to the group &quot;%s&quot; (for example: sudo usermod -aG %s $USER), then log in again.</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,687 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en">
+<context>
+    <name>KelvaneStrings</name>
+    <message id="IDS_102">
+        <source>Failed to open %s port!</source>
+        <translation>打开 %s 端口失败！</translation>
+    </message>
+    <message id="IDS_103">
+        <source>Device was connected.</source>
+        <translation>设备已连接。</translation>
+    </message>
+    <message id="IDS_104">
+        <source>Device was disconnected.</source>
+        <translation>设备已断开连接。</translation>
+    </message>
+    <message id="IDS_105">
+        <source>Template File(*.fpt)|*.fpt|</source>
+        <translation>模板文件(*.fpt)|*.fpt|</translation>
+    </message>
+    <message id="IDS_106">
+        <source>Success to save template file</source>
+        <translation>模板文件保存成功</translation>
+    </message>
+    <message id="IDS_107">
+        <source>Fail to save template file</source>
+        <translation>模板文件保存失败</translation>
+    </message>
+    <message id="IDS_108">
+        <source>Template File(*.fpt)|*.fpt|All Files (*.*)|*.*||</source>
+        <translation>模板文件(*.fpt)|*.fpt|所有文件 (*.*)|*.*||</translation>
+    </message>
+    <message id="IDS_109">
+        <source>Please input a template number!(1~%d)</source>
+        <translation>请输入模板编号！(1~%d)</translation>
+    </message>
+    <message id="IDS_110">
+        <source>Please input a template number again!(1~%d)</source>
+        <translation>请重新输入模板编号！(1~%d)</translation>
+    </message>
+    <message id="IDS_111">
+        <source>Please input a security level!(1~%d)</source>
+        <translation>请输入安全等级！(1~%d)</translation>
+    </message>
+    <message id="IDS_112">
+        <source>Please input a security level again!(1~%d)</source>
+        <translation>请重新输入安全等级！(1~%d)</translation>
+    </message>
+    <message id="IDS_113">
+        <source>Input your finger</source>
+        <translation>请按手指</translation>
+    </message>
+    <message id="IDS_114">
+        <source>Please select template data file!</source>
+        <translation>请选择模板数据文件！</translation>
+    </message>
+    <message id="IDS_115">
+        <source>Invalid Value. &#xa;Please input TimeOut(0-60)!</source>
+        <translation>数值无效。&#xa;请输入超时时间(0-60)！</translation>
+    </message>
+    <message id="IDS_116">
+        <source>Invalid Device ID. &#xa;Please input device ID(1-254)!</source>
+        <translation>设备 ID 无效。&#xa;请输入设备 ID(1-254)！</translation>
+    </message>
+    <message id="IDS_119">
+        <source>Please input 1 or 0 </source>
+        <translation>请输入 1 或 0 </translation>
+    </message>
+    <message id="IDS_121">
+        <source>Fail in communicating with the device !</source>
+        <translation>与设备通信失败！</translation>
+    </message>
+    <message id="IDS_122">
+        <source>Template No :</source>
+        <translation>模板编号 :</translation>
+    </message>
+    <message id="IDS_123">
+        <source>Save...</source>
+        <translation>保存...</translation>
+    </message>
+    <message id="IDS_124">
+        <source>Template File Save Path :</source>
+        <translation>模板文件保存路径 :</translation>
+    </message>
+    <message id="IDS_125">
+        <source>Open...</source>
+        <translation>打开...</translation>
+    </message>
+    <message id="IDS_126">
+        <source>Template File Path :</source>
+        <translation>模板文件路径 :</translation>
+    </message>
+    <message id="IDS_127">
+        <source>Security Level :</source>
+        <translation>安全等级 :</translation>
+    </message>
+    <message id="IDS_128">
+        <source>Time Out :</source>
+        <translation>超时时间 :</translation>
+    </message>
+    <message id="IDS_129">
+        <source>Device ID :</source>
+        <translation>设备 ID :</translation>
+    </message>
+    <message id="IDS_131">
+        <source>BaudRate :</source>
+        <translation>波特率 :</translation>
+    </message>
+    <message id="IDS_133">
+        <source>On/Off[1/0]: </source>
+        <translation>开/关[1/0]: </translation>
+    </message>
+    <message id="IDS_134">
+        <source>Operation Mode :</source>
+        <translation>工作模式 :</translation>
+    </message>
+    <message id="IDS_135">
+        <source>Please select the template file! </source>
+        <translation>请选择模板文件！ </translation>
+    </message>
+    <message id="IDS_136">
+        <source>Fail to open the template file !</source>
+        <translation>打开模板文件失败！</translation>
+    </message>
+    <message id="IDS_138">
+        <source>Please select the second template file ! </source>
+        <translation>请选择第二个模板文件！ </translation>
+    </message>
+    <message id="IDS_139">
+        <source>Result : Success&#xd;&#xa;Template No : %d</source>
+        <translation>结果 : 成功&#xd;&#xa;模板编号 : %d</translation>
+    </message>
+    <message id="IDS_140">
+        <source>Result : Fail&#xd;&#xa;</source>
+        <translation>结果 : 失败&#xd;&#xa;</translation>
+    </message>
+    <message id="IDS_141">
+        <source>Result : Receive Image Success</source>
+        <translation>结果 : 图像接收成功</translation>
+    </message>
+    <message id="IDS_142">
+        <source>Bitmap File(*.bmp)|*.bmp|</source>
+        <translation>位图文件(*.bmp)|*.bmp|</translation>
+    </message>
+    <message id="IDS_143">
+        <source>Save Success</source>
+        <translation>保存成功</translation>
+    </message>
+    <message id="IDS_145">
+        <source>Result : Success&#xd;&#xa;Empty ID : %d</source>
+        <translation>结果 : 成功&#xd;&#xa;空闲编号 : %d</translation>
+    </message>
+    <message id="IDS_146">
+        <source>Result : Success&#xd;&#xa;Enroll Count : %d</source>
+        <translation>结果 : 成功&#xd;&#xa;已注册数量 : %d</translation>
+    </message>
+    <message id="IDS_147">
+        <source>Release your finger</source>
+        <translation>请移开手指</translation>
+    </message>
+    <message id="IDS_148">
+        <source>Two More</source>
+        <translation>还需按两次</translation>
+    </message>
+    <message id="IDS_149">
+        <source>One More</source>
+        <translation>还需按一次</translation>
+    </message>
+    <message id="IDS_150">
+        <source>&#xd;&#xa;Again... !</source>
+        <translation>&#xd;&#xa;请再按一次... !</translation>
+    </message>
+    <message id="IDS_151">
+        <source>Result : Success&#xd;&#xa;Cleared Template Count : %d</source>
+        <translation>结果 : 成功&#xd;&#xa;已清除模板数量 : %d</translation>
+    </message>
+    <message id="IDS_152">
+        <source>Result : Success&#xd;&#xa;Status : Not Empty</source>
+        <translation>结果 : 成功&#xd;&#xa;状态 : 已占用</translation>
+    </message>
+    <message id="IDS_153">
+        <source>Result : Success&#xd;&#xa;Status : Empty</source>
+        <translation>结果 : 成功&#xd;&#xa;状态 : 空</translation>
+    </message>
+    <message id="IDS_154">
+        <source>Result : Success&#xd;&#xa;Broken Template Count : %d&#xd;&#xa;First Broken Template ID : %d</source>
+        <translation>结果 : 成功&#xd;&#xa;损坏模板数量 : %d&#xd;&#xa;第一个损坏模板编号 : %d</translation>
+    </message>
+    <message id="IDS_155">
+        <source>Result : Success&#xd;&#xa;Security Level : %d</source>
+        <translation>结果 : 成功&#xd;&#xa;安全等级 : %d</translation>
+    </message>
+    <message id="IDS_156">
+        <source>Result : Success&#xd;&#xa;Finger Time Out: %d s</source>
+        <translation>结果 : 成功&#xd;&#xa;手指超时: %d 秒</translation>
+    </message>
+    <message id="IDS_157">
+        <source>Result : Success.&#xa;Device ID : %d</source>
+        <translation>结果 : 成功。&#xa;设备 ID : %d</translation>
+    </message>
+    <message id="IDS_158">
+        <source>Result : Success.</source>
+        <translation>结果 : 成功。</translation>
+    </message>
+    <message id="IDS_159">
+        <source>Result : Success&#xd;&#xa;Firmware Version: %d.%d</source>
+        <translation>结果 : 成功&#xd;&#xa;固件版本: %d.%d</translation>
+    </message>
+    <message id="IDS_160">
+        <source>Finger Detected.</source>
+        <translation>检测到手指。</translation>
+    </message>
+    <message id="IDS_161">
+        <source>Finger not Detected.</source>
+        <translation>未检测到手指。</translation>
+    </message>
+    <message id="IDS_163">
+        <source>Result : FP Cancel Success.</source>
+        <translation>结果 : 指纹操作已成功取消。</translation>
+    </message>
+    <message id="IDS_164">
+        <source>Result : Success&#xd;&#xa;Invalid Baud Rate Value</source>
+        <translation>结果 : 成功&#xd;&#xa;波特率数值无效</translation>
+    </message>
+    <message id="IDS_165">
+        <source>Result : Success&#xd;&#xa;BaudRate: %d&#xd;&#xa;You need to restart unit before the new setting will take effect.</source>
+        <translation>结果 : 成功&#xd;&#xa;波特率: %d&#xd;&#xa;需要重新启动模块，新设置才会生效。</translation>
+    </message>
+    <message id="IDS_166">
+        <source>Result : Success&#xd;&#xa;Duplication Check : ON</source>
+        <translation>结果 : 成功&#xd;&#xa;重复检查 : 开</translation>
+    </message>
+    <message id="IDS_167">
+        <source>Result : Success&#xd;&#xa;Duplication Check : OFF</source>
+        <translation>结果 : 成功&#xd;&#xa;重复检查 : 关</translation>
+    </message>
+    <message id="IDS_168">
+        <source>Result : Verify OK</source>
+        <translation>结果 : 验证通过</translation>
+    </message>
+    <message id="IDS_169">
+        <source>Result : Download Success&#xd;&#xa;Input your finger</source>
+        <translation>结果 : 下载成功&#xd;&#xa;请按手指</translation>
+    </message>
+    <message id="IDS_170">
+        <source>Result : Identify OK.</source>
+        <translation>结果 : 识别成功。</translation>
+    </message>
+    <message id="IDS_171">
+        <source>Result : Success&#xd;&#xa;Invalid Operation Mode</source>
+        <translation>结果 : 成功&#xd;&#xa;工作模式无效</translation>
+    </message>
+    <message id="IDS_172">
+        <source>Result : Success&#xd;&#xa;AccessReader Mode.</source>
+        <translation>结果 : 成功&#xd;&#xa;门禁读头模式。</translation>
+    </message>
+    <message id="IDS_173">
+        <source>Result : Success&#xd;&#xa;Command Mode.</source>
+        <translation>结果 : 成功&#xd;&#xa;命令模式。</translation>
+    </message>
+    <message id="IDS_176">
+        <source>Fail to receive response! &#xa; Please check the connection to target.</source>
+        <translation>接收响应失败！&#xa; 请检查与目标设备的连接。</translation>
+    </message>
+    <message id="IDS_177">
+        <source>Fail to create thread!</source>
+        <translation>创建线程失败！</translation>
+    </message>
+    <message id="IDS_178">
+        <source>Uploading image...</source>
+        <translation>正在上传图像...</translation>
+    </message>
+    <message id="IDS_179">
+        <source>Please Run First Command &apos;Enroll And Store To RAM&apos; .</source>
+        <translation>请先执行命令“注册并存入 RAM”。</translation>
+    </message>
+    <message id="IDS_180">
+        <source>Invalid Operation Mode !</source>
+        <translation>工作模式无效！</translation>
+    </message>
+    <message id="IDS_181">
+        <source>SLED Off</source>
+        <translation>关闭 LED</translation>
+    </message>
+    <message id="IDS_182">
+        <source>SLED On</source>
+        <translation>打开 LED</translation>
+    </message>
+    <message id="IDS_183">
+        <source>Fail in sending a command packet !</source>
+        <translation>发送命令包失败！</translation>
+    </message>
+    <message id="IDS_184">
+        <source>Communication Error</source>
+        <translation>通信错误</translation>
+    </message>
+    <message id="IDS_185">
+        <source>Please check connection with the device !</source>
+        <translation>请检查与设备的连接！</translation>
+    </message>
+    <message id="IDS_186">
+        <source>Tarnwick </source>
+        <translation>Tarnwick </translation>
+    </message>
+    <message id="IDS_187">
+        <source>Communication   Information</source>
+        <translation>通信信息</translation>
+    </message>
+    <message id="IDS_188">
+        <source>Com Port :</source>
+        <translation>串口 :</translation>
+    </message>
+    <message id="IDS_189">
+        <source>Baud Rate :</source>
+        <translation>波特率 :</translation>
+    </message>
+    <message id="IDS_190">
+        <source>Security Level :</source>
+        <translation>安全等级 :</translation>
+    </message>
+    <message id="IDS_191">
+        <source>Finger Time Out :</source>
+        <translation>手指超时 :</translation>
+    </message>
+    <message id="IDS_192">
+        <source>Send  Command</source>
+        <translation>发送命令</translation>
+    </message>
+    <message id="IDS_193">
+        <source>Command :</source>
+        <translation>命令 :</translation>
+    </message>
+    <message id="IDS_194">
+        <source>DAT :</source>
+        <translation>数据 :</translation>
+    </message>
+    <message id="IDS_196">
+        <source>Save...</source>
+        <translation>保存...</translation>
+    </message>
+    <message id="IDS_197">
+        <source>LED ON</source>
+        <translation>打开 LED</translation>
+    </message>
+    <message id="IDS_199">
+        <source>FP CANCEL</source>
+        <translation>取消指纹</translation>
+    </message>
+    <message id="IDS_200">
+        <source>SEND</source>
+        <translation>发送</translation>
+    </message>
+    <message id="IDS_201">
+        <source>Received  Result</source>
+        <translation>接收结果</translation>
+    </message>
+    <message id="IDS_202">
+        <source>Command  Packet</source>
+        <translation>命令包</translation>
+    </message>
+    <message id="IDS_203">
+        <source>CMD :</source>
+        <translation>命令 :</translation>
+    </message>
+    <message id="IDS_204">
+        <source>Connect</source>
+        <translation>连接</translation>
+    </message>
+    <message id="IDS_205">
+        <source>Disconnect</source>
+        <translation>断开</translation>
+    </message>
+    <message id="IDS_206">
+        <source>CKS :</source>
+        <translation>校验 :</translation>
+    </message>
+    <message id="IDS_207">
+        <source>RET :</source>
+        <translation>返回 :</translation>
+    </message>
+    <message id="IDS_208">
+        <source>Response Packet</source>
+        <translation>响应包</translation>
+    </message>
+    <message id="IDS_209">
+        <source>RCM :</source>
+        <translation>响应 :</translation>
+    </message>
+    <message id="IDS_210">
+        <source>Verify</source>
+        <translation>验证</translation>
+    </message>
+    <message id="IDS_211">
+        <source>Identify</source>
+        <translation>识别</translation>
+    </message>
+    <message id="IDS_212">
+        <source>Identify Free</source>
+        <translation>连续识别</translation>
+    </message>
+    <message id="IDS_213">
+        <source>Enroll</source>
+        <translation>注册</translation>
+    </message>
+    <message id="IDS_214">
+        <source>Enroll One Time</source>
+        <translation>单次注册</translation>
+    </message>
+    <message id="IDS_215">
+        <source>Change Template</source>
+        <translation>更改模板</translation>
+    </message>
+    <message id="IDS_216">
+        <source>Clear Template</source>
+        <translation>清除模板</translation>
+    </message>
+    <message id="IDS_217">
+        <source>Clear All Template</source>
+        <translation>清除全部模板</translation>
+    </message>
+    <message id="IDS_218">
+        <source>Get Empty ID</source>
+        <translation>获取空闲编号</translation>
+    </message>
+    <message id="IDS_219">
+        <source>Get Enroll Count</source>
+        <translation>获取注册数量</translation>
+    </message>
+    <message id="IDS_220">
+        <source>Get Template Status</source>
+        <translation>获取模板状态</translation>
+    </message>
+    <message id="IDS_221">
+        <source>Get Broken Template</source>
+        <translation>获取损坏模板</translation>
+    </message>
+    <message id="IDS_222">
+        <source>Read Template</source>
+        <translation>读取模板</translation>
+    </message>
+    <message id="IDS_223">
+        <source>Write Template</source>
+        <translation>写入模板</translation>
+    </message>
+    <message id="IDS_224">
+        <source>Set Security Level</source>
+        <translation>设置安全等级</translation>
+    </message>
+    <message id="IDS_225">
+        <source>Get Security Level</source>
+        <translation>获取安全等级</translation>
+    </message>
+    <message id="IDS_226">
+        <source>Set Finger Time Out</source>
+        <translation>设置手指超时</translation>
+    </message>
+    <message id="IDS_227">
+        <source>Get Finger Time Out</source>
+        <translation>获取手指超时</translation>
+    </message>
+    <message id="IDS_228">
+        <source>Set Device ID</source>
+        <translation>设置设备 ID</translation>
+    </message>
+    <message id="IDS_229">
+        <source>Get Device ID</source>
+        <translation>获取设备 ID</translation>
+    </message>
+    <message id="IDS_230">
+        <source>Get F/W Version</source>
+        <translation>获取固件版本</translation>
+    </message>
+    <message id="IDS_231">
+        <source>Finger Detect</source>
+        <translation>手指检测</translation>
+    </message>
+    <message id="IDS_233">
+        <source>Set BaudRate</source>
+        <translation>设置波特率</translation>
+    </message>
+    <message id="IDS_234">
+        <source>Set Duplication Check</source>
+        <translation>设置重复检查</translation>
+    </message>
+    <message id="IDS_235">
+        <source>Get Duplication Check</source>
+        <translation>获取重复检查</translation>
+    </message>
+    <message id="IDS_236">
+        <source>Entering Standby Mode</source>
+        <translation>进入待机模式</translation>
+    </message>
+    <message id="IDS_237">
+        <source>Enroll And Store in RAM</source>
+        <translation>注册并存入 RAM</translation>
+    </message>
+    <message id="IDS_238">
+        <source>Get Enroll Data</source>
+        <translation>获取注册数据</translation>
+    </message>
+    <message id="IDS_239">
+        <source>Get Feature Data of Captured FP</source>
+        <translation>获取所采集指纹的特征数据</translation>
+    </message>
+    <message id="IDS_240">
+        <source>Verify Downloaded Feature with Captured FP</source>
+        <translation>用所采集指纹验证下载的特征</translation>
+    </message>
+    <message id="IDS_241">
+        <source>Identify Downloaded Feature with Captured FP</source>
+        <translation>用所采集指纹识别下载的特征</translation>
+    </message>
+    <message id="IDS_242">
+        <source>Get Device Name</source>
+        <translation>获取设备名称</translation>
+    </message>
+    <message id="IDS_243">
+        <source>Set Operation Mode</source>
+        <translation>设置工作模式</translation>
+    </message>
+    <message id="IDS_244">
+        <source>Get Operation Mode</source>
+        <translation>获取工作模式</translation>
+    </message>
+    <message id="IDS_245">
+        <source>Up Image</source>
+        <translation>上传图像</translation>
+    </message>
+    <message id="IDS_251">
+        <source>Verify NG</source>
+        <translation>验证失败</translation>
+    </message>
+    <message id="IDS_252">
+        <source>Identify NG</source>
+        <translation>识别失败</translation>
+    </message>
+    <message id="IDS_253">
+        <source>Empty Template no Exist</source>
+        <translation>没有空闲模板</translation>
+    </message>
+    <message id="IDS_254">
+        <source>Broken Template no Exist</source>
+        <translation>没有损坏模板</translation>
+    </message>
+    <message id="IDS_255">
+        <source>Template of this ID Already Exist</source>
+        <translation>该编号的模板已存在</translation>
+    </message>
+    <message id="IDS_256">
+        <source>This Template is Already Empty</source>
+        <translation>该模板已经为空</translation>
+    </message>
+    <message id="IDS_257">
+        <source>Invalid Template No</source>
+        <translation>模板编号无效</translation>
+    </message>
+    <message id="IDS_258">
+        <source>All Templates are Empty</source>
+        <translation>所有模板均为空</translation>
+    </message>
+    <message id="IDS_259">
+        <source>Invalid Template Data</source>
+        <translation>模板数据无效</translation>
+    </message>
+    <message id="IDS_260">
+        <source>Invalid Security Level</source>
+        <translation>安全等级无效</translation>
+    </message>
+    <message id="IDS_261">
+        <source>Duplicated ID : </source>
+        <translation>重复编号 : </translation>
+    </message>
+    <message id="IDS_262">
+        <source>Invalid Time Out Value</source>
+        <translation>超时数值无效</translation>
+    </message>
+    <message id="IDS_263">
+        <source>Bad Quality Image</source>
+        <translation>图像质量差</translation>
+    </message>
+    <message id="IDS_264">
+        <source>Small line Image</source>
+        <translation>图像纹线过少</translation>
+    </message>
+    <message id="IDS_265">
+        <source>Too fast swiping</source>
+        <translation>滑动过快</translation>
+    </message>
+    <message id="IDS_266">
+        <source>Time Out</source>
+        <translation>超时</translation>
+    </message>
+    <message id="IDS_267">
+        <source>Fail to Generalize</source>
+        <translation>模板合成失败</translation>
+    </message>
+    <message id="IDS_268">
+        <source>Device not authorized.</source>
+        <translation>设备未授权。</translation>
+    </message>
+    <message id="IDS_269">
+        <source>Device ID yet not set</source>
+        <translation>尚未设置设备 ID</translation>
+    </message>
+    <message id="IDS_270">
+        <source>Exception Error </source>
+        <translation>异常错误 </translation>
+    </message>
+    <message id="IDS_271">
+        <source>Memory Error </source>
+        <translation>内存错误 </translation>
+    </message>
+    <message id="IDS_272">
+        <source>Invalid Duplication Check Option</source>
+        <translation>重复检查选项无效</translation>
+    </message>
+    <message id="IDS_273">
+        <source>Invalid Parameter</source>
+        <translation>参数无效</translation>
+    </message>
+    <message id="IDS_274">
+        <source>No Release Finger Fail</source>
+        <translation>手指未移开</translation>
+    </message>
+    <message id="IDS_275">
+        <source>Internal Error.</source>
+        <translation>内部错误。</translation>
+    </message>
+    <message id="IDS_276">
+        <source>Cancelled.</source>
+        <translation>已取消。</translation>
+    </message>
+    <message id="IDS_277">
+        <source>Invalid Operation Mode</source>
+        <translation>工作模式无效</translation>
+    </message>
+    <message id="IDS_278">
+        <source>Password was not set.</source>
+        <translation>尚未设置密码。</translation>
+    </message>
+    <message id="IDS_279">
+        <source>Finger is not detected.</source>
+        <translation>未检测到手指。</translation>
+    </message>
+    <message id="IDS_280">
+        <source>Fail</source>
+        <translation>失败</translation>
+    </message>
+    <message id="IDS_281">
+        <source>Failed to get device name!</source>
+        <translation>获取设备名称失败！</translation>
+    </message>
+    <message id="IDS_282">
+        <source>Result : Success.&#xa;Device ID : %s</source>
+        <translation>结果 : 成功。&#xa;设备名称 : %s</translation>
+    </message>
+    <message id="IDS_283">
+        <source>Upload All Templates</source>
+        <translation>上传全部模板</translation>
+    </message>
+    <message id="IDS_284">
+        <source>Download All Templates</source>
+        <translation>下载全部模板</translation>
+    </message>
+    <message id="IDS_285">
+        <source>All existing templates will be cleared before the Downloading Operataion.</source>
+        <translation>下载操作开始前，将清除所有现有模板。</translation>
+    </message>
+    <message id="IDS_286">
+        <source>Operations Completed!</source>
+        <translation>操作完成！</translation>
+    </message>
+    <message id="IDS_287">
+        <source>Unsupported Command!</source>
+        <translation>不支持的命令！</translation>
+    </message>
+    <message id="IDS_901">
+        <source>Simulated module</source>
+        <translation>模拟模块</translation>
+    </message>
+    <message id="IDS_902">
+        <source>You are not allowed to use this port. Add your user to the group &quot;%s&quot; (for example: sudo usermod -aG %s $USER), then log in again.</source>
+        <translation>您没有使用此端口的权限。请把您的用户加入用户组“%s”（例如：sudo usermod -aG %s $USER），然后重新登录。</translation>
+    </message>
+</context>
+</TS>
