@@ -1,0 +1,171 @@
+#include "SimHost.h"
+
+#include <atomic>
+#include <cstring>
+#include <ostream>
+
+#include "protocol/Commands.h"
+#include "protocol/Exchange.h"
+#include "protocol/Globals.h"
+#include "protocol/Packet.h"
+#include "protocol/Report.h"
+
+namespace simtest {
+
+const ModelCase MODELS[4] = {
+    {"KT06", "KT06", 496, 3000, false},
+    {"KT41", "KT41", 810, 500, false},
+    {"PLX340T", "PLX340T", 19968, 100, true},
+    {"PLX290", "PLX290", 10080, 100, true},
+};
+
+namespace {
+
+std::atomic<int> g_fingerTimeOut{5};
+
+int HostFingerTimeOut()
+{
+    return g_fingerTimeOut.load();
+}
+
+} // namespace
+
+std::ostream& operator<<(std::ostream& out, const Answer& answer)
+{
+    out << (answer.ok ? "ok " : "fail ") << "0x" << std::hex << answer.dat << std::dec;
+    if (answer.dat2 >= 0)
+        out << " / " << answer.dat2;
+    return out;
+}
+
+Answer Ok(std::uint16_t dat)
+{
+    return {true, dat, -1};
+}
+
+Answer Fail(std::uint16_t result, int dat2)
+{
+    return {false, result, dat2};
+}
+
+sim::ModuleOptions SimHost::Quick(const std::string& deviceName)
+{
+    sim::ModuleOptions options;
+    options.deviceName = deviceName;
+    options.fingerDelayMs = 5;
+    return options;
+}
+
+SimHost::SimHost(sim::ModuleOptions options) : module(std::move(options))
+{
+    SetMessageReporter([this](const std::string& text, const std::string&, unsigned) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_messages.push_back(text);
+    });
+    SetFingerTimeOutSource(&HostFingerTimeOut);
+    SetExchangePort(nullptr);
+    SetFingerTimeOut(5);
+}
+
+SimHost::~SimHost()
+{
+    g_Serial.Close();
+    module.Stop();
+    SetMessageReporter(nullptr);
+    SetFingerTimeOutSource(nullptr);
+}
+
+bool SimHost::Connect()
+{
+    std::string error;
+    if (!module.IsRunning() && !module.Start(&error))
+        return false;
+    g_Serial.Close();
+    if (g_Serial.Open(module.SlavePath().c_str(), 2048, 2048, true) != 0)
+        return false;
+    if (g_Serial.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT) != 0)
+        return false;
+    // The host's model table, for the models under test; others keep the defaults.
+    const std::string name = module.DeviceName();
+    g_strDeviceName = name;
+    g_nTemplateSize = 496;
+    g_nMaxTemplateNo = 100;
+    for (const ModelCase& m : MODELS) {
+        if (name == m.name) {
+            g_strDeviceName = m.display;
+            g_nTemplateSize = m.templateSize;
+            g_nMaxTemplateNo = m.maxSlots;
+        }
+    }
+    g_nTemplatePacketLen = g_nTemplateSize + 2;
+    return true;
+}
+
+void SimHost::Disconnect()
+{
+    g_Serial.Close();
+}
+
+bool SimHost::Command(std::uint16_t code, int param)
+{
+    InitPacket(code, true);
+    if (param >= 0) {
+        SetWord(g_PacketBuf, OFF_LEN, 2);
+        SetWord(g_PacketBuf, OFF_DAT, static_cast<std::uint16_t>(param));
+    }
+    AddCheckSum(true);
+    return SendCommand(code);
+}
+
+bool SimHost::CommandBytes(std::uint16_t code, std::uint8_t a, std::uint8_t b, std::uint8_t c)
+{
+    InitPacket(code, true);
+    SetWord(g_PacketBuf, OFF_LEN, 3);
+    g_PacketBuf[6] = a;
+    g_PacketBuf[7] = b;
+    g_PacketBuf[8] = c;
+    AddCheckSum(true);
+    return SendCommand(code);
+}
+
+bool SimHost::WriteCancel()
+{
+    std::uint8_t packet[PACKET_BUF_SIZE] = {};
+    SetWord(packet, OFF_PREFIX, PREFIX_CMD);
+    SetWord(packet, OFF_CMD, CMD_FP_CANCEL);
+    AddCheckSumTo(packet, true);
+    return g_Serial.Write(packet, CMD_PACKET_SIZE, nullptr, nullptr, TIMEOUT_STANDARD) == 0;
+}
+
+void SimHost::SetFingerTimeOut(int seconds)
+{
+    g_fingerTimeOut = seconds;
+    module.SetFingerTimeOut(seconds);
+}
+
+Answer SimHost::Current()
+{
+    Answer answer;
+    answer.ok = GetWord(g_PacketBuf, OFF_RET) == 0;
+    answer.dat = GetWord(g_PacketBuf, OFF_RESP_DAT);
+    answer.dat2 = GetWord(g_PacketBuf, OFF_RESP_DAT2);
+    return answer;
+}
+
+std::uint16_t SimHost::Rcm()
+{
+    return GetWord(g_PacketBuf, OFF_CMD);
+}
+
+std::uint16_t SimHost::Len()
+{
+    return GetWord(g_PacketBuf, OFF_LEN);
+}
+
+std::vector<std::string> SimHost::Messages() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_messages;
+}
+
+} // namespace simtest
