@@ -41,6 +41,10 @@ std::vector<std::uint8_t> SimulatedModule::FingerImage(int finger, int width, in
     const double waveFreq = 0.035 + 0.01 * Unit(finger, 7);
     const double wavePhase = M_PI * Unit(finger, 8);
     const double tilt = 0.25 * Unit(finger, 9);
+    const int pattern = finger % 3; // 0 whorl, 1 loop, 2 arch
+    const double archHeight = h * (0.18 + 0.06 * Unit(finger, 10));
+    const double archWidth = w * (0.22 + 0.05 * Unit(finger, 11));
+    const double loopRadius = w * (0.26 + 0.04 * Unit(finger, 12));
     const double ox = w * 0.5, oy = h * 0.5;             // finger outline centre
     const double rx = w * 0.46, ry = h * 0.47;           // outline radii
 
@@ -56,7 +60,17 @@ std::vector<std::uint8_t> SimulatedModule::FingerImage(int finger, int width, in
                 const double r = std::sqrt(tx * tx + (ty / stretch) * (ty / stretch));
                 const double angle = std::atan2(ty, tx);
                 const double wave = waveAmp * std::sin(waveFreq * (x + y) + wavePhase);
-                const double phase = k * (r + wave) + swirl * angle;
+                // Arch lines: rows bent upwards over the core.
+                const double arch = ty + archHeight * std::exp(-(tx * tx) / (archWidth * archWidth));
+                double field;
+                if (pattern == 0) { // whorl
+                    field = r;
+                } else { // loop (rings near the core fading into arches) or plain arch
+                    const double q = r / loopRadius;
+                    const double blend = pattern == 1 ? std::exp(-q * q * q * q) : 0.0;
+                    field = blend * r + (1.0 - blend) * (arch + loopRadius);
+                }
+                const double phase = k * (field + wave) + (pattern == 0 ? swirl * angle : 0.0);
                 const double ridge = 0.5 + 0.5 * std::sin(phase);     // 1 on a ridge
                 const double edge = std::clamp((1.0 - outline) * 6.0, 0.0, 1.0); // fade at the rim
                 const double grain = 6.0 * Unit(finger * 131 + x, y);   // a little sensor grain
