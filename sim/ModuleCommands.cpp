@@ -164,6 +164,10 @@ void SimulatedModule::Impl::Dispatch(const InPacket& packet)
         return;
     }
     linkBroken = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        serving = true;
+    }
     const std::uint16_t code = packet.Code();
     if (TakeUnsupportedFault(code))
         ReplyUnsupported(code);
@@ -172,6 +176,7 @@ void SimulatedModule::Impl::Dispatch(const InPacket& packet)
     {
         std::lock_guard<std::mutex> lock(mutex);
         ++commandsServed;
+        serving = false;
     }
     changed.notify_all();
 }

@@ -83,6 +83,8 @@ struct SimulatedModule::Impl
     int faultsFired = 0;
     std::deque<PacketRecord> received, sent;
     int commandsServed = 0;
+    bool serving = false; // a command is being served
+    bool hostOpen = false; // the host has the port open, as far as the module has seen
     bool dirty = false;
     bool running = false;
     std::string slavePath;
@@ -116,6 +118,7 @@ struct SimulatedModule::Impl
     bool Pump(Deadline deadline); // reads what came; false when the module must stop
     void ParseInput();
     void HostGone(const char* why);
+    void SetHostPresent(bool present);
     // inCommand: a command is being served; it ends (Stopped) when the host leaves.
     Wait NextPacket(InPacket* packet, Deadline deadline, bool inCommand);
     bool CancelQueued(); // reads what came; true (cancel moved to the front) when FP CANCEL waits

@@ -73,11 +73,20 @@ std::vector<std::size_t> SplitForHost(std::size_t recordSize, std::size_t hostSi
 
 // ---- reading
 
+void SimulatedModule::Impl::SetHostPresent(bool present)
+{
+    hostPresent = present;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        hostOpen = present;
+    }
+    changed.notify_all();
+}
+
 void SimulatedModule::Impl::HostGone(const char* why)
 {
     if (hostPresent && options.logPackets)
         Log(std::string("host closed the port (") + why + ")");
-    hostPresent = false;
     linkBroken = true;
     input.clear();
     queue.clear();
@@ -92,6 +101,7 @@ void SimulatedModule::Impl::HostGone(const char* why)
         tcflush(fd, TCIOFLUSH);
         close(fd);
     }
+    SetHostPresent(false);
 }
 
 bool SimulatedModule::Impl::Pump(Deadline deadline)
@@ -110,7 +120,7 @@ bool SimulatedModule::Impl::Pump(Deadline deadline)
                 DrainWake(wakeFd);
             return !stopRequested;
         }
-        hostPresent = true;
+        SetHostPresent(true);
         if (options.logPackets)
             Log("host opened the port");
     }
@@ -249,6 +259,14 @@ bool SimulatedModule::Impl::CancelQueued()
 
 bool SimulatedModule::Impl::WriteRaw(const std::uint8_t* data, std::size_t count)
 {
+    // A host that has closed the port gets nothing more of this command: what is written now
+    // would wait in the port for whoever opens it next.
+    pollfd master{masterFd, POLLOUT, 0};
+    poll(&master, 1, 0);
+    if (master.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        HostGone("hang-up");
+        return false;
+    }
     while (count > 0) {
         const ssize_t n = write(masterFd, data, count);
         if (n > 0) {

@@ -120,7 +120,7 @@ bool SimulatedModule::Impl::OpenPty(std::string* error)
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     fcntl(master, F_SETFD, FD_CLOEXEC);
     masterFd = master;
-    hostPresent = false;
+    SetHostPresent(false);
     input.clear();
     queue.clear();
     {
@@ -136,7 +136,7 @@ void SimulatedModule::Impl::ClosePty()
     if (masterFd >= 0)
         close(masterFd);
     masterFd = -1;
-    hostPresent = false;
+    SetHostPresent(false);
     input.clear();
     queue.clear();
 }
@@ -312,6 +312,7 @@ void SimulatedModule::Stop()
         std::lock_guard<std::mutex> lock(d.mutex);
         d.running = false;
         d.waitingForFinger = false;
+        d.serving = false;
     }
     d.changed.notify_all();
     d.SaveIfDirty();
@@ -607,6 +608,26 @@ bool SimulatedModule::WaitForCommandsServed(int count, int timeoutMs) const
     std::unique_lock<std::mutex> lock(m_impl->mutex);
     return m_impl->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                     [&] { return m_impl->commandsServed >= count; });
+}
+
+bool SimulatedModule::HostConnected() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->hostOpen;
+}
+
+bool SimulatedModule::WaitForHost(bool connected, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return m_impl->hostOpen == connected; });
+}
+
+bool SimulatedModule::WaitUntilIdle(int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(m_impl->mutex);
+    return m_impl->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                    [&] { return !m_impl->serving; });
 }
 
 void SimulatedModule::SetLogSink(LogSink sink)

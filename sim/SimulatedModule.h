@@ -161,6 +161,13 @@ public:
     void ClearPacketLog();
     int CommandsServed() const; // command packets answered (or abandoned by a fault)
     bool WaitForCommandsServed(int count, int timeoutMs) const;
+    // True once no command is being served (a command ends early when the host closes the port).
+    bool WaitUntilIdle(int timeoutMs) const;
+    // Whether the host has the port open, as the module has seen it. Once the module has seen
+    // the host close the port, it has dropped whatever the host left unread, so a new opener
+    // starts clean (a pseudo-terminal, unlike a real port, would keep it).
+    bool HostConnected() const;
+    bool WaitForHost(bool connected, int timeoutMs) const;
 
     // Log lines (packets in hex when logPackets is on, and events); standard error by default.
     void SetLogSink(LogSink sink);
