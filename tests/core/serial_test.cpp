@@ -1,0 +1,313 @@
+// CSerial on a pseudo-terminal pair: the test plays the device on the master side.
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include "protocol/Globals.h"
+#include "serial/Serial.h"
+#include "support/PtyPair.h"
+#include "support/ScriptedPeer.h"
+
+namespace {
+
+using coretest::Bytes;
+using coretest::PtyPair;
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+Bytes Sequence(std::size_t count, std::uint8_t first = 1)
+{
+    Bytes b(count);
+    for (std::size_t i = 0; i < count; ++i)
+        b[i] = static_cast<std::uint8_t>(first + i);
+    return b;
+}
+
+class SerialOnPty : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(pty.SlavePath().empty());
+        ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS)
+            << port.LastErrorText();
+    }
+
+    // Runs a read of count bytes on another thread and waits until it blocks in the port.
+    std::future<std::pair<std::uint32_t, Bytes>> BlockedRead(std::size_t count, std::uint32_t timeoutMs)
+    {
+        std::promise<int> tid;
+        auto tidReady = tid.get_future();
+        auto result = std::async(std::launch::async, [this, count, timeoutMs, &tid] {
+            tid.set_value(coretest::CurrentTid());
+            Bytes buf(count);
+            std::uint32_t got = 0;
+            const std::uint32_t rc = port.Read(buf.data(), static_cast<std::uint32_t>(count), &got,
+                                               nullptr, timeoutMs);
+            buf.resize(got);
+            return std::make_pair(rc, buf);
+        });
+        EXPECT_TRUE(coretest::WaitUntilBlocked(tidReady.get()));
+        return result;
+    }
+
+    PtyPair pty;
+    CSerial port;
+};
+
+TEST_F(SerialOnPty, ReadOfBytesThatArriveTogetherReturnsWithoutWaitingTheGap)
+{
+    // Fifty reads that each find their whole count: waiting the 30 ms gap each time would take
+    // at least 1.5 s.
+    const auto start = Clock::now();
+    for (int i = 0; i < 50; ++i) {
+        const Bytes sent = Sequence(24, static_cast<std::uint8_t>(i));
+        pty.Send(sent);
+        Bytes buf(24);
+        std::uint32_t got = 0;
+        ASSERT_EQ(port.Read(buf.data(), 24, &got, nullptr, 10000), ERROR_SUCCESS);
+        ASSERT_EQ(got, 24u);
+        ASSERT_EQ(buf, sent);
+    }
+    EXPECT_LT(MsSince(start), 1500);
+}
+
+TEST_F(SerialOnPty, PauseAfterTenBytesEndsTheReadWithTen)
+{
+    const Bytes all = Sequence(24);
+    coretest::ScriptedPeer peer(pty, {coretest::Send(Bytes(all.begin(), all.begin() + 10)),
+                                      coretest::Pause(300),
+                                      coretest::Send(Bytes(all.begin() + 10, all.end()))});
+    Bytes buf(24);
+    std::uint32_t got = 0;
+    ASSERT_EQ(port.Read(buf.data(), 24, &got, nullptr, 10000), ERROR_SUCCESS);
+    EXPECT_EQ(got, 10u);
+    EXPECT_TRUE(std::equal(all.begin(), all.begin() + 10, buf.begin()));
+
+    // The rest is still there for the next read.
+    ASSERT_EQ(port.Read(buf.data(), 14, &got, nullptr, 10000), ERROR_SUCCESS);
+    EXPECT_EQ(got, 14u);
+    EXPECT_TRUE(std::equal(all.begin() + 10, all.end(), buf.begin()));
+}
+
+TEST_F(SerialOnPty, BytesInQuickSuccessionAreOneRead)
+{
+    // Pauses well under the gap do not end the read.
+    std::vector<coretest::PeerStep> steps;
+    const Bytes all = Sequence(24);
+    for (std::size_t i = 0; i < all.size(); i += 4) {
+        steps.push_back(coretest::Send(Bytes(all.begin() + i, all.begin() + i + 4)));
+        steps.push_back(coretest::Pause(2));
+    }
+    coretest::ScriptedPeer peer(pty, steps);
+    Bytes buf(24);
+    std::uint32_t got = 0;
+    ASSERT_EQ(port.Read(buf.data(), 24, &got, nullptr, 10000), ERROR_SUCCESS);
+    EXPECT_EQ(got, 24u);
+    EXPECT_EQ(buf, all);
+}
+
+TEST_F(SerialOnPty, SilenceTimesOutAndLeavesNothingPending)
+{
+    Bytes buf(24);
+    std::uint32_t got = 99;
+    const auto start = Clock::now();
+    EXPECT_EQ(port.Read(buf.data(), 24, &got, nullptr, 300), ERROR_TIMEOUT);
+    EXPECT_GE(MsSince(start), 300);
+    EXPECT_LT(MsSince(start), 5000);
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(port.LastError(), ERROR_TIMEOUT);
+
+    // A later answer is read whole by the next read.
+    const Bytes sent = Sequence(24, 0x40);
+    pty.Send(sent);
+    ASSERT_EQ(port.Read(buf.data(), 24, &got, nullptr, 10000), ERROR_SUCCESS);
+    EXPECT_EQ(buf, sent);
+}
+
+TEST_F(SerialOnPty, InfiniteReadEndsWhenDataArrives)
+{
+    auto reader = BlockedRead(24, INFINITE);
+    const Bytes sent = Sequence(24, 7);
+    pty.Send(sent);
+    const auto [rc, bytes] = reader.get();
+    EXPECT_EQ(rc, ERROR_SUCCESS);
+    EXPECT_EQ(bytes, sent);
+}
+
+TEST_F(SerialOnPty, CancelWakesAWaitingReaderAndLeavesLaterReadsAlone)
+{
+    auto reader = BlockedRead(24, INFINITE);
+    EXPECT_EQ(port.CancelPendingIo(), ERROR_SUCCESS);
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(reader.get().first, ERROR_OPERATION_ABORTED);
+
+    // Neither that cancel nor one with nothing in progress aborts the next read.
+    EXPECT_EQ(port.CancelPendingIo(), ERROR_SUCCESS);
+    auto next = BlockedRead(24, 10000);
+    const Bytes sent = Sequence(24);
+    pty.Send(sent);
+    const auto [rc, bytes] = next.get();
+    EXPECT_EQ(rc, ERROR_SUCCESS);
+    EXPECT_EQ(bytes, sent);
+}
+
+TEST_F(SerialOnPty, CloseWakesAWaitingReaderBeforeClosing)
+{
+    auto reader = BlockedRead(24, INFINITE);
+    EXPECT_EQ(port.Close(), ERROR_SUCCESS);
+    // Close returned only after the reader left the port.
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(reader.get().first, ERROR_OPERATION_ABORTED);
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(SerialOnPty, WriteGoesOutWhileAReaderWaits)
+{
+    auto reader = BlockedRead(24, INFINITE);
+    const Bytes command = Sequence(24, 0x80);
+    std::uint32_t written = 0;
+    EXPECT_EQ(port.Write(command.data(), 24, &written, nullptr, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(written, 24u);
+    EXPECT_EQ(pty.Receive(24), command);
+
+    const Bytes answer = Sequence(24, 0x10);
+    pty.Send(answer);
+    const auto [rc, bytes] = reader.get();
+    EXPECT_EQ(rc, ERROR_SUCCESS);
+    EXPECT_EQ(bytes, answer);
+}
+
+TEST_F(SerialOnPty, HangUpIsAnErrorNotATimeOut)
+{
+    auto reader = BlockedRead(24, 20000);
+    pty.CloseMaster();
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const std::uint32_t rc = reader.get().first;
+    EXPECT_NE(rc, ERROR_SUCCESS);
+    EXPECT_NE(rc, ERROR_TIMEOUT);
+    EXPECT_EQ(rc, SERIAL_OS_ERROR_BASE + EIO);
+    EXPECT_FALSE(port.LastErrorText().empty());
+}
+
+TEST_F(SerialOnPty, SecondOpenFailsAndLeavesTheOpenPortWorking)
+{
+    EXPECT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_ALREADY_INITIALIZED);
+
+    CSerial other;
+    const std::uint32_t rc = other.Open(pty.SlavePath().c_str(), 2048, 2048, true);
+    EXPECT_EQ(rc, SERIAL_OS_ERROR_BASE + EBUSY);
+    EXPECT_FALSE(other.IsOpen());
+    EXPECT_FALSE(other.LastErrorText().empty());
+
+    const Bytes command = Sequence(24);
+    EXPECT_EQ(port.Write(command.data(), 24, nullptr, nullptr, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(pty.Receive(24), command);
+
+    // Once closed, the device can be opened again.
+    EXPECT_EQ(port.Close(), ERROR_SUCCESS);
+    EXPECT_EQ(other.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS);
+}
+
+TEST_F(SerialOnPty, UseAfterCloseGivesInvalidHandle)
+{
+    ASSERT_EQ(port.Close(), ERROR_SUCCESS);
+    EXPECT_EQ(port.Close(), ERROR_SUCCESS);
+    std::uint8_t buf[24] = {};
+    std::uint32_t count = 5;
+    EXPECT_EQ(port.Read(buf, 24, &count, nullptr, 100), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(port.Write(buf, 24, &count, nullptr, 100), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(port.SetLineFormat(9600, 8, NOPARITY, ONESTOPBIT), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(port.SetEventMask(EV_RXCHAR), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(port.Purge(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(port.CancelPendingIo(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(port.LastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(SerialOnPty, PurgeDropsWhatWasReceived)
+{
+    pty.Send(Sequence(10));
+    // Wait until the bytes are in the port's queue.
+    ASSERT_EQ(port.WaitForEvent(nullptr, 5000), ERROR_SUCCESS);
+    EXPECT_EQ(port.TakeEvents(), EV_RXCHAR);
+    EXPECT_EQ(port.Purge(), ERROR_SUCCESS);
+    std::uint8_t buf[10];
+    std::uint32_t got = 0;
+    EXPECT_EQ(port.Read(buf, 10, &got, nullptr, 0), ERROR_TIMEOUT);
+    EXPECT_EQ(got, 0u);
+}
+
+TEST_F(SerialOnPty, ModeChecks)
+{
+    EXPECT_EQ(port.SetFlowControl(3), E_INVALIDARG);
+    EXPECT_EQ(port.SetFlowControl(CSerial::FLOW_NONE), ERROR_SUCCESS);
+    EXPECT_EQ(port.SetReadTimeouts(2), E_INVALIDARG);
+    EXPECT_EQ(port.SetLineFormat(12345, 8, NOPARITY, ONESTOPBIT), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(port.SetLineFormat(9600, 9, NOPARITY, ONESTOPBIT), ERROR_INVALID_PARAMETER);
+    std::uint8_t buf[4];
+    int overlapped = 0;
+    EXPECT_EQ(port.Read(buf, 4, nullptr, &overlapped, 100), ERROR_NOT_SUPPORTED);
+}
+
+TEST(SerialWithoutEvents, OnlyInfiniteTimeOutsAreAccepted)
+{
+    PtyPair pty;
+    CSerial port;
+    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 0, 0, false), ERROR_SUCCESS);
+    std::uint8_t buf[4] = {1, 2, 3, 4};
+    EXPECT_EQ(port.Write(buf, 4, nullptr, nullptr, 1000), ERROR_INVALID_FUNCTION);
+    EXPECT_EQ(port.Write(buf, 4, nullptr, nullptr, INFINITE), ERROR_SUCCESS);
+    EXPECT_EQ(pty.Receive(4), Bytes(buf, buf + 4));
+}
+
+TEST(SerialOpen, MissingDeviceKeepsTheSystemsReason)
+{
+    CSerial port;
+    const std::uint32_t rc = port.Open("/dev/no-such-serial-port", 2048, 2048, true);
+    EXPECT_EQ(rc, SERIAL_OS_ERROR_BASE + ENOENT);
+    EXPECT_EQ(port.LastError(), rc);
+    EXPECT_EQ(port.LastErrorText(), std::strerror(ENOENT));
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(SerialOpen, NotATerminalIsRefused)
+{
+    CSerial port;
+    EXPECT_EQ(port.Open("/dev/null", 2048, 2048, true), SERIAL_OS_ERROR_BASE + ENOTTY);
+    EXPECT_FALSE(port.IsOpen());
+}
+
+class BaudRate : public ::testing::TestWithParam<int> {};
+
+TEST_P(BaudRate, EveryRateOfTheTableIsSet)
+{
+    PtyPair pty;
+    CSerial port;
+    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS);
+    const std::uint32_t rate = g_BaudRateTable[GetParam()];
+    ASSERT_EQ(port.SetLineFormat(rate, 8, NOPARITY, ONESTOPBIT), ERROR_SUCCESS) << rate;
+
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(pty.SlaveFd(), &tio), 0);
+    const speed_t expected[] = {B9600, B19200, B38400, B57600, B115200, B230400, B460800, B921600};
+    EXPECT_EQ(::cfgetospeed(&tio), expected[GetParam()]);
+    EXPECT_EQ(::cfgetispeed(&tio), expected[GetParam()]);
+    EXPECT_EQ(tio.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(tio.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_EQ(tio.c_lflag & (ICANON | ECHO), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BaudRate, ::testing::Range(0, BAUD_RATE_COUNT));
+
+} // namespace
