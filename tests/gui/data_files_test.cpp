@@ -3,56 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
 #include "data/BmpFile.h"
 #include "data/TemplateFile.h"
+#include "support/DataTestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class TempDir
-{
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/kelvane-data-XXXXXX";
-        m_path = ::mkdtemp(pattern);
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(m_path))
-            names.push_back(e.path().filename().string());
-        return names;
-    }
-
-private:
-    std::string m_path;
-};
-
-std::vector<std::uint8_t> ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using namespace datatest;
 
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t off)
 {
@@ -62,38 +26,6 @@ std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t off)
 std::uint16_t Le16(const std::vector<std::uint8_t>& b, std::size_t off)
 {
     return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
-}
-
-// Makes writes past `bytes` in any file of this process fail (EFBIG), as a full disk would,
-// for the lifetime of the object. Works for root, unlike a read-only folder.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
-
-std::vector<std::uint8_t> Pattern(std::size_t n, int seed)
-{
-    std::vector<std::uint8_t> v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = static_cast<std::uint8_t>(i * 7 + seed);
-    return v;
 }
 
 } // namespace
@@ -140,7 +72,7 @@ TEST(TemplateFileRead, MissingFileOrFolderCannotBeOpened)
     std::size_t length = 0;
     EXPECT_EQ(ReadTemplateFile(dir / "none.fpt", buf, sizeof buf, &length),
               TemplateReadStatus::OpenFailed);
-    EXPECT_EQ(ReadTemplateFile(dir.path(), buf, sizeof buf, &length),
+    EXPECT_EQ(ReadTemplateFile(dir.Path(), buf, sizeof buf, &length),
               TemplateReadStatus::OpenFailed);
 }
 
@@ -165,7 +97,7 @@ TEST(TemplateFileWrite, NewFileInAFolderNamedWithoutSlash)
 {
     TempDir dir;
     const fs::path old = fs::current_path();
-    fs::current_path(dir.path());
+    fs::current_path(dir.Path());
     const auto content = Pattern(10, 6);
     const bool ok = WriteTemplateFile("plain.fpt", content.data(), content.size());
     fs::current_path(old);

@@ -1,0 +1,229 @@
+// Upload All Templates and Download All Templates end to end through the dialog and the
+// simulated module.
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QLabel>
+#include <filesystem>
+
+#include "platform/StringTable.h"
+#include "platform/WidgetText.h"
+#include "protocol/Commands.h"
+#include "protocol/Packet.h"
+#include "protocol/Report.h"
+#include "support/DataTestFiles.h"
+#include "support/DialogFixture.h"
+
+using namespace datatest;
+
+namespace {
+
+constexpr int IDC_FILE1 = 1002;
+constexpr int IDC_SEND = 1009;
+constexpr int IDC_DISCONNECT = 1001;
+constexpr int IDC_RESULT = 1028;
+constexpr int ROW_UPLOAD_ALL = 35;
+constexpr int ROW_DOWNLOAD_ALL = 36;
+
+QString Line(int n)
+{
+    return FormatString(139, n) + "\n\n";
+}
+
+std::string FileName(int n)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.fpt", n);
+    return name;
+}
+
+// Records the result box's text every time it is painted.
+class PaintRecorder : public QObject
+{
+public:
+    explicit PaintRecorder(QWidget* widget) : m_widget(qobject_cast<QLabel*>(widget))
+    {
+        if (m_widget)
+            m_widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            m_painted << kelvane::WidgetText(m_widget); // as the program set it
+        return false;
+    }
+    QStringList m_painted;
+
+private:
+    QLabel* m_widget;
+};
+
+} // namespace
+
+class BulkTransferTest : public DialogFixture
+{
+protected:
+    std::vector<sim::PacketRecord> HostCommands(std::uint16_t code)
+    {
+        std::vector<sim::PacketRecord> out;
+        for (auto& p : Sim().ReceivedPackets())
+            if (p.code == code && p.prefix == PREFIX_CMD)
+                out.push_back(p);
+        return out;
+    }
+
+    // Chooses the row and, when folder is not empty, the folder with button 1002.
+    void Choose(int row, const std::string& folder)
+    {
+        ASSERT_TRUE(SelectCommand(row));
+        if (!folder.empty()) {
+            Ui().QueueFolder(QString::fromStdString(folder));
+            ASSERT_TRUE(Click(IDC_FILE1));
+        }
+    }
+
+    void EnrollSlots(const std::vector<int>& numbers)
+    {
+        for (int slot : numbers)
+            ASSERT_TRUE(Sim().EnrollFinger(slot, 100 + slot));
+    }
+
+    TempDir m_dir;
+};
+
+TEST_F(BulkTransferTest, UploadAllWritesOneFilePerOccupiedSlot)
+{
+    ASSERT_TRUE(ConnectSimulator());
+    EnrollSlots({2, 3, 7, 8, 10});
+    Choose(ROW_UPLOAD_ALL, m_dir.Path());
+    PaintRecorder paints(Dlg().GetDlgItem(IDC_RESULT));
+    ASSERT_TRUE(Click(IDC_SEND));
+
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"0002.fpt", "0003.fpt", "0007.fpt",
+                                                         "0008.fpt", "0010.fpt"}));
+    for (int slot : {2, 3, 7, 8, 10})
+        EXPECT_EQ(ReadAll(m_dir / FileName(slot)), Sim().TemplateAt(slot)) << slot;
+    // remaining was 3 when slot 7 was read, so the text restarted there.
+    EXPECT_EQ(Dlg().m_strResult, Line(7) + Line(8) + Line(10) + LoadQString(286));
+    EXPECT_EQ(Text(IDC_RESULT), Dlg().m_strResult);
+
+    // No status was asked beyond the last enrolled template.
+    const auto status = HostCommands(CMD_GET_TEMPLATE_STATUS);
+    ASSERT_FALSE(status.empty());
+    EXPECT_EQ(status.back().Word(6), 10);
+    EXPECT_EQ(status.size(), 10u);
+
+    // The result box was painted with every progress line while the dialog thread was busy.
+    for (int slot : {2, 3, 7, 8, 10}) {
+        const QString line = FormatString(139, slot);
+        EXPECT_TRUE(std::any_of(paints.m_painted.begin(), paints.m_painted.end(),
+                                [&](const QString& t) { return t.contains(line) && !t.contains(LoadQString(286)); }))
+            << "no paint showed template " << slot;
+    }
+    EXPECT_TRUE(IsEnabled(IDC_DISCONNECT));
+}
+
+TEST_F(BulkTransferTest, UploadAllWithoutFolderUsesTheCurrentFolder)
+{
+    ASSERT_TRUE(ConnectSimulator());
+    EnrollSlots({4});
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(m_dir.Path());
+    Choose(ROW_UPLOAD_ALL, "");
+    const bool sent = Click(IDC_SEND);
+    std::filesystem::current_path(cwd);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(Dlg().m_strTemplatePath, ".");
+    EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"0004.fpt"});
+}
+
+TEST_F(BulkTransferTest, UploadAllOfAnEmptyModuleAsksOnlyTheCount)
+{
+    ASSERT_TRUE(ConnectSimulator());
+    Choose(ROW_UPLOAD_ALL, m_dir.Path());
+    Sim().ClearPacketLog();
+    ASSERT_TRUE(Click(IDC_SEND));
+    const auto received = Sim().ReceivedPackets();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].code, CMD_GET_ENROLL_COUNT);
+    EXPECT_EQ(Dlg().m_strResult, LoadQString(286));
+    EXPECT_TRUE(m_dir.Entries().empty());
+}
+
+// Files that cannot be written are named at the end instead of a bare "Operations Completed!".
+// Tests run as root, for whom a read-only folder is writable: a regular file in the path,
+// /dev/full as the folder and a folder in place of one file make the writes fail instead.
+TEST_F(BulkTransferTest, UploadAllNamesTheTemplatesNotSaved)
+{
+    ASSERT_TRUE(ConnectSimulator());
+    EnrollSlots({2, 3, 7});
+    WriteAll(m_dir / "plainfile", {1});
+    struct Case
+    {
+        std::string folder;
+        QString notSaved;
+    };
+    std::filesystem::create_directory(m_dir / "partial");
+    std::filesystem::create_directory(m_dir / "partial/0003.fpt");
+    for (const Case& c : {Case{m_dir / "plainfile", "2, 3, 7"}, Case{"/dev/full", "2, 3, 7"},
+                          Case{m_dir / "partial", "3"}}) {
+        Choose(ROW_UPLOAD_ALL, c.folder);
+        ASSERT_TRUE(Click(IDC_SEND));
+        EXPECT_TRUE(Dlg().m_strResult.endsWith(LoadQString(286) + "\r\nTemplates not saved : " + c.notSaved))
+            << Dlg().m_strResult.toStdString();
+        EXPECT_TRUE(Dlg().m_strResult.startsWith(Line(2) + Line(3) + Line(7))) << c.folder;
+    }
+    EXPECT_EQ(ReadAll(m_dir / "partial/0002.fpt"), Sim().TemplateAt(2));
+    EXPECT_EQ(ReadAll(m_dir / "partial/0007.fpt"), Sim().TemplateAt(7));
+}
+
+TEST_F(BulkTransferTest, DownloadAllClearsThenWritesEachNumberedFile)
+{
+    ASSERT_TRUE(ConnectSimulator());
+    EnrollSlots({9});
+    const auto one = Sim().FingerTemplate(41), three = Sim().FingerTemplate(43);
+    WriteAll(m_dir / "0001.fpt", one);
+    WriteAll(m_dir / "0003.fpt", three);
+    WriteAll(m_dir / "notes.txt", {1, 2});
+
+    ASSERT_TRUE(SelectCommand(ROW_DOWNLOAD_ALL));
+    Ui().QueueFolder(QString::fromStdString(m_dir.Path()));
+    ASSERT_TRUE(Click(IDC_FILE1));
+    ASSERT_EQ(Ui().MessageTexts().size(), 1); // the clearing warning comes first
+    EXPECT_EQ(Ui().MessageTexts()[0], LoadQString(285));
+    PaintRecorder paints(Dlg().GetDlgItem(IDC_RESULT));
+    ASSERT_TRUE(Click(IDC_SEND));
+
+    EXPECT_EQ(Sim().OccupiedSlots(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(Sim().TemplateAt(1), one);
+    EXPECT_EQ(Sim().TemplateAt(3), three);
+    EXPECT_EQ(Dlg().m_strResult, Line(1) + Line(3) + LoadQString(286));
+    EXPECT_EQ(HostCommands(CMD_CLEAR_ALL_TEMPLATE).size(), 1u);
+    EXPECT_TRUE(std::any_of(paints.m_painted.begin(), paints.m_painted.end(),
+                            [](const QString& t) { return t == Line(1); }));
+    EXPECT_TRUE(IsEnabled(IDC_DISCONNECT));
+}
+
+TEST_F(BulkTransferTest, DownloadAllWithoutFolderClearsNothing)
+{
+    ASSERT_TRUE(ConnectSimulator());
+    EnrollSlots({5});
+    Choose(ROW_DOWNLOAD_ALL, "");
+    ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_EQ(Ui().MessageTexts().size(), 1);
+    EXPECT_EQ(Ui().MessageTexts()[0], LoadQString(114));
+    EXPECT_TRUE(HostCommands(CMD_CLEAR_ALL_TEMPLATE).empty());
+    EXPECT_EQ(Sim().OccupiedSlots(), std::vector<int>{5});
+    EXPECT_TRUE(IsEnabled(IDC_SEND));
+}
+
+TEST_F(BulkTransferTest, DownloadAllSkipsAndNamesAFileLongerThanTheBuffer)
+{
+    ASSERT_TRUE(ConnectSimulator());
+    WriteAll(m_dir / "0001.fpt", Sim().FingerTemplate(1));
+    WriteAll(m_dir / "0002.fpt", Pattern(20481, 1));
+    Choose(ROW_DOWNLOAD_ALL, m_dir.Path());
+    ASSERT_TRUE(Click(IDC_SEND));
+    EXPECT_EQ(Sim().OccupiedSlots(), std::vector<int>{1});
+    EXPECT_EQ(Dlg().m_strResult, Line(1) + LoadQString(286) + "\r\nTemplates not written : 2");
+}
