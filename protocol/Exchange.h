@@ -5,6 +5,12 @@
 // communication failure, which they have already reported through ReportMessage, or after a
 // failed check. None of them looks at RET. Only one exchange on g_PacketBuf runs at a time;
 // they may be called from any thread.
+//
+// A read or write ended by CancelPendingIo or Close (how a waiting worker is stopped) ends the
+// operation with false and shows nothing. An answer shorter than its packet fails the check.
+// A response data packet whose LEN exceeds MAX_DATA_PACKET_LEN, or whose data would run past
+// g_TemplateBuf, is refused without being stored: what the module still sends is read and
+// dropped until the line is quiet for 100 ms, and the operation returns false.
 #pragma once
 
 #include <cstdint>

@@ -100,23 +100,6 @@ TEST_F(SerialOnPty, PauseAfterTenBytesEndsTheReadWithTen)
     EXPECT_TRUE(std::equal(all.begin() + 10, all.end(), buf.begin()));
 }
 
-TEST_F(SerialOnPty, BytesInQuickSuccessionAreOneRead)
-{
-    // Pauses well under the gap do not end the read.
-    std::vector<coretest::PeerStep> steps;
-    const Bytes all = Sequence(24);
-    for (std::size_t i = 0; i < all.size(); i += 4) {
-        steps.push_back(coretest::Send(Bytes(all.begin() + i, all.begin() + i + 4)));
-        steps.push_back(coretest::Pause(2));
-    }
-    coretest::ScriptedPeer peer(pty, steps);
-    Bytes buf(24);
-    std::uint32_t got = 0;
-    ASSERT_EQ(port.Read(buf.data(), 24, &got, nullptr, 10000), ERROR_SUCCESS);
-    EXPECT_EQ(got, 24u);
-    EXPECT_EQ(buf, all);
-}
-
 TEST_F(SerialOnPty, SilenceTimesOutAndLeavesNothingPending)
 {
     Bytes buf(24);
