@@ -1,8 +1,6 @@
 // Upload All Templates and Download All Templates: the whole template database to and from a
 // folder of numbered template files. Both run every exchange on the dialog thread; the result
 // box is repainted after every template so the progress shows while the dialog is blocked.
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QStringList>
 #include <QWidget>
 #include <cstring>
@@ -57,14 +55,14 @@ bool RetFailed()
 
 } // namespace
 
-// Shows the result box now: the dialog thread stays in the loop, so it is painted here, and
-// pending paint and window events (not user input) are handled.
+// Shows the result box now: the dialog thread stays in the loop, so the box is painted and
+// put on the screen here. No events are processed: a close request handled in the middle of
+// the loop would disconnect under the running transfer.
 static void ShowProgressNow(CKelvaneDlg& dlg)
 {
     dlg.UpdateData(false);
     if (QWidget* result = dlg.GetDlgItem(IDC_RESULT))
         result->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void CKelvaneDlg::OnUploadAllTemplates()
