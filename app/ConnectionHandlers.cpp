@@ -56,21 +56,6 @@ QString DeviceGroup(const QString& path)
     return QStringLiteral("dialout");
 }
 
-// The second line of the open failure: the operating system's reason, and for a refused
-// permission what the user can do about it.
-QString OpenFailureReason(std::uint32_t code, const QString& path)
-{
-    QString reason = QString::fromStdString(g_Serial.LastErrorText());
-    if (reason.isEmpty())
-        reason = QStringLiteral("error %1").arg(code);
-    if (code == SERIAL_OS_ERROR_BASE + EACCES || code == SERIAL_OS_ERROR_BASE + EPERM) {
-        const QByteArray group = DeviceGroup(path).toLocal8Bit();
-        reason += QLatin1Char('\n')
-                  + FormatString(IDS_PORT_PERMISSION_HINT, group.constData(), group.constData());
-    }
-    return reason;
-}
-
 // Builds a command packet without parameter and runs the exchange.
 bool SendBareCommand(std::uint16_t code)
 {
@@ -80,6 +65,18 @@ bool SendBareCommand(std::uint16_t code)
 }
 
 } // namespace
+
+QString CKelvaneDlg::OpenFailureReason(std::uint32_t code, const QString& osText,
+                                       const QString& path)
+{
+    QString reason = osText.isEmpty() ? QStringLiteral("error %1").arg(code) : osText;
+    if (code == SERIAL_OS_ERROR_BASE + EACCES || code == SERIAL_OS_ERROR_BASE + EPERM) {
+        const QByteArray group = DeviceGroup(path).toLocal8Bit();
+        reason += QLatin1Char('\n')
+                  + FormatString(IDS_PORT_PERMISSION_HINT, group.constData(), group.constData());
+    }
+    return reason;
+}
 
 void CKelvaneDlg::SetStartOptions(const QString& strPort, const QString& strSimModel)
 {
@@ -215,7 +212,8 @@ int CKelvaneDlg::OpenPort()
     if (rc == 0)
         rc = g_Serial.SetEventMask(EV_RXCHAR);
     if (rc != 0) {
-        m_strOpenError = OpenFailureReason(rc, path);
+        m_strOpenError = OpenFailureReason(
+            rc, QString::fromLocal8Bit(g_Serial.LastErrorText().c_str()), path);
         return 0;
     }
     return 1;

@@ -15,8 +15,6 @@
 #include "platform/WidgetText.h"
 #include "protocol/Report.h"
 
-namespace {
-
 // Filters as the dialog code writes them, "Name(*.x)|*.x|Other|*.y;*.z||", as Qt wants them:
 // "Name (*.x);;Other (*.y *.z)". "*.*" means every file here, also those without a dot.
 QStringList QtNameFilters(const QString& filter)
@@ -40,6 +38,8 @@ QStringList QtNameFilters(const QString& filter)
     }
     return filters;
 }
+
+namespace {
 
 // The extension of the first filter ("fpt" for "*.fpt"), appended to a name typed without one.
 QString DefaultSuffix(const QString& filter)

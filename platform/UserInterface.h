@@ -47,3 +47,7 @@ void ResumePrompts();
 void InstallProtocolReporter();
 
 QString ProgramCaption(); // "Tarnwick Demo Program"
+
+// A file-dialog filter as the dialog code writes it ("Template File(*.fpt)|*.fpt|") in Qt's
+// form, one entry per type ("Template File (*.fpt)"); "*.*" becomes "*" (every file).
+QStringList QtNameFilters(const QString& filter);
