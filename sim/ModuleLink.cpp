@@ -90,7 +90,8 @@ void SimulatedModule::Impl::HostGone(const char* why)
     linkBroken = true;
     input.clear();
     queue.clear();
-    // Whatever the host has not read would reach the next one to open the port: drop it.
+    // Whatever either side has not read yet would reach the next host to open the port: drop
+    // the module's answers waiting in the port, and what the old host sent but was not read.
     std::string path;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -101,6 +102,7 @@ void SimulatedModule::Impl::HostGone(const char* why)
         tcflush(fd, TCIOFLUSH);
         close(fd);
     }
+    tcflush(masterFd, TCIFLUSH);
     SetHostPresent(false);
 }
 
@@ -306,20 +308,17 @@ bool SimulatedModule::Impl::WriteWire(const std::uint8_t* data, std::size_t coun
     }
     if (!pacing)
         return WriteRaw(data, count);
-    // Bytes leave in slices of about 4 ms of wire time, each when it would have fully
-    // crossed: far below the gap that would make a reader take a pause for the end.
-    const std::size_t slice = std::max<std::size_t>(1, baud / 10 / 250);
-    auto t = std::max(Clock::now(), txWire);
-    for (std::size_t off = 0; off < count;) {
-        const std::size_t n = std::min(slice, count - off);
-        t += WireTime(n, baud);
-        std::this_thread::sleep_until(t);
-        if (stopRequested || !WriteRaw(data + off, n))
+    // The packet appears whole when its last byte would have crossed the wire. Sending it in
+    // trickles instead would let one late wake-up of this thread open a gap that a reader
+    // takes for the end of the packet.
+    const auto t = std::max(Clock::now(), txWire) + WireTime(count, baud);
+    while (Clock::now() < t) {
+        if (stopRequested)
             return false;
-        off += n;
+        std::this_thread::sleep_until(std::min(t, Clock::now() + std::chrono::milliseconds(20)));
     }
     txWire = t;
-    return true;
+    return WriteRaw(data, count);
 }
 
 bool SimulatedModule::Impl::TakeUnsupportedFault(std::uint16_t code)

@@ -52,7 +52,7 @@ SimulatedModule::Impl::Impl(ModuleOptions opts) : options(std::move(opts))
     autoDelayMs = options.fingerDelayMs;
     autoFinger = std::clamp(options.autoFinger, 1, FIRST_UNKNOWN_FINGER - 1);
 
-    std::string name = options.deviceName;
+    settings.deviceName = DEFAULT_NAME;
     if (!options.stateFile.empty()) {
         StoredState state;
         state.settings = settings;
@@ -64,20 +64,23 @@ SimulatedModule::Impl::Impl(ModuleOptions opts) : options(std::move(opts))
             settings = state.settings;
             settings.pacing = keepPacing;
             settings.baudRate = settings.pendingBaudRate;
+            if (settings.deviceName.empty())
+                settings.deviceName = DEFAULT_NAME;
             slots = std::move(state.slots);
-            if (name.empty())
-                name = state.settings.deviceName;
         }
     }
-    settings.deviceName = name.empty() ? DEFAULT_NAME : name;
+    // The kept templates belong to the kept model: slots it lacks and records of another size go.
     model = LookupModel(settings.deviceName);
-    // Slots the model does not have, or records of another size, are not kept.
     for (auto it = slots.begin(); it != slots.end();) {
         if (!ValidSlot(it->first) || it->second.size() != static_cast<std::size_t>(model.RecordSize()))
             it = slots.erase(it);
         else
             ++it;
     }
+    // A name given now wins over the kept one; the templates follow the new model.
+    if (!options.deviceName.empty() && options.deviceName != settings.deviceName)
+        SetModel(options.deviceName);
+    dirty = false;
 }
 
 void SimulatedModule::Impl::Log(const std::string& line)

@@ -23,6 +23,7 @@ struct ModuleOptions
     int fingerDelayMs = 300;         // a finger arrives by itself this long after a finger command starts (<0: never)
     int autoFinger = 1;              // which finger arrives by itself
     bool pacing = false;             // each byte takes the wire time of the current baud rate
+                                     // (10 bits a byte; a packet arrives when its last byte would)
     std::uint32_t baudRate = 115200; // rate in force at start (a state file's rate wins)
     std::string stateFile;           // keeps templates and settings between runs when not empty
     std::string symlinkPath;         // a symlink to the slave path is placed here when not empty

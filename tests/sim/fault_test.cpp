@@ -150,21 +150,22 @@ TEST_P(SimFault, HostSeesTheFaultAndTheModuleServesAgainAfterAReconnect)
     const std::string portBefore = host.module.SlavePath();
     host.module.SetFault(c.fault);
     EXPECT_EQ(c.scenario(host), c.hostSucceeds);
-    EXPECT_EQ(host.module.FaultsFired(), c.fires);
     if (c.fault.kind == FaultKind::Unsupported) {
         EXPECT_EQ(SimHost::Rcm(), CMD_UNSUPPORTED);
     }
     if (c.fault.kind == FaultKind::ClosePty) {
+        ASSERT_TRUE(host.module.WaitUntilIdle(5000)); // the command ended with the port
         EXPECT_NE(host.module.SlavePath(), portBefore); // back on a new pseudo-terminal
     } else {
         EXPECT_EQ(host.module.SlavePath(), portBefore);
     }
 
-    // The dialog's way back: disconnect, connect, identify. The module ends what it was doing
-    // when the port closes; a person reconnects well after that.
+    // The dialog's way back: disconnect, connect, identify. The module ends what it was still
+    // sending when the port closes; a person reconnects well after that.
     host.Disconnect();
     ASSERT_TRUE(host.module.WaitForHost(false, 5000));
     ASSERT_TRUE(host.module.WaitUntilIdle(5000));
+    EXPECT_EQ(host.module.FaultsFired(), c.fires);
     ASSERT_TRUE(host.Connect());
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
     ASSERT_TRUE(host.Command(CMD_GET_DEVICE_NAME));

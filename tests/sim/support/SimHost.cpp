@@ -64,7 +64,7 @@ SimHost::SimHost(sim::ModuleOptions options) : module(std::move(options))
     });
     SetFingerTimeOutSource(&HostFingerTimeOut);
     SetExchangePort(nullptr);
-    SetFingerTimeOut(5);
+    g_fingerTimeOut = module.Settings().fingerTimeOut; // the host learns it at identification
 }
 
 SimHost::~SimHost()

@@ -1,0 +1,91 @@
+// The pseudo-terminal link: pacing at the baud rate, and a host that leaves in the middle.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "protocol/Commands.h"
+#include "protocol/Exchange.h"
+#include "protocol/Globals.h"
+#include "protocol/Packet.h"
+#include "support/SimHost.h"
+
+using namespace simtest;
+using Clock = std::chrono::steady_clock;
+
+TEST(SimLink, PacedBytesTakeTheirWireTime)
+{
+    SimHost host;
+    ASSERT_TRUE(host.Connect());
+    host.module.SetBaudRate(2400);
+    host.module.SetPacing(true);
+    // 24 bytes each way at 2400 baud: 200 ms on a real wire.
+    const auto start = Clock::now();
+    ASSERT_TRUE(host.Command(CMD_GET_ENROLL_COUNT));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(150));
+}
+
+TEST(SimLink, PacedDataPhaseArrivesWholeInItsWireTime)
+{
+    // About 10 KB of template at 115200 baud (0.88 s of wire) in packets of up to 4106 bytes:
+    // every read of the host takes each packet whole.
+    SimHost host(SimHost::Quick("PLX290"));
+    ASSERT_TRUE(host.Connect());
+    host.module.SetPacing(true);
+    host.module.EnrollFinger(1, 4);
+    const auto start = Clock::now();
+    ASSERT_TRUE(host.Command(CMD_READ_TEMPLATE, 1));
+    g_nTemplateSize = SimHost::Current().dat - 4;
+    ASSERT_TRUE(ReceiveData(CMD_READ_TEMPLATE, 0));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(700));
+    const auto record = host.module.TemplateAt(1);
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), g_TemplateBuf));
+}
+
+TEST(SimLink, HostLeavingDuringAFingerWaitEndsTheCommand)
+{
+    sim::ModuleOptions options = SimHost::Quick();
+    options.fingerDelayMs = -1;
+    SimHost host(options);
+    ASSERT_TRUE(host.Connect());
+    host.SetFingerTimeOut(0);
+    host.module.EnrollFinger(1, 1);
+    InitPacket(CMD_VERIFY, true);
+    SetWord(g_PacketBuf, OFF_LEN, 2);
+    SetWord(g_PacketBuf, OFF_DAT, 1);
+    AddCheckSum(true);
+    ASSERT_EQ(g_Serial.Write(g_PacketBuf, 24, nullptr, nullptr, 1000), 0u);
+    ASSERT_TRUE(host.module.WaitForFingerWait(5000));
+    host.Disconnect(); // as the dialog's Disconnect while a worker waits
+    ASSERT_TRUE(host.module.WaitUntilIdle(5000));
+    EXPECT_FALSE(host.module.IsWaitingForFinger());
+    // A finger placed now is not taken by the abandoned command, and no late answer is left.
+    host.module.PlaceFinger(1);
+    ASSERT_TRUE(host.Connect());
+    ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
+    ASSERT_TRUE(host.Command(CMD_VERIFY, 1));
+    ASSERT_TRUE(ReceiveAck(CMD_VERIFY));
+    EXPECT_EQ(SimHost::Current(), Ok(1));
+}
+
+TEST(SimLink, SymlinkFollowsThePort)
+{
+    char pattern[] = "/tmp/kelvane-sim-link-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string link = std::string(pattern) + "/ttySIM";
+    {
+        sim::ModuleOptions options = SimHost::Quick();
+        options.symlinkPath = link;
+        sim::SimulatedModule module(options);
+        ASSERT_TRUE(module.Start());
+        char target[256] = {};
+        ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+        EXPECT_EQ(module.SlavePath(), target);
+        CSerial port;
+        EXPECT_EQ(port.Open(link.c_str(), 2048, 2048, true), 0u); // the link is a usable port name
+        port.Close();
+        module.Stop();
+        EXPECT_NE(access(link.c_str(), F_OK), 0); // removed with the module
+    }
+    rmdir(pattern);
+}
