@@ -1,0 +1,315 @@
+#!/usr/bin/python3
+"""Runs every benchmark against the simulator in its own process and prints one table.
+
+  bench/run.py BUILD_DIR [--repeat N] [--quick]
+
+  bench/run.py BUILD_DIR --no-rt     every process at normal priority
+
+The simulator (kelvane-sim) runs in a process of its own on a pseudo-terminal, as a device on a
+serial port would, paced at 115200 baud or unpaced. Where the system allows it, every process of a
+measurement (simulator, echo, host, peer) runs at real-time priority: on a shared, busy machine
+the figures then tell what the programs cost rather than how long they queued for a processor (a
+queued simulator also stalls the wire, which no UART does). Each figure is the median of repeated
+runs, each run a process of its own. Every ratio is ours / reference in time: below 1 is better
+than the reference. Rows marked "info" take the figure above them apart; they have no goal.
+"""
+import json
+import os
+import queue
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+BAUD = 115200
+HERE = os.path.dirname(os.path.abspath(__file__))
+RETRIES = 2  # a run broken by the machine (a stalled process) is run again, at most this often
+
+
+def log(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def realtime_prefix():
+    """chrt for the simulator and the echo when this system lets us use it."""
+    chrt = shutil.which("chrt")
+    if chrt and subprocess.run([chrt, "-f", "10", "true"], stderr=subprocess.DEVNULL).returncode == 0:
+        return [chrt, "-f", "10"]
+    return []
+
+
+RT = [] if "--no-rt" in sys.argv else realtime_prefix()
+
+
+class Sim:
+    """kelvane-sim in its own process, driven through its standard input."""
+
+    def __init__(self, build, link, pace=False, finger_delay=None):
+        args = RT + [os.path.join(build, "kelvane-sim"), "--quiet", "--link", link]
+        if pace:
+            args += ["--pace", "--baud", str(BAUD)]
+        if finger_delay is not None:
+            args += ["--finger-delay", finger_delay]
+        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        self.lines = queue.Queue()
+        threading.Thread(target=self._reader, daemon=True).start()
+        self.path = self.lines.get(timeout=10)  # the slave path comes first
+
+    def _reader(self):
+        for line in self.proc.stdout:
+            self.lines.put(line.rstrip("\n"))
+
+    def ctl(self, commands):
+        """Sends control lines, each answered by one line, and waits for every answer."""
+        for c in commands:
+            self.proc.stdin.write(c + "\n")
+        self.proc.stdin.flush()
+        return [self.lines.get(timeout=60) for _ in commands]
+
+    def enroll(self, count):
+        self.ctl(["clear"])
+        for first in range(1, count + 1, 500):
+            self.ctl(["enroll %d %d" % (n, n) for n in range(first, min(first + 500, count + 1))])
+
+    def stop(self):
+        try:
+            self.proc.stdin.write("quit\n")
+            self.proc.stdin.flush()
+            self.proc.wait(timeout=10)
+        except Exception:
+            self.proc.terminate()
+            self.proc.wait()
+
+
+def run_json(args, env=None, timeout=900):
+    """Runs a program that prints one JSON object a line; returns them and its exit code."""
+    full_env = dict(os.environ)
+    full_env.update(env or {})
+    out = subprocess.run(args, env=full_env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         text=True, timeout=timeout)
+    results = [json.loads(l) for l in out.stdout.splitlines() if l.startswith("{")]
+    if out.returncode != 0 or not results:
+        log("run failed (%d): %s\n%s%s" % (out.returncode, " ".join(args), out.stdout,
+                                           "".join(l + "\n" for l in out.stderr.splitlines() if "XDG_RUNTIME" not in l)))
+    return results, out.returncode
+
+
+class Runner:
+    def __init__(self, build):
+        self.build = build
+        self.failed_runs = 0
+
+    def runs(self, args, count, ok, env=None):
+        """count good runs of a one-run program; a broken run is run again (at most RETRIES times)."""
+        results = []
+        for _ in range(count):
+            for attempt in range(RETRIES + 1):
+                res, rc = run_json(RT + args, env)
+                if rc == 0 and res and ok(res[0]):
+                    results.append(res[0])
+                    break
+                self.failed_runs += 1
+            else:
+                raise SystemExit("giving up: %s failed %d times" % (" ".join(args), RETRIES + 1))
+        return results
+
+    def dialog(self, port, op, count, expect=None, **kw):
+        args = [os.path.join(self.build, "bench", "bench_dialog"), "--port", port, "--op", op]
+        for k, v in kw.items():
+            args += ["--" + k, str(v)]
+        expect = expect or {}
+        return self.runs(args, count, lambda r: all(r.get(k) == v for k, v in expect.items()),
+                         env={"QT_QPA_PLATFORM": "offscreen"})
+
+    def peer(self, port, count, *args, expect=None):
+        # Debian's interpreter, which has Debian's python3-serial, whatever python3 comes first in PATH.
+        cmd = ["/usr/bin/python3", os.path.join(HERE, "peer_upload.py"), port] + [str(a) for a in args]
+        expect = expect or {}
+        return self.runs(cmd, count, lambda r: all(r.get(k) == v for k, v in expect.items()))
+
+
+def med(results, key):
+    return statistics.median(r[key] for r in results)
+
+
+def wire_seconds(results):
+    return statistics.median((r["bytes_out"] + r["bytes_in"]) * 10.0 / BAUD for r in results)
+
+
+def timer_noise():
+    """How late a 4 ms sleep wakes on this machine now (p99 and worst of 250), in ms."""
+    late = []
+    for _ in range(250):
+        t0 = time.perf_counter()
+        time.sleep(0.004)
+        late.append((time.perf_counter() - t0 - 0.004) * 1000)
+    late.sort()
+    return late[int(0.99 * (len(late) - 1))], late[-1]
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    repeat = 3
+    quick = "--quick" in sys.argv
+    if "--repeat" in sys.argv:
+        repeat = int(sys.argv[sys.argv.index("--repeat") + 1])
+    many = max(repeat, 5)  # the short runs are repeated more
+    diag = max(repeat - 1, 1)  # the rows that take a figure apart
+    templates = 20 if quick else 200
+    big = 300 if quick else 3000
+    started = time.time()
+    noise_before = timer_noise()
+    load_before = os.getloadavg()[0]
+
+    work = os.path.join(build, "bench-work")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    # A memory-backed folder shows what flushing the files to the disk costs.
+    mem = tempfile.mkdtemp(prefix="kelvane-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    link = os.path.join(work, "module")
+    run = Runner(build)
+    rows = []
+
+    def row(name, ours_text, ref_text, ratio, goal, met):
+        rows.append((name, ours_text, ref_text, "%.3f" % ratio, goal, "info" if met is None else ("yes" if met else "NO")))
+
+    def wire_row(name, res, goal=True):
+        t, bound = med(res, "seconds"), wire_seconds(res)
+        row(name, "%.3f s" % t, "wire %.3f s" % bound, t / bound, "<= 1.05" if goal else "",
+            (t / bound <= 1.05) if goal else None)
+
+    upload_ok = {"files": templates, "completed": True, "message_boxes": 0}
+    try:
+        # ---- 1. Turnaround, unpaced.
+        log("turnaround ...")
+        echo = subprocess.Popen(RT + [os.path.join(build, "bench", "bench_echo")], stdout=subprocess.PIPE, text=True)
+        echo_path = echo.stdout.readline().strip()
+        sim = Sim(build, link)
+        try:
+            gb = subprocess.run(
+                RT + [os.path.join(build, "bench", "bench_turnaround"),
+                 "--benchmark_repetitions=%d" % many,
+                 "--benchmark_enable_random_interleaving=true",
+                 "--benchmark_min_time=0.3",
+                 "--benchmark_report_aggregates_only=true",
+                 "--benchmark_format=json"],
+                env=dict(os.environ, KELVANE_BENCH_ECHO_PORT=echo_path, KELVANE_BENCH_SIM_PORT=sim.path),
+                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=600, check=True)
+            per_s = {}
+            for b in json.loads(gb.stdout)["benchmarks"]:
+                if b.get("aggregate_name") == "median":
+                    per_s[b["run_name"].split("/")[0]] = b["items_per_second"]
+            peer_turn = run.peer(sim.path, many, "turnaround", 1.0)
+        finally:
+            sim.stop()
+            echo.terminate()
+            echo.wait()
+        raw, cser, ours = per_s["BM_RawEcho"], per_s["BM_SerialEcho"], per_s["BM_GetEnrollCount"]
+        peer_ps = med(peer_turn, "per_second")
+
+        # ---- 2. Wire efficiency at 115200 baud, and the peer paced.
+        log("paced at %d baud: %d templates, %d runs of each ..." % (BAUD, templates, repeat))
+        sim = Sim(build, link, pace=True)
+        try:
+            sim.enroll(templates)
+            up_dir = os.path.join(work, "upload")
+            up = run.dialog(link, "upload", repeat, upload_ok, folder=up_dir)
+            up_mem = run.dialog(link, "upload", diag, upload_ok, folder=os.path.join(mem, "up"))
+            up_bare = run.dialog(link, "upload", diag, upload_ok, folder=os.path.join(mem, "up"), hidden=1)
+            peer_paced = run.peer(sim.path, repeat, "upload", os.path.join(work, "peer"), 1,
+                                  expect={"files": templates})
+            down = run.dialog(link, "download", repeat, {"completed": True}, folder=up_dir)
+            sim.ctl(["auto 0 1"])  # the finger is on the sensor when Up Image starts
+            img = run.dialog(link, "upimage", repeat, {"received": True, "width": 256, "height": 288})
+        finally:
+            sim.stop()
+
+        # ---- 3. The peer, unpaced (its paced runs are above).
+        log("unpaced: ours and the peer, %d templates ..." % templates)
+        sim = Sim(build, link)
+        try:
+            sim.enroll(templates)
+            fast = run.dialog(link, "upload", many, upload_ok, folder=os.path.join(work, "upload-fast"))
+            fast_bare = run.dialog(link, "upload", diag, upload_ok, folder=os.path.join(mem, "fast"), hidden=1)
+            peer_fast = run.peer(sim.path, many, "upload", os.path.join(work, "peer-fast"), 1,
+                                 expect={"files": templates})
+            parts = run.dialog(link, "parts", 1, folder=os.path.join(work, "parts"))[0]
+        finally:
+            sim.stop()
+
+        # ---- 4. Responsiveness while a finger command waits without limit.
+        log("responsiveness ...")
+        sim = Sim(build, link, finger_delay="off")
+        try:
+            sim.enroll(1)
+            fw = run.dialog(link, "finger-wait", repeat, {"unlimited": True, "waiting": True}, samples=1000)
+        finally:
+            sim.stop()
+
+        # ---- 5. Memory along Upload All, unpaced (files in memory, to keep the run short).
+        log("memory: Upload All of %d and of %d templates ..." % (big // 10, big))
+        sim = Sim(build, link)
+        try:
+            sim.enroll(big // 10)
+            small_run = run.dialog(link, "upload", 1, {"files": big // 10, "completed": True},
+                                   folder=os.path.join(mem, "small"))[0]
+            sim.enroll(big)
+            big_run = run.dialog(link, "upload", 1, {"files": big, "completed": True},
+                                 folder=os.path.join(mem, "big"))[0]
+        finally:
+            sim.stop()
+    finally:
+        shutil.rmtree(mem, ignore_errors=True)
+
+    # ---- The table.
+    row("1  Turnaround: Get Enroll Count, unpaced", "%.0f cmd/s" % ours, "raw echo %.0f/s" % raw,
+        raw / ours, "<= 1.5", raw / ours <= 1.5)
+    row("     CSerial round trip to the echo", "%.0f /s" % cser, "raw echo %.0f/s" % raw, raw / cser, "", None)
+    wire_row("2  Upload All %d templates @115200" % templates, up)
+    wire_row("     files on tmpfs (no flush to disk)", up_mem, False)
+    wire_row("     files on tmpfs, dialog not painted", up_bare, False)
+    wire_row("   Download All %d templates @115200" % templates, down)
+    wire_row("   Up Image 256x288 @115200", img)
+    t, p = med(up, "seconds"), med(peer_paced, "seconds")
+    row("3  Peer: Upload All %d @115200" % templates, "%.3f s" % t, "peer %.3f s" % p, t / p, "< 1", t < p)
+    t, p = med(fast, "seconds"), med(peer_fast, "seconds")
+    row("   Peer: Upload All %d unpaced" % templates, "%.3f s" % t, "peer %.3f s" % p, t / p, "< 1", t < p)
+    tb = med(fast_bare, "seconds")
+    row("     files on tmpfs, dialog not painted", "%.3f s" % tb, "peer %.3f s" % p, tb / p, "", None)
+    row("   Peer: turnaround, unpaced", "%.0f cmd/s" % ours, "peer %.0f cmd/s" % peer_ps, peer_ps / ours, "< 1",
+        ours > peer_ps)
+    row("     per template: display as is / w/o Invalidate", "%.2f ms" % parts["ui_as_is_ms"],
+        "%.2f ms" % parts["ui_no_invalidate_ms"], parts["ui_as_is_ms"] / max(parts["ui_no_invalidate_ms"], 1e-3), "", None)
+    row("     per template: file flushed / plain write", "%.2f ms" % parts["file_write_ms"],
+        "%.2f ms" % parts["plain_file_write_ms"], parts["file_write_ms"] / max(parts["plain_file_write_ms"], 1e-3), "", None)
+    w99, i99 = med(fw, "wait_p99_ms"), med(fw, "idle_p99_ms")
+    row("4  Posted event while Verify waits, p99", "%.3f ms" % w99, "idle %.3f ms" % i99, w99 / max(i99, 1e-3),
+        "p99 <= 5 ms", w99 <= 5.0)
+    a, b = small_run["hwm_kb"], big_run["hwm_kb"]
+    row("5  Peak RSS, Upload All %d / %d" % (big, big // 10), "%.1f MiB" % (b / 1024), "%.1f MiB" % (a / 1024),
+        b / a, "<= 1.02", b / a <= 1.02)
+    early, late = big_run["rss_early_kb"], big_run["rss_late_kb"]
+    row("   RSS, last half / first tenth of it", "%.1f MiB" % (late / 1024), "%.1f MiB" % (early / 1024),
+        late / early, "<= 1.02", late / early <= 1.02)
+
+    head = ("figure", "ours", "reference", "ratio", "goal", "met")
+    widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+    print("Kelvane benchmarks: medians of %d runs (%d for the short ones); simulator in its own process on a "
+          "pseudo-terminal; %s; ratio = ours / reference in time" % (repeat, many, "every process at real-time priority" if RT else "normal priority"))
+    print("  ".join("%-*s" % (w, h) for w, h in zip(widths, head)).rstrip())
+    print("  ".join("-" * w for w in widths))
+    for r in rows:
+        print("  ".join("%-*s" % (w, c) for w, c in zip(widths, r)).rstrip())
+    noise_after = timer_noise()
+    print("machine: %d cores, load %.1f at start; a 4 ms sleep woke late by p99 %.1f / max %.1f ms before, "
+          "%.1f / %.1f ms after; runs repeated after a stall: %d; %.0f s in all"
+          % (os.cpu_count(), load_before, noise_before[0], noise_before[1], noise_after[0], noise_after[1],
+             run.failed_runs, time.time() - started))
+
+
+if __name__ == "__main__":
+    main()

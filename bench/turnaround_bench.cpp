@@ -1,0 +1,184 @@
+// Turnaround: how many simple commands per second cross a pseudo-terminal.
+//
+//   BM_RawEcho             24 bytes out and 24 back with write/poll/read against bench_echo:
+//                          the limit of this machine (KELVANE_BENCH_ECHO_PORT).
+//   BM_SerialEcho          the same round trip through CSerial (the host's port class) against
+//                          bench_echo: what the port class adds.
+//   BM_GetEnrollCount      Get Enroll Count through SendCommand (CSerial, checksum, check)
+//                          against the unpaced simulator (KELVANE_BENCH_SIM_PORT).
+//
+// A benchmark whose port variable is not set is skipped.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "protocol/Commands.h"
+#include "protocol/Exchange.h"
+#include "protocol/Globals.h"
+#include "protocol/Packet.h"
+#include "protocol/Report.h"
+#include "serial/Serial.h"
+
+namespace {
+
+std::string PortFromEnv(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+int OpenRaw(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &tio);
+    return fd;
+}
+
+bool WriteAll(int fd, const std::uint8_t* data, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = write(fd, data, count);
+        if (n > 0) {
+            data += n;
+            count -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
+            return false;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 1000);
+        }
+    }
+    return true;
+}
+
+bool ReadAll(int fd, std::uint8_t* data, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = read(fd, data, count);
+        if (n > 0) {
+            data += n;
+            count -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EINTR && errno != EAGAIN)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            return false;
+    }
+    return true;
+}
+
+void BM_RawEcho(benchmark::State& state)
+{
+    const std::string path = PortFromEnv("KELVANE_BENCH_ECHO_PORT");
+    if (path.empty()) {
+        state.SkipWithError("KELVANE_BENCH_ECHO_PORT not set");
+        return;
+    }
+    const int fd = OpenRaw(path);
+    if (fd < 0) {
+        state.SkipWithError("cannot open the echo port");
+        return;
+    }
+    std::uint8_t out[CMD_PACKET_SIZE] = {0x55, 0xAA, 0x28, 0x01};
+    std::uint8_t in[CMD_PACKET_SIZE];
+    for (auto _ : state) {
+        if (!WriteAll(fd, out, sizeof out) || !ReadAll(fd, in, sizeof in)) {
+            state.SkipWithError("echo failed");
+            break;
+        }
+        benchmark::DoNotOptimize(in);
+    }
+    state.SetItemsProcessed(state.iterations());
+    close(fd);
+}
+
+void BM_SerialEcho(benchmark::State& state)
+{
+    const std::string path = PortFromEnv("KELVANE_BENCH_ECHO_PORT");
+    if (path.empty()) {
+        state.SkipWithError("KELVANE_BENCH_ECHO_PORT not set");
+        return;
+    }
+    CSerial port;
+    if (port.Open(path.c_str(), 2048, 2048, true) != 0 ||
+        port.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT) != 0) {
+        state.SkipWithError("cannot open the echo port");
+        return;
+    }
+    std::uint8_t out[CMD_PACKET_SIZE] = {0x55, 0xAA, 0x28, 0x01};
+    std::uint8_t in[CMD_PACKET_SIZE];
+    for (auto _ : state) {
+        std::uint32_t got = 0;
+        if (port.Write(out, sizeof out, nullptr, nullptr, 15000) != 0 ||
+            port.Read(in, sizeof in, &got, nullptr, 15000) != 0 || got != sizeof in) {
+            state.SkipWithError("echo through CSerial failed");
+            break;
+        }
+        benchmark::DoNotOptimize(in);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_GetEnrollCount(benchmark::State& state)
+{
+    const std::string path = PortFromEnv("KELVANE_BENCH_SIM_PORT");
+    if (path.empty()) {
+        state.SkipWithError("KELVANE_BENCH_SIM_PORT not set");
+        return;
+    }
+    if (g_Serial.Open(path.c_str(), 2048, 2048, true) != 0 ||
+        g_Serial.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT) != 0) {
+        g_Serial.Close();
+        state.SkipWithError("cannot open the simulator's port");
+        return;
+    }
+    g_Serial.Purge();
+    for (auto _ : state) {
+        InitPacket(CMD_GET_ENROLL_COUNT, true);
+        AddCheckSum(true);
+        if (!SendCommand(CMD_GET_ENROLL_COUNT) || GetWord(g_PacketBuf, OFF_RET) != 0) {
+            state.SkipWithError("Get Enroll Count failed");
+            break;
+        }
+        benchmark::DoNotOptimize(g_PacketBuf);
+    }
+    state.SetItemsProcessed(state.iterations());
+    g_Serial.Close();
+}
+
+BENCHMARK(BM_RawEcho)->UseRealTime();
+BENCHMARK(BM_SerialEcho)->UseRealTime();
+BENCHMARK(BM_GetEnrollCount)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A communication failure is printed, never shown in a box.
+    SetMessageReporter([](const std::string& text, const std::string& caption, unsigned) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    });
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
