@@ -93,7 +93,7 @@ struct SimulatedModule::Impl
 
     // ---- module thread
     int masterFd = -1;
-    int wakeFd = -1;
+    int wakeFd = -1; // eventfd, open for the module object's life
     std::thread thread;
     std::atomic<bool> stopRequested{false};
     bool hostPresent = false;

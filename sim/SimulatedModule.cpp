@@ -47,6 +47,8 @@ std::uint16_t InPacket::Word(std::size_t offset) const
 
 SimulatedModule::Impl::Impl(ModuleOptions opts) : options(std::move(opts))
 {
+    // Lives as long as the module object, so that control calls may wake the thread at any time.
+    wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     settings.pacing = options.pacing;
     settings.baudRate = settings.pendingBaudRate = options.baudRate ? options.baudRate : 115200;
     autoDelayMs = options.fingerDelayMs;
@@ -254,6 +256,8 @@ SimulatedModule::SimulatedModule(ModuleOptions options)
 SimulatedModule::~SimulatedModule()
 {
     Stop();
+    if (m_impl->wakeFd >= 0)
+        close(m_impl->wakeFd);
 }
 
 bool SimulatedModule::Start(std::string* error)
@@ -271,17 +275,16 @@ bool SimulatedModule::Start(std::string* error)
         d.settings.baudRate = d.settings.pendingBaudRate; // a new rate takes effect on restart
         d.waitingForFinger = false;
     }
-    d.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (d.wakeFd < 0) {
         if (error)
             *error = std::string("cannot create an event descriptor: ") + std::strerror(errno);
         return false;
     }
-    if (!d.OpenPty(error)) {
-        close(d.wakeFd);
-        d.wakeFd = -1;
-        return false;
+    std::uint64_t pending;
+    while (read(d.wakeFd, &pending, sizeof pending) > 0) {
     }
+    if (!d.OpenPty(error))
+        return false;
     d.stopRequested = false;
     d.linkBroken = false;
     d.rxWire = d.txWire = Clock::now();
@@ -309,8 +312,6 @@ void SimulatedModule::Stop()
         d.thread.join();
     d.RemoveSymlink();
     d.ClosePty();
-    close(d.wakeFd);
-    d.wakeFd = -1;
     {
         std::lock_guard<std::mutex> lock(d.mutex);
         d.running = false;
@@ -444,13 +445,17 @@ std::vector<std::uint8_t> SimulatedModule::FingerTemplate(int finger) const
 
 bool SimulatedModule::StoreTemplate(int slot, std::vector<std::uint8_t> record)
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    Impl& d = *m_impl;
-    if (!d.ValidSlot(slot) || record.size() != static_cast<std::size_t>(d.model.RecordSize()))
-        return false;
-    d.slots[slot] = std::move(record);
-    d.dirty = true;
-    return true;
+    const bool result = [&] {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        Impl& d = *m_impl;
+        if (!d.ValidSlot(slot) || record.size() != static_cast<std::size_t>(d.model.RecordSize()))
+            return false;
+        d.slots[slot] = std::move(record);
+        d.dirty = true;
+        return true;
+    }();
+    m_impl->Wake(); // the module thread saves the state file after a quiet moment
+    return result;
 }
 
 bool SimulatedModule::EnrollFinger(int slot, int finger)
@@ -482,26 +487,36 @@ int SimulatedModule::EnrolledCount() const
 
 bool SimulatedModule::ClearTemplate(int slot)
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    if (!m_impl->slots.erase(slot))
-        return false;
-    m_impl->dirty = true;
-    return true;
+    const bool result = [&] {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        if (!m_impl->slots.erase(slot))
+            return false;
+        m_impl->dirty = true;
+        return true;
+    }();
+    m_impl->Wake(); // the module thread saves the state file after a quiet moment
+    return result;
 }
 
 void SimulatedModule::ClearAll()
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->slots.clear();
-    m_impl->dirty = true;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->slots.clear();
+        m_impl->dirty = true;
+    }
+    m_impl->Wake(); // the module thread saves the state file after a quiet moment
 }
 
 // ---- settings
 
 void SimulatedModule::SetDeviceName(const std::string& name)
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->SetModel(name);
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->SetModel(name);
+    }
+    m_impl->Wake(); // the module thread saves the state file after a quiet moment
 }
 
 std::string SimulatedModule::DeviceName() const
@@ -530,47 +545,65 @@ void SimulatedModule::SetPacing(bool on)
 
 void SimulatedModule::SetBaudRate(std::uint32_t rate)
 {
-    if (rate == 0)
-        return;
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->settings.baudRate = m_impl->settings.pendingBaudRate = rate;
-    m_impl->dirty = true;
+    {
+        if (rate == 0)
+            return;
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->settings.baudRate = m_impl->settings.pendingBaudRate = rate;
+        m_impl->dirty = true;
+    }
+    m_impl->Wake(); // the module thread saves the state file after a quiet moment
 }
 
 void SimulatedModule::SetImageSize(int width, int height)
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->settings.imageWidth = std::clamp(width, 1, 65535);
-    m_impl->settings.imageHeight = std::clamp(height, 1, 65535);
-    m_impl->dirty = true;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->settings.imageWidth = std::clamp(width, 1, 65535);
+        m_impl->settings.imageHeight = std::clamp(height, 1, 65535);
+        m_impl->dirty = true;
+    }
+    m_impl->Wake(); // the module thread saves the state file after a quiet moment
 }
 
 void SimulatedModule::SetFingerTimeOut(int seconds)
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->settings.fingerTimeOut = std::clamp(seconds, 0, 60);
-    m_impl->dirty = true;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->settings.fingerTimeOut = std::clamp(seconds, 0, 60);
+        m_impl->dirty = true;
+    }
+    m_impl->Wake(); // the module thread saves the state file after a quiet moment
 }
 
 void SimulatedModule::SetDuplicationCheck(bool on)
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->settings.duplicationCheck = on;
-    m_impl->dirty = true;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->settings.duplicationCheck = on;
+        m_impl->dirty = true;
+    }
+    m_impl->Wake(); // the module thread saves the state file after a quiet moment
 }
 
 void SimulatedModule::SetSecurityLevel(int level)
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->settings.securityLevel = std::clamp(level, 1, 5);
-    m_impl->dirty = true;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->settings.securityLevel = std::clamp(level, 1, 5);
+        m_impl->dirty = true;
+    }
+    m_impl->Wake(); // the module thread saves the state file after a quiet moment
 }
 
 void SimulatedModule::SetOperationMode(int mode)
 {
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->settings.operationMode = mode == 1 ? 1 : 2;
-    m_impl->dirty = true;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->settings.operationMode = mode == 1 ? 1 : 2;
+        m_impl->dirty = true;
+    }
+    m_impl->Wake(); // the module thread saves the state file after a quiet moment
 }
 
 ModuleSettings SimulatedModule::Settings() const
