@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/KelvaneDlg.h"
+#include "data/LineDrain.h"
 #include "data/TemplateFile.h"
 #include "data/TemplateRules.h"
 #include "platform/StringTable.h"
@@ -114,8 +115,10 @@ void CKelvaneDlg::OnUploadAllTemplates()
         const int announced = GetWord(g_PacketBuf, OFF_RESP_DAT);
         const int size = g_strDeviceName == "KT63A" ? 496 : announced - 4;
         if (!IsHoldableTemplateSize(size)) {
+            // Reported as "Invalid Parameter"; the data phase that follows is dropped.
             SetWord(g_PacketBuf, OFF_RET, 1);
             SetWord(g_PacketBuf, OFF_RESP_DAT, RESULT_INVALID_PARAMETER);
+            DiscardRefusedTransfer(ExchangePort());
             ShowResult(CMD_READ_TEMPLATE);
             notSaved << n;
             continue;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/KelvaneDlg.h"
+#include "data/LineDrain.h"
 #include "data/TemplateFile.h"
 #include "data/TemplateRules.h"
 #include "platform/StringTable.h"
@@ -36,11 +37,13 @@ std::string ToLocalPath(const QString& path)
 }
 
 // Rewrites the answer in g_PacketBuf as a refusal with "Invalid Parameter", so that the result
-// display reports it like any refused command.
+// display reports it like any refused command, and drops the data phase the module sends
+// after it, so that the next command starts on an empty line.
 void MarkInvalidParameter()
 {
     SetWord(g_PacketBuf, OFF_RET, 1);
     SetWord(g_PacketBuf, OFF_RESP_DAT, RESULT_INVALID_PARAMETER);
+    DiscardRefusedTransfer(ExchangePort());
 }
 
 // Builds a data packet with the record of size + 2 bytes from record at offset dataOffset,

@@ -8,6 +8,7 @@
 #include "app/KelvaneDlg.h"
 #include "data/BmpDialog.h"
 #include "data/BmpFile.h"
+#include "data/LineDrain.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Commands.h"
@@ -23,11 +24,13 @@ int g_nImageReceived = 0;
 namespace {
 
 // Rewrites the packet in g_PacketBuf as a refusal with "Invalid Parameter": the image does not
-// fit, or a packet would run past it. Nothing more of it is stored.
+// fit, or a packet would run past it. Nothing more of it is stored, and what the module still
+// sends of it is dropped so that the next command starts on an empty line.
 void RefuseImage()
 {
     SetWord(g_PacketBuf, OFF_RET, 1);
     SetWord(g_PacketBuf, OFF_RESP_DAT, RESULT_INVALID_PARAMETER);
+    DiscardRefusedTransfer(ExchangePort());
 }
 
 // The three models on which the image transfer cannot be cancelled.

@@ -3,8 +3,6 @@
 
 #include <QImage>
 #include <cstring>
-#include <deque>
-#include <mutex>
 
 #include "data/BmpDialog.h"
 #include "data/BmpFile.h"
@@ -17,6 +15,7 @@
 #include "support/DataTestFiles.h"
 #include "support/DialogFixture.h"
 #include "support/GuiTestApp.h"
+#include "support/ScriptedPort.h"
 
 using namespace datatest;
 
@@ -30,71 +29,6 @@ constexpr int ROW_UP_IMAGE = 34;
 std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t off)
 {
     return b[off] | (b[off + 1] << 8) | (b[off + 2] << 16) | (std::uint32_t(b[off + 3]) << 24);
-}
-
-// A port that answers from a script of bytes and records nothing: for the answers the
-// simulated module never gives.
-class ScriptedPort : public CSerial
-{
-public:
-    void Queue(const std::vector<std::uint8_t>& bytes)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-    }
-    std::uint32_t Write(const void*, std::uint32_t count, std::uint32_t* pWritten, void*,
-                        std::uint32_t) override
-    {
-        if (pWritten)
-            *pWritten = count;
-        return ERROR_SUCCESS;
-    }
-    std::uint32_t Read(void* buffer, std::uint32_t count, std::uint32_t* pRead, void*,
-                       std::uint32_t) override
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const std::uint32_t n = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(m_bytes.size()));
-        std::copy_n(m_bytes.begin(), n, static_cast<std::uint8_t*>(buffer));
-        m_bytes.erase(m_bytes.begin(), m_bytes.begin() + n);
-        if (pRead)
-            *pRead = n;
-        return n == 0 ? ERROR_TIMEOUT : ERROR_SUCCESS;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::deque<std::uint8_t> m_bytes;
-};
-
-std::vector<std::uint8_t> Sealed(std::vector<std::uint8_t> packet)
-{
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0; i + 2 < packet.size(); ++i)
-        sum = static_cast<std::uint16_t>(sum + packet[i]);
-    packet[packet.size() - 2] = static_cast<std::uint8_t>(sum);
-    packet[packet.size() - 1] = static_cast<std::uint8_t>(sum >> 8);
-    return packet;
-}
-
-std::vector<std::uint8_t> UpImageAnswer(std::uint16_t width, std::uint16_t height)
-{
-    std::vector<std::uint8_t> p(24, 0);
-    SetWord(p.data(), 0, PREFIX_RCM);
-    SetWord(p.data(), 2, CMD_UP_IMAGE);
-    SetWord(p.data(), 4, 6);
-    SetWord(p.data(), 8, width);
-    SetWord(p.data(), 10, height);
-    return Sealed(p);
-}
-
-std::vector<std::uint8_t> ImageDataPacket(std::size_t pixels, std::uint8_t value)
-{
-    std::vector<std::uint8_t> p(8 + pixels + 2, value);
-    SetWord(p.data(), 0, PREFIX_RCM_DATA);
-    SetWord(p.data(), 2, CMD_UP_IMAGE);
-    SetWord(p.data(), 4, static_cast<std::uint16_t>(pixels + 2));
-    SetWord(p.data(), 6, 0);
-    return Sealed(p);
 }
 
 } // namespace
@@ -208,6 +142,12 @@ TEST_F(UpImageTest, AnImageLargerThanTheBufferIsRefused)
     EXPECT_TRUE(Ui().FileDialogs().empty());
     EXPECT_FALSE(IsEnabled(IDC_FILE1));
     EXPECT_TRUE(std::all_of(g_ImageBuf, g_ImageBuf + IMAGE_BUF_SIZE, [](std::uint8_t v) { return v == 0xAB; }));
+
+    // The image the module went on sending was dropped: the next command gets its own answer.
+    ASSERT_TRUE(SelectCommand(9)); // Get Enroll Count
+    ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
+    EXPECT_EQ(Dlg().m_strResult, FormatString(146, 0));
 }
 
 TEST_F(UpImageTest, BitmapSaveFailuresAreReportedAndNoViewerOpens)
@@ -236,7 +176,8 @@ TEST_F(UpImageTest, BitmapSaveFailuresAreReportedAndNoViewerOpens)
 }
 
 // Answers no simulated module gives: a data packet that would run past width x height, and an
-// image size beyond the buffer. Both are refused as "Invalid Parameter", nothing written.
+// image size beyond the buffer. Both are refused as "Invalid Parameter", nothing is written, and
+// the rest of the transfer is dropped.
 TEST_F(UpImageTest, PacketsBeyondTheAnnouncedImageAreRefused)
 {
     struct Case
@@ -246,9 +187,10 @@ TEST_F(UpImageTest, PacketsBeyondTheAnnouncedImageAreRefused)
     };
     for (const Case& c : {Case{10, 10, {60, 60}}, Case{10, 10, {498}}, Case{65535, 4, {498}}}) {
         ScriptedPort port;
-        port.Queue(UpImageAnswer(c.width, c.height));
+        port.Queue(SuccessAnswer(CMD_UP_IMAGE, c.width, c.height));
         for (std::size_t n : c.packets)
-            port.Queue(ImageDataPacket(n, 0x55));
+            port.Queue(DataAnswer(CMD_UP_IMAGE, n, 0x55));
+        port.Queue(DataAnswer(CMD_UP_IMAGE, 100, 0x77)); // the rest of the refused transfer
         SetExchangePort(&port);
         std::memset(g_ImageBuf, 0xAB, sizeof g_ImageBuf);
         Ui().Clear();
@@ -261,6 +203,7 @@ TEST_F(UpImageTest, PacketsBeyondTheAnnouncedImageAreRefused)
 
         EXPECT_EQ(Dlg().m_strResult, FailText(RESULT_INVALID_PARAMETER));
         EXPECT_TRUE(Ui().FileDialogs().empty());
+        EXPECT_EQ(port.Unread(), 0u); // dropped, not left for the next command
         const std::size_t accepted = c.packets.size() > 1 ? c.packets[0] : 0;
         for (std::size_t i = 0; i < IMAGE_BUF_SIZE; ++i)
             ASSERT_EQ(g_ImageBuf[i], i < accepted ? 0x55 : 0xAB) << "byte " << i;

@@ -11,6 +11,8 @@
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
 #include "support/DataTestFiles.h"
+#include "support/ScriptedPort.h"
+#include "protocol/Exchange.h"
 
 using namespace datatest;
 
@@ -364,3 +366,36 @@ TEST_P(PlxDownloadedFeatureTest, RefusedAsUnsupported)
 
 INSTANTIATE_TEST_SUITE_P(Rows, PlxDownloadedFeatureTest,
                          ::testing::Values(ROW_VERIFY_DOWNLOADED, ROW_IDENTIFY_DOWNLOADED));
+
+// A module announcing a template size that is negative or cannot fit the 20480-byte buffers is
+// refused as "Invalid Parameter" before its data phase; the data it sends is dropped, and the
+// template size in force stays.
+TEST_F(TemplateTransferTest, AnnouncedTemplateSizesBeyondTheBuffersAreRefused)
+{
+    struct Case
+    {
+        std::uint16_t code;
+        std::uint16_t announced;
+    };
+    for (const Case& c : {Case{CMD_READ_TEMPLATE, 2}, Case{CMD_READ_TEMPLATE, 20484},
+                          Case{CMD_GET_ENROLL_DATA, 1}, Case{CMD_GET_ENROLL_DATA, 20482}}) {
+        ScriptedPort port;
+        port.Queue(SuccessAnswer(c.code, c.announced));
+        port.Queue(DataAnswer(c.code, 1000, 0x11));
+        SetExchangePort(&port);
+        Dlg().m_strParam = "1";
+        Dlg().m_bRamEnrolled = true;
+        if (c.code == CMD_READ_TEMPLATE)
+            Dlg().OnReadTemplate();
+        else
+            Dlg().OnGetEnrollData();
+        SetExchangePort(nullptr);
+
+        EXPECT_EQ(Dlg().m_strResult,
+                  LoadQString(140) + QString::fromUtf8(GetErrorMessage(RESULT_INVALID_PARAMETER).c_str()))
+            << c.announced;
+        EXPECT_EQ(port.Unread(), 0u) << c.announced;
+        EXPECT_EQ(g_nTemplateSize, 496) << c.announced;
+        EXPECT_FALSE(IsEnabled(IDC_FILE1)) << c.announced;
+    }
+}
