@@ -244,7 +244,8 @@ public:
 private:
     // Dialog-thread side of the worker and cancel hand-overs (WorkerThreads.cpp).
     bool AcceptCommandDone();                            // false for a message of an ended worker
-    void OnCancelDone(unsigned generation, bool bShowText, const QString& text);
+    // Queued by the cancel thread when it has handed its outcome over (by name, from any thread).
+    Q_INVOKABLE void OnCancelFinished();
     void FinishCommand();                                // the finishing step of ShowResult
     void EnableCommandControls();                        // SEND, command list, LED (no cancel pending)
     void DecodeFingerCommand(std::uint16_t code, bool bSuccess, std::uint16_t wDat,
@@ -259,6 +260,9 @@ private:
     unsigned m_nDonePosted = 0;      // WM_COMMAND_DONE posted by workers so far
     bool m_bCancelRunning = false;   // the cancel thread has not returned yet
     bool m_bCancelWritten = false;   // the cancel thread is past writing its packet
+    unsigned m_nCancelDoneGeneration = 0; // the outcome below belongs to this cancel
+    bool m_bCancelShowText = false;  // the cancel was answered: show m_strCancelText
+    QString m_strCancelText;
     std::thread m_cancelThread;      // the FP CANCEL thread, joined by the dialog thread
 
     // Dialog thread only.

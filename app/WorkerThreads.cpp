@@ -7,9 +7,9 @@
 //   wakes its port call and joins it. An aborted worker posts nothing, and a WM_COMMAND_DONE it
 //   posted before the abort is recognised on arrival and dropped (AcceptCommandDone).
 // - The cancel thread writes from g_CancelPacketBuf while a worker reads, waits until the
-//   running command has finished, reads the cancel's answer and hands its text to the dialog
-//   thread by a queued call; the dialog thread shows it and enables SEND. EndWorker also ends a
-//   cancel thread, which then neither reads nor touches the dialog.
+//   running command has finished, reads the cancel's answer and hands its text over under
+//   m_workerMutex with a queued call; the dialog thread shows it and enables SEND. EndWorker
+//   also ends a cancel thread, which then neither reads nor touches the dialog.
 #include <QMetaObject>
 #include <chrono>
 #include <cstring>
@@ -133,6 +133,9 @@ bool CKelvaneDlg::IsWorkerAborted() const
 
 bool CKelvaneDlg::AcceptCommandDone()
 {
+    // The worker posted under this lock: taking it also makes everything the worker wrote
+    // before posting (g_PacketBuf above all) visible to this thread.
+    std::lock_guard<std::mutex> lock(m_workerMutex);
     ++m_nDoneDelivered;
     if (m_nDoneStale > 0) {
         --m_nDoneStale; // posted by a worker that EndWorker has ended since
@@ -241,9 +244,10 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
         dlg->m_bCancelRunning = false;
         dlg->m_bCancelWritten = true;
         if (!dlg->m_bCancelStop) {
-            QMetaObject::invokeMethod(
-                dlg, [dlg, generation, bShowText, text] { dlg->OnCancelDone(generation, bShowText, text); },
-                Qt::QueuedConnection);
+            dlg->m_nCancelDoneGeneration = generation;
+            dlg->m_bCancelShowText = bShowText;
+            dlg->m_strCancelText = text;
+            QMetaObject::invokeMethod(dlg, "OnCancelFinished", Qt::QueuedConnection);
         }
         dlg->m_workerCv.notify_all();
     };
@@ -306,8 +310,18 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
     return 0;
 }
 
-void CKelvaneDlg::OnCancelDone(unsigned generation, bool bShowText, const QString& text)
+void CKelvaneDlg::OnCancelFinished()
 {
+    unsigned generation = 0;
+    bool bShowText = false;
+    QString text;
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        generation = m_nCancelDoneGeneration;
+        bShowText = m_bCancelShowText;
+        text = std::move(m_strCancelText);
+        m_strCancelText.clear();
+    }
     if (!m_bCancelInFlight || generation != m_nCancelGeneration)
         return; // the cancel was ended by a disconnect meanwhile
     m_bCancelInFlight = false;

@@ -11,7 +11,39 @@
 #include "platform/UserInterface.h"
 #include "platform/WidgetText.h"
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KELVANE_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define KELVANE_THREAD_SANITIZER 1
+#endif
+#ifdef KELVANE_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace {
+
+// Qt passes a posted event to the receiving thread under locks of its own that the thread
+// sanitizer cannot see; these two tell it that the event's fields travel with the event.
+void HandOverEvent(void* event)
+{
+#ifdef KELVANE_THREAD_SANITIZER
+    __tsan_release(event);
+#else
+    (void)event;
+#endif
+}
+
+void TakeOverEvent(void* event)
+{
+#ifdef KELVANE_THREAD_SANITIZER
+    __tsan_acquire(event);
+#else
+    (void)event;
+#endif
+}
 
 // A posted private message: the message number, its two parameters and an optional text.
 class PrivateMessageEvent : public QEvent
@@ -22,6 +54,8 @@ public:
         : QEvent(Type()), m_message(message), m_wParam(wParam), m_lParam(lParam), m_text(text)
     {
     }
+    // Also reached for an event that is dropped undelivered.
+    ~PrivateMessageEvent() override { TakeOverEvent(this); }
 
     static QEvent::Type Type()
     {
@@ -166,7 +200,9 @@ bool CDialogBase::UpdateData(bool bSaveAndValidate)
 void CDialogBase::PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
                               const QString& text)
 {
-    QCoreApplication::postEvent(this, new PrivateMessageEvent(message, wParam, lParam, text));
+    auto* event = new PrivateMessageEvent(message, wParam, lParam, text);
+    HandOverEvent(event);
+    QCoreApplication::postEvent(this, event);
 }
 
 void CDialogBase::Invalidate()
@@ -209,6 +245,7 @@ void CDialogBase::DDX_Text(CDataExchange* pDX, int id, QString& value)
 
 bool CDialogBase::event(QEvent* e)
 {
+    TakeOverEvent(e); // before its first field is read: it may have been posted by a worker
     if (e->type() == PrivateMessageEvent::Type()) {
         auto* message = static_cast<PrivateMessageEvent*>(e);
         // A message that arrives after the dialog has been destroyed finds nothing to update.
