@@ -1,6 +1,8 @@
 #include "platform/Controls.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
 #include <QWidget>
 
 #include "platform/WidgetText.h"
@@ -82,6 +84,12 @@ int CComboBox::AddString(const QString& text)
     if (!combo)
         return -1;
     combo->addItem(text);
+    // The open list is as wide as its longest entry, even where the closed box is narrower.
+    QAbstractItemView* view = combo->view();
+    const int needed = view->sizeHintForColumn(0) + 2 * view->frameWidth()
+                       + combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    if (needed > view->minimumWidth())
+        view->setMinimumWidth(needed);
     return combo->count() - 1;
 }
 
@@ -99,6 +107,8 @@ QString CComboBox::GetLBText(int index) const
 
 void CComboBox::ResetContent()
 {
-    if (QComboBox* combo = AsCombo(m_widget))
+    if (QComboBox* combo = AsCombo(m_widget)) {
         combo->clear();
+        combo->view()->setMinimumWidth(0);
+    }
 }
