@@ -98,6 +98,7 @@ struct SimulatedModule::Impl
     std::atomic<bool> stopRequested{false};
     bool hostPresent = false;
     bool linkBroken = false; // the host left, or a fault ended the command
+    bool woken = false;      // a control call woke the thread
     std::vector<std::uint8_t> input;
     Clock::time_point lastInput;
     std::deque<InPacket> queue;
@@ -119,7 +120,8 @@ struct SimulatedModule::Impl
     void ParseInput();
     void HostGone(const char* why);
     void SetHostPresent(bool present);
-    // inCommand: a command is being served; it ends (Stopped) when the host leaves.
+    // inCommand: a command is being served; it ends (Stopped) when the host leaves. Between
+    // commands a wake-up by a control call also returns (TimeOut), so the main loop looks again.
     Wait NextPacket(InPacket* packet, Deadline deadline, bool inCommand);
     bool CancelQueued(); // reads what came; true (cancel moved to the front) when FP CANCEL waits
     bool Send(std::vector<std::uint8_t> packet); // false: the command must end

@@ -118,8 +118,10 @@ bool SimulatedModule::Impl::Pump(Deadline deadline)
             pollfd wake{wakeFd, POLLIN, 0};
             const int wait = MillisUntil(deadline);
             poll(&wake, 1, wait < 0 ? HOST_ABSENT_POLL_MS : std::min(wait, HOST_ABSENT_POLL_MS));
-            if (wake.revents & POLLIN)
+            if (wake.revents & POLLIN) {
                 DrainWake(wakeFd);
+                woken = true;
+            }
             return !stopRequested;
         }
         SetHostPresent(true);
@@ -136,8 +138,10 @@ bool SimulatedModule::Impl::Pump(Deadline deadline)
         return false;
     if (n < 0)
         return errno == EINTR;
-    if (fds[1].revents & POLLIN)
+    if (fds[1].revents & POLLIN) {
         DrainWake(wakeFd);
+        woken = true;
+    }
     if (fds[0].revents & POLLIN) {
         std::uint8_t buf[4096];
         const ssize_t got = read(masterFd, buf, sizeof buf);
@@ -238,6 +242,10 @@ Wait SimulatedModule::Impl::NextPacket(InPacket* packet, Deadline deadline, bool
         }
         if (deadline && Clock::now() >= *deadline)
             return Wait::TimeOut;
+        if (!inCommand && woken) {
+            woken = false;
+            return Wait::TimeOut;
+        }
         if (!Pump(deadline))
             return Wait::Stopped;
     }

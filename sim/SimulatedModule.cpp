@@ -225,24 +225,27 @@ void SimulatedModule::Impl::SetModel(const std::string& name)
 
 void SimulatedModule::Impl::Run()
 {
+    // The state file is written once the module has been quiet for a moment after a change.
+    auto lastActivity = Clock::now();
     while (!stopRequested) {
         bool saveWaiting;
         {
             std::lock_guard<std::mutex> lock(mutex);
             saveWaiting = dirty && !options.stateFile.empty();
         }
-        Deadline deadline;
-        if (saveWaiting)
-            deadline = Clock::now() + std::chrono::milliseconds(SAVE_AFTER_IDLE_MS);
-        InPacket packet;
-        const Wait w = NextPacket(&packet, deadline, false);
-        if (w == Wait::Stopped)
-            break;
-        if (w == Wait::TimeOut) {
+        const auto saveAt = lastActivity + std::chrono::milliseconds(SAVE_AFTER_IDLE_MS);
+        if (saveWaiting && Clock::now() >= saveAt) {
             SaveIfDirty();
             continue;
         }
-        Dispatch(packet);
+        InPacket packet;
+        const Wait w = NextPacket(&packet, saveWaiting ? Deadline(saveAt) : Deadline(), false);
+        if (w == Wait::Stopped)
+            break;
+        if (w == Wait::Packet) {
+            Dispatch(packet);
+            lastActivity = Clock::now();
+        }
     }
 }
 
@@ -293,8 +296,6 @@ bool SimulatedModule::Start(std::string* error)
         d.running = true;
     }
     d.thread = std::thread([&d] { d.Run(); });
-    if (d.options.logPackets)
-        d.Log("module " + DeviceName() + " on " + SlavePath());
     return true;
 }
 

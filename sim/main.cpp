@@ -131,7 +131,10 @@ bool Execute(sim::SimulatedModule& module, const std::string& line)
                 spec.code = static_cast<std::uint16_t>(code);
         }
         module.SetFault(spec);
-        std::printf("fault %s armed\n", sim::FaultKindName(spec.kind));
+        if (spec.kind == sim::FaultKind::None)
+            std::printf("fault cleared\n");
+        else
+            std::printf("fault %s armed\n", sim::FaultKindName(spec.kind));
     } else if (word == "enroll" && ToInt(a, &n) && ToInt(b, &m)) {
         std::printf(module.EnrollFinger(static_cast<int>(n), static_cast<int>(m)) ? "slot %ld holds finger %ld\n"
                                                                                : "slot %ld: out of range (finger %ld)\n",

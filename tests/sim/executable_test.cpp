@@ -1,0 +1,217 @@
+// kelvane-sim, the executable: started as a person starts it, driven through its standard input,
+// and answering the host's exchange on the port it prints.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "protocol/Commands.h"
+#include "protocol/Exchange.h"
+#include "protocol/Globals.h"
+#include "protocol/Packet.h"
+#include "protocol/Report.h"
+
+namespace {
+
+std::string SimulatorPath()
+{
+    char self[PATH_MAX] = {};
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
+    dir = dir.substr(0, dir.rfind('/'));          // .../tests
+    return dir.substr(0, dir.rfind('/')) + "/kelvane-sim"; // the build folder
+}
+
+class Simulator
+{
+public:
+    explicit Simulator(const std::vector<std::string>& args, const std::string& logPath)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(log, 2);
+            std::vector<char*> argv;
+            static std::string program = SimulatorPath();
+            argv.push_back(program.data());
+            for (const auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+    ~Simulator()
+    {
+        if (m_pid > 0 && !m_reaped) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        close(m_in);
+        close(m_out);
+    }
+
+    // One line of standard output, within the time limit ("" when none came).
+    std::string ReadLine(int timeoutMs = 5000)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            const auto eol = m_buffer.find('\n');
+            if (eol != std::string::npos) {
+                std::string line = m_buffer.substr(0, eol);
+                m_buffer.erase(0, eol + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  until - std::chrono::steady_clock::now()).count();
+            pollfd fd{m_out, POLLIN, 0};
+            if (left <= 0 || poll(&fd, 1, static_cast<int>(left)) <= 0)
+                return "";
+            char buf[256];
+            const ssize_t got = read(m_out, buf, sizeof buf);
+            if (got <= 0)
+                return "";
+            m_buffer.append(buf, static_cast<std::size_t>(got));
+        }
+    }
+
+    std::string Say(const std::string& command)
+    {
+        const std::string line = command + "\n";
+        if (write(m_in, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+            return "";
+        return ReadLine();
+    }
+
+    void CloseInput()
+    {
+        close(m_in);
+        m_in = -1;
+    }
+    void Signal(int sig) { kill(m_pid, sig); }
+
+    // The exit status once the program has ended within the time limit, else -1.
+    int Wait(int timeoutMs)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_reaped = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    int m_in = -1, m_out = -1;
+    std::string m_buffer;
+};
+
+bool Command(std::uint16_t code, int param = -1)
+{
+    InitPacket(code, true);
+    if (param >= 0) {
+        SetWord(g_PacketBuf, OFF_LEN, 2);
+        SetWord(g_PacketBuf, OFF_DAT, static_cast<std::uint16_t>(param));
+    }
+    AddCheckSum(true);
+    return SendCommand(code);
+}
+
+std::uint16_t Dat()
+{
+    return GetWord(g_PacketBuf, OFF_RESP_DAT);
+}
+
+} // namespace
+
+TEST(SimExecutable, DrivenFromStandardInput)
+{
+    char pattern[] = "/tmp/kelvane-sim-exe-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern, link = dir + "/ttySIM", log = dir + "/stderr.txt";
+    SetMessageReporter([](const std::string&, const std::string&, unsigned) {});
+    {
+        Simulator simulator({"--model", "KT41", "--finger-delay", "off", "--link", link}, log);
+        const std::string port = simulator.ReadLine();
+        ASSERT_EQ(port.rfind("/dev/pts/", 0), 0u) << "first line: " << port;
+        char target[256] = {};
+        ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+        EXPECT_EQ(port, target);
+
+        ASSERT_EQ(g_Serial.Open(link.c_str(), 2048, 2048, true), 0u);
+        ASSERT_TRUE(Command(CMD_GET_DEVICE_NAME));
+        EXPECT_STREQ(reinterpret_cast<const char*>(g_PacketBuf + 8), "KT41");
+
+        EXPECT_EQ(simulator.Say("enroll 5 3"), "slot 5 holds finger 3");
+        ASSERT_TRUE(Command(CMD_GET_ENROLL_COUNT));
+        EXPECT_EQ(Dat(), 1);
+
+        EXPECT_EQ(simulator.Say("finger 3"), "finger 3 placed");
+        ASSERT_TRUE(Command(CMD_VERIFY, 5));
+        EXPECT_EQ(Dat(), PROGRESS_RELEASE_FINGER);
+        ASSERT_TRUE(ReceiveAck(CMD_VERIFY));
+        EXPECT_EQ(GetWord(g_PacketBuf, OFF_RET), 0);
+        EXPECT_EQ(Dat(), 5);
+
+        EXPECT_EQ(simulator.Say("fault badcks"), "fault badcks armed");
+        EXPECT_FALSE(Command(CMD_TEST_CONNECTION));
+        EXPECT_TRUE(Command(CMD_TEST_CONNECTION)); // one packet only
+
+        EXPECT_EQ(simulator.Say("list"), "slot 5: finger 3");
+        EXPECT_EQ(simulator.Say("frobnicate").rfind("not understood", 0), 0u);
+        simulator.Say("quit");
+        EXPECT_EQ(simulator.Wait(5000), 0);
+        g_Serial.Close();
+    }
+    EXPECT_NE(access(link.c_str(), F_OK), 0); // the link goes with the program
+
+    // Every packet was logged in hex on standard error, the test connection among them.
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("host> 55 AA 50 01 00 00"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("sim > AA 55 21 01"), std::string::npos);
+    unlink(log.c_str());
+    rmdir(dir.c_str());
+    SetMessageReporter(nullptr);
+}
+
+TEST(SimExecutable, ServesWithoutStandardInputUntilTerminated)
+{
+    SetMessageReporter([](const std::string&, const std::string&, unsigned) {});
+    Simulator simulator({"--quiet"}, "/dev/null");
+    const std::string port = simulator.ReadLine();
+    ASSERT_FALSE(port.empty());
+    simulator.CloseInput(); // as when started in the background
+    ASSERT_EQ(g_Serial.Open(port.c_str(), 2048, 2048, true), 0u);
+    EXPECT_TRUE(Command(CMD_TEST_CONNECTION));
+    g_Serial.Close();
+    simulator.Signal(SIGTERM);
+    EXPECT_EQ(simulator.Wait(5000), 0);
+    SetMessageReporter(nullptr);
+}
