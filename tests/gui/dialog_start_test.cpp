@@ -13,6 +13,7 @@
 #include "support/DialogFixture.h"
 #include "support/GuiTestApp.h"
 #include "platform/StringTable.h"
+#include "protocol/Globals.h"
 #include "protocol/Report.h"
 
 namespace {
@@ -129,6 +130,16 @@ TEST_F(DialogStartTest, MessagesArrivingAfterTheDialogClosedAreDropped)
     Dlg().PostMessage(WM_SHOW_PROMPT, 0, 0, QStringLiteral("late"));
     ProcessEvents();
     EXPECT_EQ(Dlg().m_strResult, afterClose);
+}
+
+TEST_F(DialogStartTest, ClosingWhileConnectedClosesThePort)
+{
+    ASSERT_TRUE(ConnectSimulator());
+    ASSERT_TRUE(g_Serial.IsOpen());
+    Dlg().EndDialog(IDCANCEL);
+    ProcessEvents();
+    EXPECT_FALSE(g_Serial.IsOpen());
+    EXPECT_TRUE(Ui().MessageTexts().isEmpty());
 }
 
 // ---- Closing: every way runs OnDestroy once, which disconnects.
