@@ -34,6 +34,7 @@ constexpr int HOST_ABSENT_POLL_MS = 5;     // how often an absent host is looked
 constexpr int SAVE_AFTER_IDLE_MS = 300;    // the state file is written after this much quiet
 constexpr std::uint16_t FIRMWARE_VERSION = 0x0501; // 1.5: low byte major, high byte minor
 constexpr int FIRST_UNKNOWN_FINGER = 60000;
+constexpr int MAX_IMAGE_SIDE = 4096;
 
 // A packet from the host, as parsed from the wire.
 struct InPacket

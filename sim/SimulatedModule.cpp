@@ -65,9 +65,18 @@ SimulatedModule::Impl::Impl(ModuleOptions opts) : options(std::move(opts))
             const bool keepPacing = settings.pacing;
             settings = state.settings;
             settings.pacing = keepPacing;
-            settings.baudRate = settings.pendingBaudRate;
             if (settings.deviceName.empty())
                 settings.deviceName = DEFAULT_NAME;
+            // A hand-edited file cannot give the module settings it could never have.
+            settings.securityLevel = std::clamp(settings.securityLevel, 1, 5);
+            settings.fingerTimeOut = std::clamp(settings.fingerTimeOut, 0, 60);
+            settings.deviceId = std::clamp(settings.deviceId, 1, 254);
+            settings.operationMode = settings.operationMode == 1 ? 1 : 2;
+            settings.imageWidth = std::clamp(settings.imageWidth, 1, MAX_IMAGE_SIDE);
+            settings.imageHeight = std::clamp(settings.imageHeight, 1, MAX_IMAGE_SIDE);
+            if (settings.pendingBaudRate == 0)
+                settings.pendingBaudRate = 115200;
+            settings.baudRate = settings.pendingBaudRate;
             slots = std::move(state.slots);
         }
     }
@@ -560,8 +569,8 @@ void SimulatedModule::SetImageSize(int width, int height)
 {
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
-        m_impl->settings.imageWidth = std::clamp(width, 1, 65535);
-        m_impl->settings.imageHeight = std::clamp(height, 1, 65535);
+        m_impl->settings.imageWidth = std::clamp(width, 1, MAX_IMAGE_SIDE);
+        m_impl->settings.imageHeight = std::clamp(height, 1, MAX_IMAGE_SIDE);
         m_impl->dirty = true;
     }
     m_impl->Wake(); // the module thread saves the state file after a quiet moment

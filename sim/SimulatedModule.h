@@ -149,7 +149,7 @@ public:
     int MaxTemplateNo() const; // slot count of the model
     void SetPacing(bool on);
     void SetBaudRate(std::uint32_t rate); // in force at once and after restarts (for pacing)
-    void SetImageSize(int width, int height);
+    void SetImageSize(int width, int height); // each side 1..4096 (the host's buffer holds 240000 bytes)
     void SetFingerTimeOut(int seconds);
     void SetDuplicationCheck(bool on);
     void SetSecurityLevel(int level);
