@@ -19,15 +19,19 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPixmapCache>
 #include <QTimer>
 
+#include <dirent.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <random>
@@ -171,15 +175,24 @@ public:
     {
         m_bStop = false;
         m_samples.clear();
+        m_samples.reserve(kMaxSamples); // a fixed size, so that sampling does not add to what it measures
         m_thread = std::thread([this] {
             const auto t0 = Clock::now();
+            auto interval = std::chrono::milliseconds(10);
             while (!m_bStop) {
                 const long kb = StatusKb("VmRSS");
                 {
                     std::lock_guard<std::mutex> lock(m_mutex);
+                    if (m_samples.size() == kMaxSamples) {
+                        // Full: keep every second sample and sample half as often.
+                        for (std::size_t i = 0; i < kMaxSamples / 2; ++i)
+                            m_samples[i] = m_samples[2 * i + 1];
+                        m_samples.resize(kMaxSamples / 2);
+                        interval *= 2;
+                    }
                     m_samples.push_back({Seconds(Clock::now() - t0), kb});
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::this_thread::sleep_for(interval);
             }
         });
     }
@@ -189,6 +202,15 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
+    // The largest sample of each tenth of the run, as a JSON array.
+    std::string Curve() const
+    {
+        std::string out = "[";
+        for (int i = 0; i < 10; ++i)
+            out += (i ? "," : "") + std::to_string(MaxBetween(i / 10.0, (i + 1) / 10.0));
+        return out + "]";
+    }
+
     // Largest sample within [from, to) of the run's duration (fractions 0..1).
     long MaxBetween(double from, double to) const
     {
@@ -210,6 +232,7 @@ private:
         double t;
         long kb;
     };
+    static constexpr std::size_t kMaxSamples = 2048;
     std::vector<Sample> m_samples;
     mutable std::mutex m_mutex;
     std::thread m_thread;
@@ -305,9 +328,25 @@ private:
         return SpinUntil([this] { return m_dlg->m_bCmdDone.load(); }, 20000);
     }
 
-    static int CountFiles(const QString& folder)
+    // The template files in folder; with remove, they are deleted. Plain POSIX, so that the
+    // harness adds next to nothing to the resident size it measures.
+    static int TemplateFiles(const QString& folder, bool remove)
     {
-        return static_cast<int>(QDir(folder).entryList({"*.fpt"}, QDir::Files).size());
+        const QByteArray path = folder.toLocal8Bit();
+        DIR* dir = opendir(path.constData());
+        if (!dir)
+            return 0;
+        int count = 0;
+        while (const dirent* entry = readdir(dir)) {
+            const std::size_t len = std::strlen(entry->d_name);
+            if (len > 4 && std::strcmp(entry->d_name + len - 4, ".fpt") == 0) {
+                ++count;
+                if (remove)
+                    unlinkat(dirfd(dir), entry->d_name, 0);
+            }
+        }
+        closedir(dir);
+        return count;
     }
 
     bool Completed() const
@@ -319,10 +358,8 @@ private:
     {
         if (upload) {
             // Each run writes every file anew.
-            QDir dir(m_options.folder);
-            dir.mkpath(QStringLiteral("."));
-            for (const QString& f : dir.entryList({"*.fpt"}, QDir::Files))
-                dir.remove(f);
+            QDir().mkpath(m_options.folder);
+            TemplateFiles(m_options.folder, true);
         }
         SelectRow(upload ? ROW_UPLOAD_ALL : ROW_DOWNLOAD_ALL);
         m_ui.m_strFolder = m_options.folder;
@@ -340,17 +377,18 @@ private:
         const double cpu = CpuSeconds() - cpu0;
         SetExchangePort(nullptr);
         m_sampler.Stop();
+        const long hwm = StatusKb("VmHWM");
 
         std::printf("{\"op\":\"%s\",\"run\":%d,\"seconds\":%.6f,\"cpu_seconds\":%.6f,\"bytes_out\":%llu,\"bytes_in\":%llu,"
                     "\"files\":%d,\"completed\":%s,\"message_boxes\":%d,\"template_size\":%d,"
                     "\"rss_connected_kb\":%ld,\"rss_early_kb\":%ld,\"rss_late_kb\":%ld,"
-                    "\"hwm_kb\":%ld}\n",
+                    "\"hwm_kb\":%ld,\"rss_curve_kb\":%s}\n",
                     upload ? "upload" : "download", run, Seconds(t1 - t0), cpu,
                     static_cast<unsigned long long>(m_port.m_nOut.load()),
-                    static_cast<unsigned long long>(m_port.m_nIn.load()), CountFiles(m_options.folder),
+                    static_cast<unsigned long long>(m_port.m_nIn.load()), TemplateFiles(m_options.folder, false),
                     Completed() ? "true" : "false", m_ui.m_nMessageBoxes - boxes, g_nTemplateSize,
                     rssConnected, m_sampler.MaxBetween(0.0, 0.1), m_sampler.MaxBetween(0.5, 1.0),
-                    StatusKb("VmHWM"));
+                    hwm, m_sampler.Curve().c_str());
         std::fflush(stdout);
         return Completed() ? 0 : 1;
     }
@@ -609,6 +647,8 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    if (const char* kb = std::getenv("KELVANE_BENCH_PIXMAP_CACHE_KB"))
+        QPixmapCache::setCacheLimit(std::atoi(kb));
     InstallStringTable(app);
     InstallProtocolReporter();
     CBench bench(options);
