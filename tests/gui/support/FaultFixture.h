@@ -21,6 +21,13 @@
 #include "platform/StringTable.h"
 #include "protocol/Commands.h"
 
+// The time-outs the program waits under: a standard read, and a finger read with the module's
+// finger time-out of 1 s that FaultFixture::ConnectFaultModule sets.
+inline constexpr int STANDARD_WAIT_MS = 15000;
+inline constexpr int FINGER_WAIT_MS = 2000;
+// Added to every wait: scheduling on a loaded machine or under a sanitizer.
+inline constexpr int MARGIN_MS = 10000;
+
 // What the user is told after one fault, and whether the connection is closed.
 struct FaultCase
 {
@@ -50,12 +57,6 @@ protected:
     static constexpr int IDS_NO_RESPONSE = 176;   // "Fail to receive response! ..."
     static constexpr int IDS_UNSUPPORTED = 287;   // "Unsupported Command!"
     static constexpr int IDS_DISCONNECTED = 104;  // "Device was disconnected."
-    // The time-outs the program waits under: a standard read, and a finger read with the
-    // module's finger time-out of 1 s that ConnectFaultModule sets.
-    static constexpr int STANDARD_WAIT_MS = 15000;
-    static constexpr int FINGER_WAIT_MS = 2000;
-    // Added to every wait: scheduling on a loaded machine or under a sanitizer.
-    static constexpr int MARGIN_MS = 10000;
 
     // A module whose finger arrives by itself at once and whose finger time-out is 1 s, so a
     // finger command that gets no answer gives up after 2 s.
@@ -96,9 +97,11 @@ protected:
         for (int id : c.messages)
             expected << LoadQString(id);
         EXPECT_EQ(Ui().MessageTexts(), expected);
-        for (const auto& message : Ui().Messages())
-            if (message.text == LoadQString(IDS_CHECK_CONNECTION))
+        for (const auto& message : Ui().Messages()) {
+            if (message.text == LoadQString(IDS_CHECK_CONNECTION)) {
                 EXPECT_EQ(message.caption, LoadQString(IDS_COMMUNICATION_ERROR));
+            }
+        }
         EXPECT_EQ(Disconnected(), c.disconnect) << "result box: " << Result().toStdString();
         EXPECT_EQ(Sim().FaultsFired(), 1) << "the fault did not hit the phase under test";
     }
@@ -109,10 +112,12 @@ protected:
     void ExpectUsableAgain(bool pressDisconnect = false)
     {
         Sim().ClearFault();
-        if (pressDisconnect)
+        if (pressDisconnect) {
             ASSERT_TRUE(Click(1001));
-        if (IsUsable(1000))
+        }
+        if (IsUsable(1000)) {
             ASSERT_TRUE(ConnectSimulator()) << "reconnecting fails: " << Result().toStdString();
+        }
         ASSERT_TRUE(WaitUntil([this] { return IsUsable(1042); }));
         ASSERT_TRUE(Send(9));
         ASSERT_TRUE(WaitForCommandDone(MARGIN_MS));

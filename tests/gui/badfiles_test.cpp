@@ -1,0 +1,280 @@
+// Bad files, through the dialog and the simulated module: template files that cannot serve as
+// a template (empty, short, longer than the buffers, a folder, a pipe nobody writes to, missing),
+// and places a file cannot be written to (a folder under a regular file, a full disk, a missing
+// folder). Each gives a clear message, sends nothing it should not, leaves the files and the
+// module as they were, and keeps the program usable.
+//
+// The tests run as root, for whom permission bits do not stop a read or a write: "unreadable"
+// is a folder or a FIFO in place of the file, "cannot be written" is a path below a regular file
+// (ENOTDIR for everyone), and a full disk is /dev/full.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <atomic>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "support/CommandFixture.h"
+#include "support/DataTestFiles.h"
+#include "protocol/Commands.h"
+#include "protocol/Globals.h"
+#include "protocol/Packet.h"
+#include "protocol/Report.h"
+
+namespace {
+
+using namespace datatest;
+
+constexpr int IDC_FILE1 = 1002;
+constexpr int IDC_FILE2 = 1004;
+constexpr int IDC_SEND = 1009;
+
+constexpr int ROW_READ_TEMPLATE = 12;
+constexpr int ROW_WRITE_TEMPLATE = 13;
+constexpr int ROW_IDENTIFY_DOWNLOADED = 30;
+constexpr int ROW_UP_IMAGE = 34;
+constexpr int ROW_UPLOAD_ALL = 35;
+constexpr int ROW_DOWNLOAD_ALL = 36;
+
+constexpr int IDS_OPEN_FAILED = 136;   // "Fail to open the template file !"
+constexpr int IDS_SAVED = 106;         // "Success to save template file"
+constexpr int IDS_SAVE_FAILED = 107;   // "Fail to save template file"
+constexpr int IDS_IMAGE_RECEIVED = 141;
+constexpr int IDS_COMPLETED = 286;     // "Operations Completed!"
+
+const char* const TOO_SHORT_PREFIX = "The template file is too short";
+const char* const EMPTY_TEXT = "The template file is empty.";
+const char* const TOO_LONG_PREFIX = "The template file is too long";
+
+class BadFileTest : public CommandFixture
+{
+protected:
+    void SetUp() override
+    {
+        CommandFixture::SetUp();
+        ASSERT_TRUE(ConnectSimulator());
+    }
+
+    std::vector<sim::PacketRecord> HostPackets(std::uint16_t code)
+    {
+        return Received(code);
+    }
+
+    // Opens a FIFO at path for writing after a while, so that a read that blocks on it ends
+    // (and the test fails instead of hanging).
+    class FifoGuard
+    {
+    public:
+        explicit FifoGuard(std::string path) : m_path(std::move(path))
+        {
+            ::mkfifo(m_path.c_str(), 0644);
+            m_thread = std::thread([this] {
+                for (int i = 0; i < 500 && !m_done; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (!m_done) {
+                    const int fd = ::open(m_path.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+            });
+        }
+        ~FifoGuard()
+        {
+            m_done = true;
+            m_thread.join();
+        }
+
+    private:
+        std::string m_path;
+        std::atomic<bool> m_done{false};
+        std::thread m_thread;
+    };
+
+    TempDir m_dir;
+};
+
+// --- Template files read by Write Template -------------------------------------------------
+
+struct ReadCase
+{
+    const char* name;
+    std::function<void(const std::string& path)> make; // creates what stands at the path
+    const char* messageStart;                            // the message box text starts so
+};
+
+std::string OpenFailedText()
+{
+    return LoadQString(IDS_OPEN_FAILED).toStdString();
+}
+
+class TemplateFileReadTest : public BadFileTest, public ::testing::WithParamInterface<ReadCase>
+{
+};
+
+const ReadCase READ_CASES[] = {
+    {"Empty", [](const std::string& p) { WriteAll(p, {}); }, EMPTY_TEXT},
+    {"Short", [](const std::string& p) { WriteAll(p, Pattern(100, 1)); }, TOO_SHORT_PREFIX},
+    {"OneByteShort", [](const std::string& p) { WriteAll(p, Pattern(497, 1)); }, TOO_SHORT_PREFIX},
+    {"LongerThanTheBuffer", [](const std::string& p) { WriteAll(p, Pattern(20481, 1)); }, TOO_LONG_PREFIX},
+    {"FolderInPlaceOfTheFile", [](const std::string& p) { ::mkdir(p.c_str(), 0755); }, nullptr},
+    {"Missing", [](const std::string&) {}, nullptr},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<ReadCase>& info)
+{
+    return info.param.name;
+}
+
+TEST_P(TemplateFileReadTest, WriteTemplateRefusesTheFileAndSendsNothing)
+{
+    const ReadCase& c = GetParam();
+    const std::string path = m_dir / "t.fpt";
+    c.make(path);
+    ASSERT_TRUE(SelectCommand(ROW_WRITE_TEMPLATE));
+    Ui().QueueOpenPaths({QString::fromStdString(path)});
+    ASSERT_TRUE(Click(IDC_FILE1));
+    ASSERT_TRUE(TypeText(1003, "2"));
+    ASSERT_TRUE(Click(IDC_SEND));
+
+    ASSERT_EQ(Ui().Messages().size(), 1u) << Ui().MessageTexts().join(" | ").toStdString();
+    const std::string text = Ui().Messages()[0].text.toStdString();
+    EXPECT_EQ(text.rfind(c.messageStart ? c.messageStart : OpenFailedText(), 0), 0u) << text;
+    EXPECT_EQ(Ui().Messages()[0].flags, MB_ICONWARNING);
+    EXPECT_TRUE(HostPackets(CMD_WRITE_TEMPLATE).empty());
+    EXPECT_TRUE(Sim().TemplateAt(2).empty());
+    EXPECT_EQ(g_nTemplateSize, 496);
+    EXPECT_TRUE(IsUsable(IDC_SEND)) << "ready for another file";
+    EXPECT_TRUE(g_Serial.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TemplateFileReadTest, ::testing::ValuesIn(READ_CASES), CaseName);
+
+// A FIFO nobody writes to: opening it for reading would wait for a writer for ever.
+TEST_F(BadFileTest, PipeInPlaceOfTheTemplateFileIsRefusedAtOnce)
+{
+    const std::string path = m_dir / "pipe.fpt";
+    FifoGuard fifo(path); // unblocks a hung open after 5 s, so a hang fails instead of hanging
+    ASSERT_TRUE(SelectCommand(ROW_WRITE_TEMPLATE));
+    Ui().QueueOpenPaths({QString::fromStdString(path)});
+    ASSERT_TRUE(Click(IDC_FILE1));
+    ASSERT_TRUE(TypeText(1003, "2"));
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(Click(IDC_SEND));
+    EXPECT_LT(timer.elapsed(), 4000) << "the dialog waited for a writer of the pipe";
+    EXPECT_EQ(Ui().MessageTexts(), QStringList{LoadQString(IDS_OPEN_FAILED)});
+    EXPECT_TRUE(HostPackets(CMD_WRITE_TEMPLATE).empty());
+}
+
+// The second file of Identify Downloaded Feature is checked the same way, before anything goes out.
+TEST_F(BadFileTest, ShortSecondTemplateFileIsRefusedBeforeAnythingIsSent)
+{
+    const std::string first = m_dir / "first.fpt";
+    const std::string second = m_dir / "second.fpt";
+    WriteAll(first, Sim().FingerTemplate(1));
+    WriteAll(second, Pattern(10, 2));
+    ASSERT_TRUE(SelectCommand(ROW_IDENTIFY_DOWNLOADED));
+    Ui().QueueOpenPaths({QString::fromStdString(first)});
+    ASSERT_TRUE(Click(IDC_FILE1));
+    Ui().QueueOpenPaths({QString::fromStdString(second)});
+    ASSERT_TRUE(Click(IDC_FILE2));
+    ASSERT_TRUE(Click(IDC_SEND));
+
+    ASSERT_EQ(Ui().Messages().size(), 1u);
+    EXPECT_TRUE(Ui().Messages()[0].text.startsWith(TOO_SHORT_PREFIX)) << Ui().Messages()[0].text.toStdString();
+    EXPECT_TRUE(HostPackets(CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP).empty());
+    EXPECT_TRUE(IsUsable(IDC_SEND));
+}
+
+// --- Files written ---------------------------------------------------------------------------
+
+// A save that fails keeps the received record: the user saves it again elsewhere.
+TEST_F(BadFileTest, FailedTemplateSavesLoseNothing)
+{
+    ASSERT_TRUE(Sim().EnrollFinger(1, 4));
+    ASSERT_TRUE(Send(ROW_READ_TEMPLATE, "1"));
+    WriteAll(m_dir / "plainfile", {1, 2, 3});
+
+    for (const std::string& bad : {m_dir / "plainfile/t.fpt", std::string("/dev/full"),
+                                   m_dir / "missing/t.fpt"}) {
+        Ui().Clear();
+        Ui().QueueSavePath(QString::fromStdString(bad));
+        ASSERT_TRUE(Click(IDC_FILE1)) << bad;
+        EXPECT_EQ(Ui().MessageTexts(), QStringList{LoadQString(IDS_SAVE_FAILED)}) << bad;
+    }
+    Ui().Clear();
+    Ui().QueueSavePath(QString::fromStdString(m_dir / "good.fpt"));
+    ASSERT_TRUE(Click(IDC_FILE1));
+    EXPECT_EQ(Ui().MessageTexts(), QStringList{LoadQString(IDS_SAVED)});
+    EXPECT_EQ(ReadAll(m_dir / "good.fpt"), Sim().TemplateAt(1));
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"good.fpt", "plainfile"}));
+}
+
+// The bitmap of Up Image: a missing folder, a path below a file and a full disk.
+TEST_F(BadFileTest, BitmapThatCannotBeWrittenIsReportedAndNoViewerOpens)
+{
+    Sim().SetImageSize(32, 16);
+    WriteAll(m_dir / "plainfile", {1});
+    for (const std::string& bad : {m_dir / "missing/finger.bmp", m_dir / "plainfile/finger.bmp",
+                                   std::string("/dev/full")}) {
+        Ui().Clear();
+        Ui().QueueSavePath(QString::fromStdString(bad));
+        ASSERT_TRUE(Send(ROW_UP_IMAGE)) << bad;
+        ASSERT_TRUE(WaitForCommandDone()) << bad;
+        EXPECT_EQ(Result(), LoadQString(IDS_IMAGE_RECEIVED)) << bad;
+        ASSERT_EQ(Ui().Messages().size(), 1u) << bad;
+        EXPECT_EQ(Ui().Messages()[0].flags, MB_ICONERROR) << bad;
+        EXPECT_FALSE(Ui().Messages()[0].text.isEmpty());
+        EXPECT_TRUE(Ui().ModalDialogTitles().isEmpty()) << "no viewer for a file that was not written";
+        EXPECT_TRUE(IsUsable(IDC_SEND));
+    }
+    EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"plainfile"});
+}
+
+// Upload All into a folder that cannot hold files: every template is named as not saved, and
+// the module keeps them all.
+TEST_F(BadFileTest, UploadIntoAFolderThatCannotBeWrittenNamesEveryTemplate)
+{
+    for (int slot : {2, 5})
+        ASSERT_TRUE(Sim().EnrollFinger(slot, slot));
+    WriteAll(m_dir / "plainfile", {1});
+    ASSERT_TRUE(SelectCommand(ROW_UPLOAD_ALL));
+    Ui().QueueFolder(QString::fromStdString(m_dir / "plainfile"));
+    ASSERT_TRUE(Click(IDC_FILE1));
+    ASSERT_TRUE(Click(IDC_SEND));
+
+    EXPECT_TRUE(Result().contains(LoadQString(IDS_COMPLETED))) << Result().toStdString();
+    EXPECT_TRUE(Result().endsWith("Templates not saved : 2, 5")) << Result().toStdString();
+    EXPECT_EQ(Sim().OccupiedSlots(), (std::vector<int>{2, 5}));
+    EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"plainfile"});
+    EXPECT_TRUE(g_Serial.IsOpen());
+}
+
+// Download All from a folder whose files are not all templates: only the whole ones go in, the
+// others are named, and no file changes.
+TEST_F(BadFileTest, DownloadSendsOnlyWholeTemplatesAndNamesTheOthers)
+{
+    const auto good = Sim().FingerTemplate(6);
+    WriteAll(m_dir / "0001.fpt", {});
+    WriteAll(m_dir / "0002.fpt", Pattern(100, 2));
+    WriteAll(m_dir / "0003.fpt", Pattern(20481, 3));
+    ::mkdir((m_dir / "0004.fpt").c_str(), 0755);
+    WriteAll(m_dir / "0005.fpt", good);
+    ASSERT_TRUE(SelectCommand(ROW_DOWNLOAD_ALL));
+    Ui().QueueFolder(QString::fromStdString(m_dir.Path()));
+    ASSERT_TRUE(Click(IDC_FILE1));
+    ASSERT_TRUE(Click(IDC_SEND));
+
+    EXPECT_TRUE(Result().contains(LoadQString(IDS_COMPLETED))) << Result().toStdString();
+    EXPECT_TRUE(Result().endsWith("Templates not written : 1, 2, 3")) << Result().toStdString();
+    EXPECT_EQ(Sim().OccupiedSlots(), std::vector<int>{5});
+    EXPECT_EQ(Sim().TemplateAt(5), good);
+    EXPECT_EQ(ReadAll(m_dir / "0001.fpt").size(), 0u);
+    EXPECT_EQ(ReadAll(m_dir / "0002.fpt"), Pattern(100, 2));
+    EXPECT_EQ(ReadAll(m_dir / "0005.fpt"), good);
+}
+
+} // namespace

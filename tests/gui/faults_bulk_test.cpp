@@ -1,0 +1,130 @@
+// Faults of the module during the bulk transfers, through the dialog and the simulated module.
+// Upload All Templates meets the fault in the second template it reads; Download All Templates
+// in the module's answer to the second template it writes. Both run on the dialog thread: a
+// packet that fails the check ends the transfer in a disconnect without a message box. Each
+// case: what is in the folder afterwards (the templates read before the fault, whole; an older
+// file of the faulted template untouched; no temporary file), what is in the module, and the
+// transfer completing once connected again.
+#include "support/DataTestFiles.h"
+#include "support/FaultFixture.h"
+
+namespace {
+
+using sim::FaultKind;
+using sim::FaultPhase;
+
+constexpr int ROW_UPLOAD_ALL = 35;
+constexpr int ROW_DOWNLOAD_ALL = 36;
+constexpr int IDS_COMPLETED = 286; // "Operations Completed!"
+
+class BulkFaultTest : public FaultFixture, public ::testing::WithParamInterface<FaultCase>
+{
+protected:
+    // Chooses the folder of the selected bulk row with its button, as the user does.
+    void ChooseFolder(int row)
+    {
+        ASSERT_TRUE(SelectCommand(row));
+        Ui().QueueFolder(QString::fromStdString(m_dir.Path()));
+        ASSERT_TRUE(Click(1002));
+    }
+
+    bool Completed() { return Result().contains(LoadQString(IDS_COMPLETED)); }
+
+    datatest::TempDir m_dir;
+};
+
+using UploadFaultTest = BulkFaultTest;
+
+const FaultCase UPLOAD_CASES[] = {
+    {"BadChecksum", FaultKind::BadChecksum, {}, true},
+    {"ShortPacket", FaultKind::ShortPacket, {}, true},
+    {"OversizedLen", FaultKind::OversizedLen, {}, true},
+    {"WrongRcm", FaultKind::WrongRcm, {}, true},
+    // In place of the answer to Get Template Status of the second slot.
+    {"Unsupported", FaultKind::Unsupported, {}, true},
+    // The one slow case here: the template data is awaited for the standard 15 s.
+    {"Silence", FaultKind::Silence, {185}, true, STANDARD_WAIT_MS},
+    {"PortClosed", FaultKind::ClosePty, {}, true},
+};
+
+TEST_P(UploadFaultTest, FilesBeforeTheFaultAreWholeAndAnOlderFileStays)
+{
+    const FaultCase& c = GetParam();
+    ASSERT_TRUE(ConnectFaultModule());
+    for (int slot = 1; slot <= 3; ++slot)
+        ASSERT_TRUE(Sim().EnrollFinger(slot, slot));
+    const auto older = datatest::Pattern(498, 9);
+    datatest::WriteAll(m_dir / "0002.fpt", older);
+    ChooseFolder(ROW_UPLOAD_ALL);
+
+    if (c.kind == FaultKind::Unsupported)
+        Arm(c.kind, FaultPhase::Response, CMD_GET_TEMPLATE_STATUS, 1);
+    else
+        Arm(c.kind, FaultPhase::DataPacket, CMD_READ_TEMPLATE, 1);
+    ASSERT_TRUE(Click(1009)); // runs on the dialog thread until the transfer ends
+    ASSERT_TRUE(WaitSettled(c.waitMs + MARGIN_MS));
+    ExpectOutcome(c);
+    EXPECT_FALSE(Completed());
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"0001.fpt", "0002.fpt"}));
+    EXPECT_EQ(datatest::ReadAll(m_dir / "0001.fpt"), Sim().TemplateAt(1));
+    EXPECT_EQ(datatest::ReadAll(m_dir / "0002.fpt"), older);
+
+    ExpectUsableAgain();
+    ChooseFolder(ROW_UPLOAD_ALL);
+    ASSERT_TRUE(Click(1009));
+    EXPECT_TRUE(Completed()) << Result().toStdString();
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_EQ(datatest::ReadAll(m_dir / QString::asprintf("%04d.fpt", slot).toStdString()),
+                  Sim().TemplateAt(slot));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UploadFaultTest, ::testing::ValuesIn(UPLOAD_CASES), FaultCaseName);
+
+using DownloadFaultTest = BulkFaultTest;
+
+// The module's answer to the data is the 12-byte packet of a single Write Template, whose
+// short form (a header alone, then the standard time-out) faults_data_test shows.
+const FaultCase DOWNLOAD_CASES[] = {
+    {"BadChecksum", FaultKind::BadChecksum, {}, true},
+    {"WrongRcm", FaultKind::WrongRcm, {}, true},
+    // In place of the answer to the Write Template command of the second file.
+    {"Unsupported", FaultKind::Unsupported, {}, true},
+    {"PortClosed", FaultKind::ClosePty, {}, true},
+};
+
+TEST_P(DownloadFaultTest, TemplatesBeforeTheFaultAreInTheModuleAndTheFilesStay)
+{
+    const FaultCase& c = GetParam();
+    ASSERT_TRUE(ConnectFaultModule());
+    std::vector<std::vector<std::uint8_t>> records;
+    for (int n = 1; n <= 3; ++n) {
+        records.push_back(Sim().FingerTemplate(n));
+        datatest::WriteAll(m_dir / QString::asprintf("%04d.fpt", n).toStdString(), records.back());
+    }
+    ChooseFolder(ROW_DOWNLOAD_ALL);
+
+    if (c.kind == FaultKind::Unsupported)
+        Arm(c.kind, FaultPhase::Response, CMD_WRITE_TEMPLATE, 1);
+    else
+        Arm(c.kind, FaultPhase::DataPacket, CMD_WRITE_TEMPLATE, 1);
+    ASSERT_TRUE(Click(1009));
+    ASSERT_TRUE(WaitSettled(c.waitMs + MARGIN_MS));
+    ExpectOutcome(c);
+    EXPECT_FALSE(Completed());
+    EXPECT_EQ(Sim().TemplateAt(1), records[0]);
+    EXPECT_TRUE(Sim().TemplateAt(3).empty());
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(datatest::ReadAll(m_dir / QString::asprintf("%04d.fpt", n).toStdString()),
+                  records[static_cast<std::size_t>(n - 1)]);
+
+    ExpectUsableAgain();
+    ChooseFolder(ROW_DOWNLOAD_ALL);
+    ASSERT_TRUE(Click(1009));
+    EXPECT_TRUE(Completed()) << Result().toStdString();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(Sim().TemplateAt(n), records[static_cast<std::size_t>(n - 1)]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DownloadFaultTest, ::testing::ValuesIn(DOWNLOAD_CASES), FaultCaseName);
+
+} // namespace
