@@ -36,9 +36,12 @@ enum class FaultKind
     None,
     BadChecksum,  // the packet goes out with a wrong CKS; the command goes on
     ShortPacket,  // only the first half of the packet goes out; the command is abandoned
-    OversizedLen, // LEN reads 0xFFFF, the real body follows; the command is abandoned
+    OversizedLen, // LEN reads 0xFFFF. A response data packet keeps its real body behind it and
+                  // the command is abandoned; a response packet (whose LEN the host ignores)
+                  // gets a right checksum and the command goes on
     WrongRcm,     // RCM is the command code + 1, checksum right; the command goes on
     Unsupported,  // the command is answered with RCM 0x160 instead of being served
+                  // (armed for any packet or for responses; code picks the command)
     Silence,      // nothing goes out; the command is abandoned
     ClosePty,     // half the packet goes out, then the pseudo-terminal is closed (and a new one
                   // opened at once, as a replugged device: SlavePath() and the symlink follow)
