@@ -9,7 +9,9 @@
 //   bench_dialog --port PATH --op parts --folder DIR
 //
 // --hidden 1 keeps the dialog from being shown, so nothing is painted: with it, a figure tells
-// what painting costs. Short reads are traced on standard error when KELVANE_BENCH_TRACE is set.
+// what painting costs. Diagnosis: KELVANE_BENCH_TRACE=1 traces short or failed reads and writes
+// on standard error, =2 every one with its time; KELVANE_BENCH_PIXMAP_CACHE_KB sets Qt's pixmap
+// cache limit.
 //
 // Every run prints one JSON object on a line of standard output: seconds, the bytes that crossed
 // the wire each way (counted at the host's port), and what the operation left behind. The
@@ -66,7 +68,7 @@ double Seconds(Clock::duration d)
 }
 
 // Answers every question at once, so nothing blocks; what was asked is counted and, for
-// message boxes, written to standard error (a benchmark run should show none).
+// message boxes, written to standard error (a transfer that went well shows none).
 class CBenchUserInterface : public IUserInterface
 {
 public:

@@ -191,28 +191,39 @@ def main():
     try:
         # ---- 1. Turnaround, unpaced.
         log("turnaround ...")
-        echo = subprocess.Popen(RT + [os.path.join(build, "bench", "bench_echo")], stdout=subprocess.PIPE, text=True)
-        echo_path = echo.stdout.readline().strip()
+        echoes = [subprocess.Popen(RT + [os.path.join(build, "bench", "bench_echo")], stdout=subprocess.PIPE,
+                                   text=True) for _ in range(2)]
+        echo_paths = [e.stdout.readline().strip() for e in echoes]
         sim = Sim(build, link)
         try:
             # Rounds of the three benchmarks (in random order) and the peer, one after the
             # other, so that a busy spell of the machine hits all of them alike.
             rounds, peer_turn = [], []
-            for _ in range(many):
+            while len(rounds) < many:
                 gb = subprocess.run(
                     RT + [os.path.join(build, "bench", "bench_turnaround"),
                           "--benchmark_enable_random_interleaving=true",
                           "--benchmark_min_time=0.3",
                           "--benchmark_format=json"],
-                    env=dict(os.environ, KELVANE_BENCH_ECHO_PORT=echo_path, KELVANE_BENCH_SIM_PORT=sim.path),
+                    env=dict(os.environ, KELVANE_BENCH_ECHO_PORT=echo_paths[0],
+                             KELVANE_BENCH_SERIAL_ECHO_PORT=echo_paths[1], KELVANE_BENCH_SIM_PORT=sim.path),
                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, timeout=600, check=True)
-                rounds.append({b["run_name"].split("/")[0]: b["items_per_second"]
-                               for b in json.loads(gb.stdout)["benchmarks"]})
+                benchmarks = json.loads(gb.stdout)["benchmarks"]
+                broken = [b for b in benchmarks if "items_per_second" not in b]
+                if broken:
+                    run.failed_runs += 1
+                    log("turnaround round failed: %s" % "; ".join(
+                        "%s: %s" % (b["run_name"], b.get("error_message", "?")) for b in broken))
+                    if run.failed_runs > 3 * many:
+                        raise SystemExit("giving up: the turnaround benchmarks keep failing")
+                    continue
+                rounds.append({b["run_name"].split("/")[0]: b["items_per_second"] for b in benchmarks})
                 peer_turn += run.peer(sim.path, 1, "turnaround", 0.5)
         finally:
             sim.stop()
-            echo.terminate()
-            echo.wait()
+            for e in echoes:
+                e.terminate()
+                e.wait()
         raw, cser, ours = (statistics.median(r[name] for r in rounds)
                            for name in ("BM_RawEcho", "BM_SerialEcho", "BM_GetEnrollCount"))
         peer_ps = med(peer_turn, "per_second")

@@ -3,11 +3,14 @@
 //   BM_RawEcho             24 bytes out and 24 back with write/poll/read against bench_echo:
 //                          the limit of this machine (KELVANE_BENCH_ECHO_PORT).
 //   BM_SerialEcho          the same round trip through CSerial (the host's port class) against
-//                          bench_echo: what the port class adds.
+//                          a second bench_echo (KELVANE_BENCH_SERIAL_ECHO_PORT): what the port
+//                          class adds.
 //   BM_GetEnrollCount      Get Enroll Count through SendCommand (CSerial, checksum, check)
 //                          against the unpaced simulator (KELVANE_BENCH_SIM_PORT).
 //
-// A benchmark whose port variable is not set is skipped.
+// A benchmark whose port variable is not set is skipped. Each port is opened once for the whole
+// program, as a host keeps its port open; a host reopening the simulator's port at once may find
+// it still flushing after the previous close.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -84,16 +87,14 @@ bool ReadAll(int fd, std::uint8_t* data, std::size_t count)
     return true;
 }
 
+int g_rawEcho = -1;   // an echo's port, raw
+CSerial g_serialEcho; // a second echo's port, through CSerial (which takes its port for itself)
+
 void BM_RawEcho(benchmark::State& state)
 {
-    const std::string path = PortFromEnv("KELVANE_BENCH_ECHO_PORT");
-    if (path.empty()) {
-        state.SkipWithError("KELVANE_BENCH_ECHO_PORT not set");
-        return;
-    }
-    const int fd = OpenRaw(path);
+    const int fd = g_rawEcho;
     if (fd < 0) {
-        state.SkipWithError("cannot open the echo port");
+        state.SkipWithError("no echo port (KELVANE_BENCH_ECHO_PORT)");
         return;
     }
     std::uint8_t out[CMD_PACKET_SIZE] = {0x55, 0xAA, 0x28, 0x01};
@@ -106,22 +107,15 @@ void BM_RawEcho(benchmark::State& state)
         benchmark::DoNotOptimize(in);
     }
     state.SetItemsProcessed(state.iterations());
-    close(fd);
 }
 
 void BM_SerialEcho(benchmark::State& state)
 {
-    const std::string path = PortFromEnv("KELVANE_BENCH_ECHO_PORT");
-    if (path.empty()) {
-        state.SkipWithError("KELVANE_BENCH_ECHO_PORT not set");
+    if (!g_serialEcho.IsOpen()) {
+        state.SkipWithError("no second echo port (KELVANE_BENCH_SERIAL_ECHO_PORT)");
         return;
     }
-    CSerial port;
-    if (port.Open(path.c_str(), 2048, 2048, true) != 0 ||
-        port.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT) != 0) {
-        state.SkipWithError("cannot open the echo port");
-        return;
-    }
+    CSerial& port = g_serialEcho;
     std::uint8_t out[CMD_PACKET_SIZE] = {0x55, 0xAA, 0x28, 0x01};
     std::uint8_t in[CMD_PACKET_SIZE];
     for (auto _ : state) {
@@ -138,29 +132,22 @@ void BM_SerialEcho(benchmark::State& state)
 
 void BM_GetEnrollCount(benchmark::State& state)
 {
-    const std::string path = PortFromEnv("KELVANE_BENCH_SIM_PORT");
-    if (path.empty()) {
-        state.SkipWithError("KELVANE_BENCH_SIM_PORT not set");
+    if (!g_Serial.IsOpen()) {
+        state.SkipWithError("no simulator port (KELVANE_BENCH_SIM_PORT)");
         return;
     }
-    if (g_Serial.Open(path.c_str(), 2048, 2048, true) != 0 ||
-        g_Serial.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT) != 0) {
-        g_Serial.Close();
-        state.SkipWithError("cannot open the simulator's port");
-        return;
-    }
-    g_Serial.Purge();
     for (auto _ : state) {
         InitPacket(CMD_GET_ENROLL_COUNT, true);
         AddCheckSum(true);
         if (!SendCommand(CMD_GET_ENROLL_COUNT) || GetWord(g_PacketBuf, OFF_RET) != 0) {
+            std::fprintf(stderr, "Get Enroll Count failed after %lld commands: port error %u\n",
+                         static_cast<long long>(state.iterations()), g_Serial.LastError());
             state.SkipWithError("Get Enroll Count failed");
             break;
         }
         benchmark::DoNotOptimize(g_PacketBuf);
     }
     state.SetItemsProcessed(state.iterations());
-    g_Serial.Close();
 }
 
 BENCHMARK(BM_RawEcho)->UseRealTime();
@@ -178,7 +165,29 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+
+    const std::string echo = PortFromEnv("KELVANE_BENCH_ECHO_PORT");
+    if (!echo.empty() && (g_rawEcho = OpenRaw(echo)) < 0)
+        std::fprintf(stderr, "cannot open the echo's port %s\n", echo.c_str());
+    const std::string echo2 = PortFromEnv("KELVANE_BENCH_SERIAL_ECHO_PORT");
+    if (!echo2.empty() && (g_serialEcho.Open(echo2.c_str(), 2048, 2048, true) != 0 ||
+                           g_serialEcho.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT) != 0)) {
+        std::fprintf(stderr, "cannot open the second echo's port %s\n", echo2.c_str());
+        g_serialEcho.Close();
+    }
+    const std::string simPort = PortFromEnv("KELVANE_BENCH_SIM_PORT");
+    if (!simPort.empty() &&
+        (g_Serial.Open(simPort.c_str(), 2048, 2048, true) != 0 ||
+         g_Serial.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT) != 0)) {
+        std::fprintf(stderr, "cannot open the simulator's port %s\n", simPort.c_str());
+        g_Serial.Close();
+    }
+    g_Serial.Purge();
+
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_Serial.Close();
+    if (g_rawEcho >= 0)
+        close(g_rawEcho);
     return 0;
 }
