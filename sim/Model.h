@@ -10,10 +10,13 @@ constexpr std::size_t DEVICE_NAME_BYTES = 14; // the name field of Get Device Na
 
 struct ModelInfo
 {
-    int templateSize = 496;   // the record is templateSize + 2 bytes
+    int templateSize = 496;
     int maxTemplateNo = 100;  // slots 1..maxTemplateNo
     bool plx = false;         // large templates; no downloaded-feature commands
-    int RecordSize() const { return templateSize + 2; }
+    // What the module keeps of a template and sends in its data phases: templateSize + 2 bytes,
+    // or on a PLX model the templateSize bytes alone (the host files 2 bytes more, which never
+    // reach the module).
+    int RecordSize() const { return plx ? templateSize : templateSize + 2; }
 };
 
 // The name as the module reports it: at most 14 bytes, up to the first zero byte.

@@ -657,21 +657,14 @@ void SimulatedModule::Impl::UpImage()
 
 // ---- template data phases
 
-bool SimulatedModule::Impl::SendRecord(std::uint16_t code, const std::vector<std::uint8_t>& record,
-                                       bool numbered, std::uint16_t number)
+bool SimulatedModule::Impl::SendRecord(std::uint16_t code, int templateSize,
+                                       const std::vector<std::uint8_t>& record, bool numbered,
+                                       std::uint16_t number)
 {
-    std::size_t hostSize;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        hostSize = static_cast<std::size_t>(model.templateSize);
-    }
     const std::size_t head = numbered ? 4 : 2; // RET (and the template number) before the data
-    const auto chunks = SplitForHost(record.size(), hostSize, MAX_DATA_PACKET_LEN - head);
-    std::size_t total = 0;
-    for (std::size_t n : chunks)
-        total += n;
-    std::vector<std::uint8_t> payload = record;
-    payload.resize(std::max(total, record.size()), 0);
+    const auto chunks = SplitRecord(record.size(), MAX_DATA_PACKET_LEN - head);
+    if (!Reply(code, true, AnnouncedSize(templateSize, head, chunks.size())))
+        return false;
 
     std::size_t off = 0;
     for (std::size_t n : chunks) {
@@ -682,7 +675,7 @@ bool SimulatedModule::Impl::SendRecord(std::uint16_t code, const std::vector<std
         auto packet = ResponseFrame(PREFIX_RCM_DATA, code, static_cast<std::uint16_t>(head + n));
         if (numbered)
             SetWord(packet.data(), OFF_RESP_DAT, number);
-        std::copy_n(payload.begin() + static_cast<std::ptrdiff_t>(off), n,
+        std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(off), n,
                     packet.begin() + static_cast<std::ptrdiff_t>(OFF_RET + head));
         Seal(packet);
         if (!Send(std::move(packet)))
@@ -753,22 +746,22 @@ void SimulatedModule::Impl::ReadTemplate(int slot)
         Reply(code, false, static_cast<std::uint16_t>(refusal));
         return;
     }
-    // DAT: the data to come after RET: the template number and the record.
-    if (Reply(code, true, static_cast<std::uint16_t>(size + 4)))
-        SendRecord(code, record, true, static_cast<std::uint16_t>(slot));
+    SendRecord(code, size, record, true, static_cast<std::uint16_t>(slot));
 }
 
 void SimulatedModule::Impl::WriteTemplate(std::size_t announced)
 {
     const std::uint16_t code = CMD_WRITE_TEMPLATE;
-    std::size_t recordSize;
+    std::size_t recordSize, hostRecord;
     {
         std::lock_guard<std::mutex> lock(mutex);
         recordSize = static_cast<std::size_t>(model.RecordSize());
+        hostRecord = static_cast<std::size_t>(model.templateSize) + 2;
     }
-    // The announced length is the host's record; it may be longer than this model's record
-    // (the host grows its count by 2 a packet), never shorter.
-    if (announced < recordSize || announced > MAX_ANNOUNCED) {
+    // The announced length is the host's record, templateSize + 2 bytes; it may be longer (the
+    // host grows its count by 2 a packet), never shorter. The module keeps the first
+    // recordSize bytes that arrive: on a PLX model the template without the host's 2 more.
+    if (announced < hostRecord || announced > MAX_ANNOUNCED) {
         Reply(code, false, RESULT_INVALID_PARAMETER);
         return;
     }
@@ -815,8 +808,7 @@ void SimulatedModule::Impl::GetEnrollData()
         Reply(code, false, RESULT_TEMPLATE_EMPTY); // nothing enrolled in RAM
         return;
     }
-    if (Reply(code, true, static_cast<std::uint16_t>(size + 2)))
-        SendRecord(code, record, false, 0);
+    SendRecord(code, size, record, false, 0);
 }
 
 void SimulatedModule::Impl::GetFeatureData()
@@ -845,8 +837,7 @@ void SimulatedModule::Impl::GetFeatureData()
         size = model.templateSize;
         record = MakeTemplateRecord(finger, model.RecordSize());
     }
-    if (Reply(code, true, static_cast<std::uint16_t>(size + 2)))
-        SendRecord(code, record, false, 0);
+    SendRecord(code, size, record, false, 0);
 }
 
 void SimulatedModule::Impl::VerifyDownloaded(std::size_t announced)

@@ -53,12 +53,20 @@ enum class Capture { Finger, TimeOut, Cancelled, BadQuality, Stopped };
 enum class Wait { Packet, TimeOut, Stopped };
 enum class Incoming { Done, Cancelled, Abandoned };
 
-// Sizes of the data packets that carry a record of recordSize bytes to a host that expects
-// hostSize bytes at first and 2 more after every packet that leaves it short. Every packet but
-// the last leaves the host short, the last one reaches exactly the size the host then expects
-// (padding the record with zeros where the host's count outgrows it). maxChunk > 2.
-std::vector<std::size_t> SplitForHost(std::size_t recordSize, std::size_t hostSize,
-                                      std::size_t maxChunk);
+// Sizes of the data packets that carry a record: as few packets as maxChunk allows, of nearly
+// equal size (so each carries far more than 2 bytes when there are several).
+std::vector<std::size_t> SplitRecord(std::size_t recordSize, std::size_t maxChunk);
+
+// The first DAT word of the answer that opens a template transfer of `packets` data packets,
+// head being the bytes the host takes off that word (4 for Read Template, 2 otherwise).
+//
+// The host expects DAT - head bytes, and 2 more after each packet that leaves its count short;
+// after k packets it expects DAT - head + 2(k - 1). Announcing templateSize + head - 2(k - 1)
+// makes that expectation reach templateSize exactly at the last packet, and no earlier packet
+// reaches it (each one carries more than 2 bytes). A PLX host then takes its count, which is
+// templateSize since the module sends the template alone; other hosts keep templateSize and
+// get the 2-byte longer record in one packet (k = 1: DAT = templateSize + head).
+std::uint16_t AnnouncedSize(int templateSize, std::size_t head, std::size_t packets);
 
 struct SimulatedModule::Impl
 {
@@ -141,8 +149,9 @@ struct SimulatedModule::Impl
     bool ReplyCancelledData();
     bool ReplyUnsupported(std::uint16_t code);
     Capture CaptureFinger(int* finger, bool consume = true);
-    bool SendRecord(std::uint16_t code, const std::vector<std::uint8_t>& record, bool numbered,
-                    std::uint16_t number);
+    // Answers the command with the announced size, then sends the record in data packets.
+    bool SendRecord(std::uint16_t code, int templateSize, const std::vector<std::uint8_t>& record,
+                    bool numbered, std::uint16_t number);
     Incoming ReceiveHostData(std::uint16_t code, std::size_t target, bool numbered,
                              std::vector<std::uint8_t>* data, int* number);
     void EnrollThreeTimes(std::uint16_t code, int slot);

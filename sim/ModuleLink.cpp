@@ -51,24 +51,20 @@ void DrainWake(int fd)
 
 } // namespace
 
-std::vector<std::size_t> SplitForHost(std::size_t recordSize, std::size_t hostSize,
-                                      std::size_t maxChunk)
+std::vector<std::size_t> SplitRecord(std::size_t recordSize, std::size_t maxChunk)
 {
-    std::vector<std::size_t> chunks;
-    std::size_t sent = 0;
-    std::size_t expected = hostSize; // what the host expects after this packet
-    for (;;) {
-        const std::size_t finish = std::max(expected, recordSize) - sent;
-        if (finish <= maxChunk) {
-            chunks.push_back(finish);
-            return chunks;
-        }
-        // A packet that leaves the host short of what it expects, so it asks for the next.
-        const std::size_t chunk = std::min(maxChunk, expected - 1 - sent);
-        chunks.push_back(chunk);
-        sent += chunk;
-        expected += 2;
-    }
+    const std::size_t packets = std::max<std::size_t>(1, (recordSize + maxChunk - 1) / maxChunk);
+    std::vector<std::size_t> chunks(packets, recordSize / packets);
+    for (std::size_t i = 0; i < recordSize % packets; ++i)
+        ++chunks[i];
+    return chunks;
+}
+
+std::uint16_t AnnouncedSize(int templateSize, std::size_t head, std::size_t packets)
+{
+    const long long dat = templateSize + static_cast<long long>(head) -
+                          2 * (static_cast<long long>(std::max<std::size_t>(packets, 1)) - 1);
+    return static_cast<std::uint16_t>(std::clamp<long long>(dat, 0, 0xFFFF));
 }
 
 // ---- reading

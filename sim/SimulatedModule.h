@@ -136,7 +136,8 @@ public:
     int FaultsFired() const; // how often an armed fault has fired since Start
 
     // ---- Templates (slots 1..MaxTemplateNo()).
-    std::vector<std::uint8_t> FingerTemplate(int finger) const; // the record of a finger on this model
+    // The record of a finger on this model: TemplateSize() + 2 bytes, on a PLX model TemplateSize().
+    std::vector<std::uint8_t> FingerTemplate(int finger) const;
     bool StoreTemplate(int slot, std::vector<std::uint8_t> record); // false for a bad slot or size
     bool EnrollFinger(int slot, int finger);
     std::vector<std::uint8_t> TemplateAt(int slot) const; // empty when the slot is empty
@@ -148,7 +149,7 @@ public:
     // ---- Settings.
     void SetDeviceName(const std::string& name); // changes the model; templates follow its size
     std::string DeviceName() const;
-    int TemplateSize() const;  // template size of the model (the record is 2 bytes longer)
+    int TemplateSize() const;  // template size of the model (the host's record is 2 bytes longer)
     int MaxTemplateNo() const; // slot count of the model
     void SetPacing(bool on);
     void SetBaudRate(std::uint32_t rate); // in force at once and after restarts (for pacing)

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
@@ -27,7 +29,25 @@ protected:
     }
 
     int Size() const { return GetParam().templateSize; }
-    std::size_t Record() const { return static_cast<std::size_t>(Size()) + 2; }
+    // What the module keeps and sends: the template alone on a PLX model, else 2 bytes more.
+    std::size_t Record() const { return static_cast<std::size_t>(Size()) + (GetParam().plx ? 0 : 2); }
+    // Data packets of a template transfer: the PLX templates need several 4 KB packets.
+    std::size_t Packets() const
+    {
+        const std::string name = GetParam().name;
+        return name == "PLX340T" ? 5 : name == "PLX290" ? 3 : 1;
+    }
+    // The host's record as the dialog files it: g_nTemplateSize + 2 bytes of its buffer.
+    static std::vector<std::uint8_t> HostRecord()
+    {
+        return {g_TemplateBuf, g_TemplateBuf + g_nTemplateSize + 2};
+    }
+    // A module record as a template file holds it: on a PLX model with 2 more bytes.
+    std::vector<std::uint8_t> AsFile(std::vector<std::uint8_t> record) const
+    {
+        record.resize(static_cast<std::size_t>(Size()) + 2, 0xA7);
+        return record;
+    }
 
     std::vector<PacketRecord> Sent(std::uint16_t prefix) const
     {
@@ -46,8 +66,9 @@ protected:
         return result;
     }
 
-    // Write Template as the dialog does it: announce g_nTemplateSize + 2, then the data
-    // packets led by the template number (498-byte slices of LEN 500 on a PLX model).
+    // Write Template of a template file as the dialog does it: announce g_nTemplateSize + 2,
+    // then the data packets led by the template number (498-byte slices of LEN 500 on a PLX
+    // model).
     bool WriteTemplate(int slot, const std::vector<std::uint8_t>& record)
     {
         g_nTemplateSize = static_cast<int>(record.size()) - 2;
@@ -77,50 +98,60 @@ TEST_P(SimDataPhase, ReadTemplateArrivesWholeAndEndsWithTheLastPacket)
 
     ASSERT_TRUE(host.Command(CMD_READ_TEMPLATE, 3));
     ASSERT_TRUE(SimHost::Current().ok);
-    EXPECT_EQ(SimHost::Current().dat, Size() + 4);
+    // The host's count rule adds 2 per packet after the first: it ends at the template size.
+    EXPECT_EQ(SimHost::Current().dat, Size() + 4 - 2 * (static_cast<int>(Packets()) - 1));
     g_nTemplateSize = SimHost::Current().dat - 4;
     ASSERT_TRUE(ReceiveData(CMD_READ_TEMPLATE, SimHost::Current().dat));
     EXPECT_EQ(SimHost::Current().ok, true);
+    EXPECT_EQ(g_nTemplateSize, Size());
     EXPECT_TRUE(std::equal(record.begin(), record.end(), g_TemplateBuf));
 
+    const auto data = Sent(PREFIX_RCM_DATA);
+    ASSERT_EQ(data.size(), Packets());
     std::size_t carried = 0;
-    for (const auto& p : Sent(PREFIX_RCM_DATA)) {
+    for (const auto& p : data) {
         EXPECT_LE(p.len, MAX_DATA_PACKET_LEN);
         EXPECT_EQ(p.Word(8), 3); // every packet names the template
         carried += p.len - 4u;
     }
+    EXPECT_EQ(carried, Record()); // no padding
     if (GetParam().plx) {
-        // The host takes the exact count; what the count rule adds beyond the record is zero.
-        EXPECT_EQ(static_cast<std::size_t>(g_nTemplateSize), carried);
-        EXPECT_TRUE(std::all_of(g_TemplateBuf + Record(), g_TemplateBuf + carried,
-                                [](std::uint8_t b) { return b == 0; }));
-    } else {
-        EXPECT_EQ(g_nTemplateSize, Size());
-        EXPECT_EQ(Sent(PREFIX_RCM_DATA).size(), 1u);
+        // The last 2 bytes of the host's record are not the module's: its buffer keeps them.
+        EXPECT_EQ(g_TemplateBuf[Size()], STALE);
+        EXPECT_EQ(g_TemplateBuf[Size() + 1], STALE);
     }
     // The host stopped reading exactly at the module's last packet.
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
     EXPECT_TRUE(host.Messages().empty());
 }
 
-TEST_P(SimDataPhase, ATemplateReadBackAndWrittenAgainIsTheSameRecord)
+TEST_P(SimDataPhase, ATemplateReadSavedWrittenAndReadAgainIsTheSame)
 {
     host.module.EnrollFinger(3, 9);
     ASSERT_TRUE(host.Command(CMD_READ_TEMPLATE, 3));
     g_nTemplateSize = SimHost::Current().dat - 4;
     ASSERT_TRUE(ReceiveData(CMD_READ_TEMPLATE, 0));
-    // What the dialog saves: g_nTemplateSize + 2 bytes of the transfer buffer.
-    const std::vector<std::uint8_t> saved(g_TemplateBuf, g_TemplateBuf + g_nTemplateSize + 2);
+    const auto saved = HostRecord(); // what the dialog saves to a file
+    ASSERT_EQ(saved.size(), static_cast<std::size_t>(Size()) + 2);
     ASSERT_TRUE(WriteTemplate(4, saved));
     EXPECT_EQ(SimHost::Current(), Ok(4));
     EXPECT_EQ(host.module.TemplateAt(4), host.module.TemplateAt(3));
+
+    std::memset(g_TemplateBuf, STALE, sizeof g_TemplateBuf);
+    ASSERT_TRUE(host.Command(CMD_READ_TEMPLATE, 4));
+    g_nTemplateSize = SimHost::Current().dat - 4;
+    ASSERT_TRUE(ReceiveData(CMD_READ_TEMPLATE, 0));
+    const auto again = HostRecord();
+    ASSERT_EQ(again.size(), saved.size());
+    EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + static_cast<long>(Record()), again.begin()));
 }
 
 TEST_P(SimDataPhase, WriteTemplateArrivesInTheHostsSlices)
 {
     const auto record = host.module.FingerTemplate(4);
+    ASSERT_EQ(record.size(), Record());
     host.module.ClearPacketLog();
-    ASSERT_TRUE(WriteTemplate(17, record));
+    ASSERT_TRUE(WriteTemplate(17, AsFile(record)));
     EXPECT_EQ(SimHost::Rcm(), CMD_WRITE_TEMPLATE);
     EXPECT_EQ(GetWord(g_PacketBuf, OFF_PREFIX), PREFIX_RCM_DATA);
     EXPECT_EQ(SimHost::Current(), Ok(17));
@@ -149,14 +180,12 @@ TEST_P(SimDataPhase, EnrollDataIsTheEnrolledFingersRecord)
 
     ASSERT_TRUE(host.Command(CMD_GET_ENROLL_DATA));
     ASSERT_TRUE(SimHost::Current().ok);
-    EXPECT_EQ(SimHost::Current().dat, Size() + 2);
+    EXPECT_EQ(SimHost::Current().dat, Size() + 2 - 2 * (static_cast<int>(Packets()) - 1));
     g_nTemplateSize = SimHost::Current().dat - 2;
     ASSERT_TRUE(ReceiveData(CMD_GET_ENROLL_DATA, 0));
+    EXPECT_EQ(g_nTemplateSize, Size());
     const auto expected = host.module.FingerTemplate(6);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), g_TemplateBuf));
-    if (!GetParam().plx) {
-        EXPECT_EQ(g_nTemplateSize, Size());
-    }
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
 }
 
@@ -165,9 +194,10 @@ TEST_P(SimDataPhase, FeatureDataIsTheCapturedFingersRecord)
     host.module.SetAutoFinger(5, 7);
     ASSERT_TRUE(host.Command(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP));
     ASSERT_TRUE(SimHost::Current().ok);
-    EXPECT_EQ(SimHost::Current().dat, Size() + 2);
+    EXPECT_EQ(SimHost::Current().dat, Size() + 2 - 2 * (static_cast<int>(Packets()) - 1));
     g_nTemplateSize = SimHost::Current().dat - 2;
     ASSERT_TRUE(ReceiveData(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, 0));
+    EXPECT_EQ(g_nTemplateSize, Size());
     const auto expected = host.module.FingerTemplate(7);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), g_TemplateBuf));
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
