@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include "QtPrinters.h"
+
 class QApplication;
 
 QApplication& GuiTestApp();

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <vector>
 
+#include "QtPrinters.h"
 #include "platform/UserInterface.h"
 
 class RecordingUserInterface : public IUserInterface
