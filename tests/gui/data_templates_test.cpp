@@ -201,9 +201,56 @@ TEST_F(TemplateTransferTest, PlxWriteTemplateGoesOutIn498ByteSlices)
                                content.begin() + static_cast<long>(from + n), data[i].bytes.begin() + 8))
             << "slice " << i;
     }
-    EXPECT_EQ(Sim().TemplateAt(3), content);
+    // The module keeps the template; the file's last 2 bytes are the host's own.
+    EXPECT_EQ(Sim().TemplateAt(3), std::vector<std::uint8_t>(content.begin(), content.begin() + 19968));
     EXPECT_EQ(Dlg().m_strResult, FormatString(139, 3));
 }
+
+struct PlxModel
+{
+    const char* name;
+    int templateSize;
+};
+
+class PlxTemplateRoundTripTest : public TemplateTransferTest, public ::testing::WithParamInterface<PlxModel>
+{
+};
+
+// A template read in several data packets leaves the model's template size in force, so the
+// saved file has the model's record size, and writing it back gives the module the same template.
+TEST_P(PlxTemplateRoundTripTest, ReadSaveWriteKeepsTheTemplate)
+{
+    const int size = GetParam().templateSize;
+    ASSERT_TRUE(ConnectSimulator(Model(GetParam().name)));
+    ASSERT_TRUE(Sim().EnrollFinger(5, 3));
+    ASSERT_TRUE(SelectCommand(ROW_READ_TEMPLATE));
+    ASSERT_TRUE(TypeText(IDC_PARAM, "5"));
+    ASSERT_TRUE(Click(IDC_SEND));
+    EXPECT_EQ(Dlg().m_strResult, FormatString(139, 5));
+    EXPECT_EQ(g_nTemplateSize, size);
+
+    const std::string path = m_dir / "plx.fpt";
+    ASSERT_TRUE(SaveTo(path));
+    const auto saved = ReadAll(path);
+    ASSERT_EQ(saved.size(), static_cast<std::size_t>(size) + 2);
+    const auto kept = Sim().TemplateAt(5);
+    ASSERT_EQ(kept.size(), static_cast<std::size_t>(size));
+    EXPECT_TRUE(std::equal(kept.begin(), kept.end(), saved.begin()));
+
+    ASSERT_TRUE(SelectCommand(ROW_WRITE_TEMPLATE));
+    ASSERT_TRUE(ChooseFile(IDC_FILE1, path));
+    ASSERT_TRUE(TypeText(IDC_PARAM, "6"));
+    ASSERT_TRUE(Click(IDC_SEND));
+    EXPECT_EQ(Dlg().m_strResult, FormatString(139, 6));
+    EXPECT_EQ(g_nTemplateSize, size);
+    EXPECT_EQ(Sim().TemplateAt(6), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, PlxTemplateRoundTripTest,
+                         ::testing::Values(PlxModel{"PLX340T", 19968}, PlxModel{"PLX290", 10080}),
+                         [](const ::testing::TestParamInfo<PlxModel>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Template files that no buffer can take are refused before anything is sent: longer than the
 // 20480-byte buffer, or (on a PLX model) a size whose last slice would be read past it.
