@@ -59,14 +59,11 @@ bool CKelvaneDlg::StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*))
     {
         std::lock_guard<std::mutex> lock(m_workerMutex);
         m_bWorkerAbort = false;
+        m_bWorkerRunning = true;
     }
     m_bCmdAbandoned = false;
     // The LED button must not start a second exchange while this one runs.
     m_btnLed.EnableWindow(false);
-    {
-        std::lock_guard<std::mutex> lock(m_workerMutex);
-        m_bWorkerRunning = true;
-    }
     try {
         m_hWorkerThread = std::thread([this, threadFn] {
             threadFn(this);
@@ -301,7 +298,9 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
     }
 
     QString text;
-    if (GetWord(g_CancelPacketBuf, OFF_RET) == 0)
+    if (GetWord(g_CancelPacketBuf, OFF_CMD) == CMD_UNSUPPORTED)
+        text = LoadQString(287); // its DAT is the refused code, not a result code
+    else if (GetWord(g_CancelPacketBuf, OFF_RET) == 0)
         text = LoadQString(163);
     else
         text = LoadQString(140) +
