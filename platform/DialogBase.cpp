@@ -208,7 +208,8 @@ void CDialogBase::PostMessage(unsigned message, std::uintptr_t wParam, std::intp
 void CDialogBase::Invalidate()
 {
     update();
-    repaint();
+    if (!m_repaintDeferred)
+        repaint();
 }
 
 void CDialogBase::DoDataExchange(CDataExchange*) {}

@@ -51,6 +51,9 @@ public:
 
     // Repaints the whole window at once (background erased).
     void Invalidate();
+    // While deferred, Invalidate only schedules the repaint: long loops on the dialog thread
+    // (bulk transfers) repaint just what they must, instead of the whole window every pass.
+    void SetRepaintDeferred(bool deferred) { m_repaintDeferred = deferred; }
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
@@ -82,6 +85,7 @@ private:
 
     QString m_messageText;
     bool m_initialized = false;
+    bool m_repaintDeferred = false;
     bool m_destroyed = false;
 };
 
