@@ -213,7 +213,9 @@ TEST_F(FingerCommandTest, DisconnectWhileTheEnrolmentWaitsEndsTheWorkerAndShowsN
     EXPECT_TRUE(IsEnabled(1000));
     EXPECT_FALSE(IsEnabled(1009));
 
-    // A new connection works as before.
+    // A new connection works as before (on a fresh module: the old one may still be busy with
+    // the enrolment it never heard the end of, as a real module would be).
+    ASSERT_TRUE(StartSimulator());
     ASSERT_TRUE(ConnectSimulator());
     ASSERT_TRUE(Send(19));
     ASSERT_TRUE(WaitForCommandDone());
