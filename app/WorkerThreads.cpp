@@ -22,7 +22,6 @@
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
-#include "protocol/Strings.h"
 
 namespace {
 
