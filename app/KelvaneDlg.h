@@ -212,6 +212,8 @@ public:
     void OnUpImage();
     static unsigned UpImageThread(CKelvaneDlg* dlg);
     void ShowUpImageResult(); // the Up Image case of ShowResult
+    // Queued by the Up Image worker once the transfer can no longer be cancelled.
+    Q_INVOKABLE void DisableFpCancel();
 
     // --- Bulk transfers (data/BulkTransfers.cpp) ---
     void OnUploadAllTemplates();

@@ -58,6 +58,11 @@ void CKelvaneDlg::OnUpImage()
 
 // Worker thread. Owns g_PacketBuf, g_ImageBuf and the image globals until its WM_COMMAND_DONE
 // arrives; texts for the result box travel with WM_SHOW_PROMPT.
+void CKelvaneDlg::DisableFpCancel()
+{
+    m_btnFpCancel.EnableWindow(false);
+}
+
 unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
 {
     auto finish = [dlg](bool ok) {
@@ -77,8 +82,7 @@ unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
         return 0;
 
     // From here on the transfer cannot be cancelled.
-    QMetaObject::invokeMethod(
-        dlg, [dlg] { dlg->m_btnFpCancel.EnableWindow(false); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(dlg, "DisableFpCancel", Qt::QueuedConnection);
 
     g_nImageReceived = 0;
     g_nImageWidth = GetWord(g_PacketBuf, OFF_RESP_DAT);
