@@ -195,7 +195,8 @@ void CKelvaneDlg::OnDownloadAllTemplates()
                                                            &length);
         if (status == TemplateReadStatus::OpenFailed)
             continue; // no file for this number
-        if (status == TemplateReadStatus::TooLong) {
+        // A file that cannot fill the record would go out padded with stale bytes.
+        if (status == TemplateReadStatus::TooLong || length < static_cast<std::size_t>(recordBytes)) {
             notWritten << n;
             continue;
         }

@@ -44,12 +44,14 @@ TemplateReadStatus ReadTemplateFile(const std::string& path, std::uint8_t* buffe
                                     std::size_t capacity, std::size_t* pLength)
 {
     *pLength = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever; only a regular file
+    // is read (a device or a pipe is no template file, and a read from it may never end).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return TemplateReadStatus::OpenFailed;
 
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         CloseFd(fd);
         return TemplateReadStatus::OpenFailed;
     }

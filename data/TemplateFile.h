@@ -17,7 +17,7 @@
 enum class TemplateReadStatus
 {
     Ok,
-    OpenFailed, // missing, unreadable, a folder, or an error while reading
+    OpenFailed, // missing, unreadable, not a regular file (a folder, a FIFO, a device), or an error while reading
     TooLong,    // longer than the buffer; nothing is read
 };
 

@@ -1,6 +1,7 @@
 // Template files and the handlers whose exchange carries a template or feature record in a data
 // phase: Read Template, Write Template, Get Enroll Data, Get Feature Data of Captured FP, Verify
 // and Identify Downloaded Feature with Captured FP; the two file buttons beside the path boxes.
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,24 @@ QString TemplateFileTooLongText(std::size_t length)
         .arg(static_cast<qulonglong>(TEMPLATE_BUF_SIZE));
 }
 
+// A first template file shorter than this cannot be sent: the record in force, or for a PLX
+// model, whose file decides the template size, at least one template byte.
+static std::size_t ShortestTemplateFile()
+{
+    return IsPlxModel() ? 3u : static_cast<std::size_t>(std::max(g_nTemplateSize, 0)) + 2u;
+}
+
+// Without this refusal the missing bytes of the record would go out as whatever the template
+// buffer held before.
+static QString TemplateFileTooShortText(std::size_t length, std::size_t shortest)
+{
+    if (length == 0)
+        return QStringLiteral("The template file is empty.");
+    return QStringLiteral("The template file is too short (%1 bytes; at least %2).")
+        .arg(static_cast<qulonglong>(length))
+        .arg(static_cast<qulonglong>(shortest));
+}
+
 int TemplateNumberOf(const QString& text)
 {
     return std::atoi(text.toLatin1().constData());
@@ -204,6 +223,10 @@ bool CKelvaneDlg::LoadTemplateFile()
     case TemplateReadStatus::Ok:
         break;
     }
+    if (length < ShortestTemplateFile()) {
+        AfxMessageBox(TemplateFileTooShortText(length, ShortestTemplateFile()), MB_ICONWARNING);
+        return false;
+    }
     if (IsPlxModel()) {
         // The file decides the template size; one that cannot be sent is refused here, before
         // it replaces the size in force.
@@ -235,6 +258,11 @@ bool CKelvaneDlg::LoadSecondTemplateFile()
         return false;
     case TemplateReadStatus::Ok:
         break;
+    }
+    const std::size_t shortest = static_cast<std::size_t>(std::max(g_nTemplateSize, 0)) + 2u;
+    if (length < shortest) {
+        AfxMessageBox(TemplateFileTooShortText(length, shortest), MB_ICONWARNING);
+        return false;
     }
     return true;
 }

@@ -181,7 +181,8 @@ bool SendDataPacket(std::uint16_t code)
         // past the end of g_TemplateBuf it is zero.
         const std::size_t available = sent < TEMPLATE_BUF_SIZE ? TEMPLATE_BUF_SIZE - sent : 0;
         const std::size_t copied = std::min(chunk, available);
-        std::memcpy(g_PacketBuf + dest, g_TemplateBuf + sent, copied);
+        if (copied > 0) // g_TemplateBuf + sent would point past the buffer otherwise
+            std::memcpy(g_PacketBuf + dest, g_TemplateBuf + sent, copied);
         std::memset(g_PacketBuf + dest + copied, 0, chunk - copied);
         AddCheckSum(false);
     }
