@@ -91,6 +91,9 @@ void Init()
 
     g_dlg = new CKelvaneDlg;
     g_dlg->Create();
+    // Initialised as shown, then hidden: nothing is painted for every input (the image viewer
+    // still is, once per saved image).
+    g_dlg->hide();
     ProcessEvents();
 }
 

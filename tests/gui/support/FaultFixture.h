@@ -116,6 +116,11 @@ protected:
             ASSERT_TRUE(Click(1001));
         }
         if (IsUsable(1000)) {
+            // A module may still be answering the command the fault broke; like a user who
+            // reconnects a moment later, wait until it has seen the port closed and gone idle,
+            // or its late answers would meet the connection test.
+            ASSERT_TRUE(Sim().WaitForHost(false, MARGIN_MS));
+            ASSERT_TRUE(Sim().WaitUntilIdle(MARGIN_MS));
             ASSERT_TRUE(ConnectSimulator()) << "reconnecting fails: " << Result().toStdString();
         }
         ASSERT_TRUE(WaitUntil([this] { return IsUsable(1042); }));
