@@ -1,6 +1,7 @@
 // Upload All Templates and Download All Templates: the whole template database to and from a
 // folder of numbered template files. Both run every exchange on the dialog thread; the result
 // box is repainted after every template so the progress shows while the dialog is blocked.
+#include <algorithm>
 #include <QStringList>
 #include <QWidget>
 #include <cstring>
@@ -66,8 +67,23 @@ static void ShowProgressNow(CKelvaneDlg& dlg)
         result->repaint();
 }
 
+// Keeps the whole-window repaint of the packet view from running once per template; the
+// result box is still repainted after every template by ShowProgressNow.
+class CDeferredRepaint
+{
+public:
+    explicit CDeferredRepaint(CDialogBase& dlg) : m_dlg(dlg) { m_dlg.SetRepaintDeferred(true); }
+    ~CDeferredRepaint() { m_dlg.SetRepaintDeferred(false); }
+    CDeferredRepaint(const CDeferredRepaint&) = delete;
+    CDeferredRepaint& operator=(const CDeferredRepaint&) = delete;
+
+private:
+    CDialogBase& m_dlg;
+};
+
 void CKelvaneDlg::OnUploadAllTemplates()
 {
+    CDeferredRepaint deferred(*this);
     if (m_strTemplatePath.isEmpty())
         m_strTemplatePath = QStringLiteral(".");
     const std::string folder = m_strTemplatePath.toLocal8Bit().toStdString();
@@ -84,6 +100,7 @@ void CKelvaneDlg::OnUploadAllTemplates()
     }
     int remaining = GetWord(g_PacketBuf, OFF_RESP_DAT);
     QList<int> notSaved;
+    QList<int> saved;
 
     for (int n = 1; n <= g_nMaxTemplateNo && remaining > 0; ++n) {
         BuildCommandWord(CMD_GET_TEMPLATE_STATUS, static_cast<std::uint16_t>(n));
@@ -142,9 +159,18 @@ void CKelvaneDlg::OnUploadAllTemplates()
             m_strResult += ProgressLine(n);
         ShowProgressNow(*this);
 
-        if (!WriteTemplateFile(BulkTemplateFileName(folder, n), m_TemplateData, recordBytes))
+        // Each file is put in place whole (temporary name, then rename); the flush to disk is
+        // done once for the folder at the end rather than twice per file.
+        if (!WriteTemplateFile(BulkTemplateFileName(folder, n), m_TemplateData, recordBytes,
+                               nullptr, FileFlush::Deferred))
             notSaved << n;
+        else
+            saved << n;
         --remaining;
+    }
+    if (!saved.isEmpty() && !FlushFolder(folder)) {
+        notSaved += saved; // written, but not known to have reached the disk
+        std::sort(notSaved.begin(), notSaved.end());
     }
 
     m_btnDisconnect.EnableWindow(true);

@@ -94,12 +94,23 @@ TemplateReadStatus ReadTemplateFile(const std::string& path, std::uint8_t* buffe
 }
 
 bool WriteTemplateFile(const std::string& path, const std::uint8_t* data, std::size_t count,
-                       std::string* pError)
+                       std::string* pError, FileFlush flush)
 {
     CAtomicFileWriter writer;
+    writer.SetFlush(flush);
     const bool ok = writer.Open(path) && writer.Write(data, count) && writer.Commit();
     if (!ok && pError)
         *pError = writer.ErrorText();
+    return ok;
+}
+
+bool FlushFolder(const std::string& folder)
+{
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    const bool ok = ::syncfs(dir) == 0;
+    CloseFd(dir);
     return ok;
 }
 
@@ -200,7 +211,7 @@ bool CAtomicFileWriter::Commit()
         Abort();
         return false;
     }
-    if (!m_failed && ::fsync(m_fd) != 0) {
+    if (!m_failed && m_flush == FileFlush::Immediate && ::fsync(m_fd) != 0) {
         // Devices and pipes may not support flushing; their writes have already been checked.
         if (!m_tempPath.empty() || (errno != EINVAL && errno != EROFS))
             Fail("flush", errno);
@@ -221,7 +232,9 @@ bool CAtomicFileWriter::Commit()
         }
         m_tempPath.clear();
         // Make the rename itself durable; a folder that cannot be flushed is not an error.
-        const int dir = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dir = m_flush == FileFlush::Immediate
+                            ? ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                            : -1;
         if (dir >= 0) {
             ::fsync(dir);
             CloseFd(dir);

@@ -29,8 +29,15 @@ TemplateReadStatus ReadTemplateFile(const std::string& path, std::uint8_t* buffe
 
 // Writes count bytes as the whole content of path. On failure *pError (if given) holds the
 // system's reason and the target is left as it was.
+// Immediate: the file and its folder are flushed to disk before the call returns.
+// Deferred: the caller flushes the folder's file system once with FlushFolder after a batch.
+enum class FileFlush { Immediate, Deferred };
+
 bool WriteTemplateFile(const std::string& path, const std::uint8_t* data, std::size_t count,
-                       std::string* pError = nullptr);
+                       std::string* pError = nullptr, FileFlush flush = FileFlush::Immediate);
+
+// Flushes everything written to the file system that holds folder; false when that fails.
+bool FlushFolder(const std::string& folder);
 
 // The file of template number n in a folder of Upload/Download All Templates: the folder text
 // as it stands, then "/%04d.fpt" (the separator is added even after a trailing one).
@@ -54,6 +61,7 @@ public:
     bool Open(const std::string& path);
     bool Write(const void* data, std::size_t count); // all count bytes, or false
     bool Commit(); // flush, close, rename; false when any step failed
+    void SetFlush(FileFlush flush) { m_flush = flush; }
     void Abort();  // drops the temporary file; the target is untouched
 
     // The system's reason for the first failure, empty when none.
@@ -66,5 +74,6 @@ private:
     std::string m_tempPath; // empty when writing in place
     int m_fd = -1;
     bool m_failed = false;
+    FileFlush m_flush = FileFlush::Immediate;
     std::string m_error;
 };
