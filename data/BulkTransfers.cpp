@@ -177,7 +177,7 @@ void CKelvaneDlg::OnUploadAllTemplates()
     MessageBeep(MB_ICONEXCLAMATION);
     m_strResult += LoadQString(286);
     if (!notSaved.isEmpty())
-        m_strResult += QStringLiteral("\r\nTemplates not saved : ") + NumberList(notSaved);
+        m_strResult += LoadQString(908) + NumberList(notSaved);
     UpdateData(false);
 }
 
@@ -269,6 +269,6 @@ void CKelvaneDlg::OnDownloadAllTemplates()
     MessageBeep(MB_ICONEXCLAMATION);
     m_strResult += LoadQString(286);
     if (!notWritten.isEmpty())
-        m_strResult += QStringLiteral("\r\nTemplates not written : ") + NumberList(notWritten);
+        m_strResult += LoadQString(909) + NumberList(notWritten);
     UpdateData(false);
 }

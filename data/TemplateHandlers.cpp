@@ -3,6 +3,7 @@
 // and Identify Downloaded Feature with Captured FP; the two file buttons beside the path boxes.
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -103,16 +104,13 @@ bool CanSendTemplate(std::uint16_t code)
 
 QString TemplateSizeRefusedText()
 {
-    return QStringLiteral("Invalid Parameter\r\nTemplate size %1 bytes: too large to send to this "
-                          "device.")
-        .arg(g_nTemplateSize + 2);
+    return FormatString(903, g_nTemplateSize + 2);
 }
 
 QString TemplateFileTooLongText(std::size_t length)
 {
-    return QStringLiteral("The template file is too long (%1 bytes; at most %2).")
-        .arg(static_cast<qulonglong>(length))
-        .arg(static_cast<qulonglong>(TEMPLATE_BUF_SIZE));
+    return FormatString(904, static_cast<int>(std::min<std::size_t>(length, INT_MAX)),
+                        static_cast<int>(TEMPLATE_BUF_SIZE));
 }
 
 // A first template file shorter than this cannot be sent: the record in force, or for a PLX
@@ -127,10 +125,8 @@ static std::size_t ShortestTemplateFile()
 static QString TemplateFileTooShortText(std::size_t length, std::size_t shortest)
 {
     if (length == 0)
-        return QStringLiteral("The template file is empty.");
-    return QStringLiteral("The template file is too short (%1 bytes; at least %2).")
-        .arg(static_cast<qulonglong>(length))
-        .arg(static_cast<qulonglong>(shortest));
+        return LoadQString(905);
+    return FormatString(906, static_cast<int>(length), static_cast<int>(shortest));
 }
 
 int TemplateNumberOf(const QString& text)

@@ -136,7 +136,7 @@ void CKelvaneDlg::ShowUpImageResult()
         return;
     const QByteArray localPath = path.toLocal8Bit();
     if (!WriteBmpFile(localPath.constData(), g_ImageBuf, g_nImageWidth, g_nImageHeight)) {
-        AfxMessageBox(QStringLiteral("Fail to save image file"), MB_ICONERROR);
+        AfxMessageBox(LoadQString(907), MB_ICONERROR);
         return;
     }
     AfxMessageBox(LoadQString(143), MB_OK);

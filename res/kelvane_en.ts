@@ -683,5 +683,33 @@
         <source>You are not allowed to use this port. Add your user to the group &quot;%s&quot; (for example: sudo usermod -aG %s $USER), then log in again.</source>
         <translation>You are not allowed to use this port. Add your user to the group &quot;%s&quot; (for example: sudo usermod -aG %s $USER), then log in again.</translation>
     </message>
+    <message id="IDS_903">
+        <source>Invalid Parameter&#xd;&#xa;Template size %d bytes: too large to send to this device.</source>
+        <translation>Invalid Parameter&#xd;&#xa;Template size %d bytes: too large to send to this device.</translation>
+    </message>
+    <message id="IDS_904">
+        <source>The template file is too long (%d bytes; at most %d).</source>
+        <translation>The template file is too long (%d bytes; at most %d).</translation>
+    </message>
+    <message id="IDS_905">
+        <source>The template file is empty.</source>
+        <translation>The template file is empty.</translation>
+    </message>
+    <message id="IDS_906">
+        <source>The template file is too short (%d bytes; at least %d).</source>
+        <translation>The template file is too short (%d bytes; at least %d).</translation>
+    </message>
+    <message id="IDS_907">
+        <source>Fail to save image file</source>
+        <translation>Fail to save image file</translation>
+    </message>
+    <message id="IDS_908">
+        <source>&#xd;&#xa;Templates not saved : </source>
+        <translation>&#xd;&#xa;Templates not saved : </translation>
+    </message>
+    <message id="IDS_909">
+        <source>&#xd;&#xa;Templates not written : </source>
+        <translation>&#xd;&#xa;Templates not written : </translation>
+    </message>
 </context>
 </TS>

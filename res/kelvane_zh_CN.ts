@@ -683,5 +683,33 @@
         <source>You are not allowed to use this port. Add your user to the group &quot;%s&quot; (for example: sudo usermod -aG %s $USER), then log in again.</source>
         <translation>您没有使用此端口的权限。请把您的用户加入用户组“%s”（例如：sudo usermod -aG %s $USER），然后重新登录。</translation>
     </message>
+    <message id="IDS_903">
+        <source>Invalid Parameter&#xd;&#xa;Template size %d bytes: too large to send to this device.</source>
+        <translation>无效参数&#xd;&#xa;模板大小 %d 字节：太大，无法发送到此设备。</translation>
+    </message>
+    <message id="IDS_904">
+        <source>The template file is too long (%d bytes; at most %d).</source>
+        <translation>模板文件太长（%d 字节；最多 %d）。</translation>
+    </message>
+    <message id="IDS_905">
+        <source>The template file is empty.</source>
+        <translation>模板文件为空。</translation>
+    </message>
+    <message id="IDS_906">
+        <source>The template file is too short (%d bytes; at least %d).</source>
+        <translation>模板文件太短（%d 字节；至少 %d）。</translation>
+    </message>
+    <message id="IDS_907">
+        <source>Fail to save image file</source>
+        <translation>保存图像文件失败</translation>
+    </message>
+    <message id="IDS_908">
+        <source>&#xd;&#xa;Templates not saved : </source>
+        <translation>&#xd;&#xa;未保存的模板 : </translation>
+    </message>
+    <message id="IDS_909">
+        <source>&#xd;&#xa;Templates not written : </source>
+        <translation>&#xd;&#xa;未写入的模板 : </translation>
+    </message>
 </context>
 </TS>
