@@ -57,6 +57,14 @@ bool RetFailed()
 
 } // namespace
 
+// A refused Write Template, in its command or data phase: the module's reason in the result box.
+static void ShowWriteRefusal(CKelvaneDlg& dlg)
+{
+    dlg.m_strResult = LoadQString(140) +
+                      QString::fromUtf8(GetErrorMessage(GetWord(g_PacketBuf, OFF_RESP_DAT)).c_str());
+    dlg.UpdateData(false);
+}
+
 // Shows the result box now: the dialog thread stays in the loop, so the box is painted and
 // put on the screen here. No events are processed: a close request handled in the middle of
 // the loop would disconnect under the running transfer.
@@ -233,9 +241,7 @@ void CKelvaneDlg::OnDownloadAllTemplates()
             return;
         }
         if (RetFailed()) {
-            m_strResult = LoadQString(140) +
-                          QString::fromUtf8(GetErrorMessage(GetWord(g_PacketBuf, OFF_RESP_DAT)).c_str());
-            UpdateData(false);
+            ShowWriteRefusal(*this);
             notWritten << n;
             continue;
         }
@@ -251,9 +257,7 @@ void CKelvaneDlg::OnDownloadAllTemplates()
             return;
         }
         if (RetFailed()) {
-            m_strResult = LoadQString(140) +
-                          QString::fromUtf8(GetErrorMessage(GetWord(g_PacketBuf, OFF_RESP_DAT)).c_str());
-            UpdateData(false);
+            ShowWriteRefusal(*this);
             notWritten << n;
             continue;
         }

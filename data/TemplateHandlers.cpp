@@ -263,6 +263,34 @@ bool CKelvaneDlg::LoadSecondTemplateFile()
     return true;
 }
 
+// The command phase of the receiving handlers: sends the command packet standing in
+// g_PacketBuf and sets g_nTemplateSize from the answer (its first DAT word less the RET and
+// template-number words of the data packets to come; always 496 for a KT63A's Read Template).
+// Returns that DAT word, or -1 when the handler must stop: the link failed (the connection is
+// closed), or the module refused or announced a size the buffers cannot hold (both shown).
+static int SendForTemplateSize(CKelvaneDlg& dlg, std::uint16_t code)
+{
+    if (!SendCommand(code)) {
+        dlg.OnDisconnect();
+        return -1;
+    }
+    if (GetWord(g_PacketBuf, OFF_RET) != 0) {
+        dlg.ShowResult(code);
+        return -1;
+    }
+    const int announced = GetWord(g_PacketBuf, OFF_RESP_DAT);
+    int size = announced - 2;
+    if (code == CMD_READ_TEMPLATE)
+        size = g_strDeviceName == "KT63A" ? 496 : announced - 4;
+    if (!IsHoldableTemplateSize(size)) {
+        MarkInvalidParameter();
+        dlg.ShowResult(code);
+        return -1;
+    }
+    g_nTemplateSize = size;
+    return announced;
+}
+
 // --- Read Template ----------------------------------------------------------------------------
 
 void CKelvaneDlg::OnReadTemplate()
@@ -281,22 +309,9 @@ void CKelvaneDlg::OnReadTemplate()
     ShowCommandPacket();
     m_wCurCmd = CMD_READ_TEMPLATE;
 
-    if (!SendCommand(CMD_READ_TEMPLATE)) {
-        OnDisconnect();
+    const int announced = SendForTemplateSize(*this, CMD_READ_TEMPLATE);
+    if (announced < 0)
         return;
-    }
-    if (GetWord(g_PacketBuf, OFF_RET) != 0) {
-        ShowResult(CMD_READ_TEMPLATE);
-        return;
-    }
-    const int announced = GetWord(g_PacketBuf, OFF_RESP_DAT);
-    const int size = g_strDeviceName == "KT63A" ? 496 : announced - 4;
-    if (!IsHoldableTemplateSize(size)) {
-        MarkInvalidParameter();
-        ShowResult(CMD_READ_TEMPLATE);
-        return;
-    }
-    g_nTemplateSize = size;
     if (!ReceiveData(CMD_READ_TEMPLATE, announced)) {
         OnDisconnect();
         return;
@@ -378,21 +393,9 @@ void CKelvaneDlg::OnGetEnrollData()
     ShowCommandPacket();
     m_wCurCmd = CMD_GET_ENROLL_DATA;
 
-    if (!SendCommand(CMD_GET_ENROLL_DATA)) {
-        OnDisconnect();
+    const int announced = SendForTemplateSize(*this, CMD_GET_ENROLL_DATA);
+    if (announced < 0)
         return;
-    }
-    if (GetWord(g_PacketBuf, OFF_RET) != 0) {
-        ShowResult(CMD_GET_ENROLL_DATA);
-        return;
-    }
-    const int announced = GetWord(g_PacketBuf, OFF_RESP_DAT);
-    if (!IsHoldableTemplateSize(announced - 2)) {
-        MarkInvalidParameter();
-        ShowResult(CMD_GET_ENROLL_DATA);
-        return;
-    }
-    g_nTemplateSize = announced - 2;
     if (!ReceiveData(CMD_GET_ENROLL_DATA, announced)) {
         OnDisconnect();
         return;
@@ -416,21 +419,8 @@ void CKelvaneDlg::OnGetFeatureData()
     Invalidate();
 
     m_wCurCmd = CMD_GET_FEATURE_DATA_OF_CAPTURED_FP;
-    if (!SendCommand(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP)) {
-        OnDisconnect();
+    if (SendForTemplateSize(*this, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP) < 0)
         return;
-    }
-    if (GetWord(g_PacketBuf, OFF_RET) != 0) {
-        ShowResult(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
-        return;
-    }
-    const int announced = GetWord(g_PacketBuf, OFF_RESP_DAT);
-    if (!IsHoldableTemplateSize(announced - 2)) {
-        MarkInvalidParameter();
-        ShowResult(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
-        return;
-    }
-    g_nTemplateSize = announced - 2;
     // The response stays in g_PacketBuf: the worker sees no packet to send and receives the
     // data phase, then posts WM_COMMAND_DONE.
     StartWorker();

@@ -415,9 +415,10 @@ bool SimulatedModule::Impl::Send(std::vector<std::uint8_t> packet)
     }
     const bool written = count == 0 || WriteWire(packet.data(), count);
     if (kind == FaultKind::ClosePty) {
-        // Give the host a moment to take the half packet, then vanish as an unplugged device
-        // does, and come back on a new pseudo-terminal.
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        // Give the host a moment to take what was sent before (on a loaded machine its reader
+        // may wake late), then vanish as an unplugged device does, and come back on a new
+        // pseudo-terminal. A closed master drops what the host has not read yet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         RemoveSymlink();
         ClosePty();
         std::string error;
