@@ -414,11 +414,11 @@ bool SimulatedModule::WaitForFingerWait(int timeoutMs) const
 
 void SimulatedModule::SetFault(FaultKind kind, FaultPhase phase, std::uint16_t code)
 {
-    FaultSpec spec;
-    spec.kind = kind;
-    spec.phase = phase;
-    spec.code = code;
-    SetFault(spec);
+    FaultSpec armed;
+    armed.kind = kind;
+    armed.phase = phase;
+    armed.code = code;
+    SetFault(armed);
 }
 
 void SimulatedModule::SetFault(const FaultSpec& fault)

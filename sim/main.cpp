@@ -112,29 +112,29 @@ bool Execute(sim::SimulatedModule& module, const std::string& line)
         module.InjectBadQuality(static_cast<int>(n));
         std::printf("next %ld captures are bad\n", n);
     } else if (word == "fault") {
-        sim::FaultSpec spec;
-        if (!sim::ParseFaultKind(a, &spec.kind)) {
+        sim::FaultSpec armed;
+        if (!sim::ParseFaultKind(a, &armed.kind)) {
             std::printf("unknown fault '%s' (help lists them)\n", a.c_str());
             return true;
         }
         for (const std::string& opt : {b, c, d}) {
             long code = 0;
             if (opt == "response")
-                spec.phase = sim::FaultPhase::Response;
+                armed.phase = sim::FaultPhase::Response;
             else if (opt == "data")
-                spec.phase = sim::FaultPhase::DataPacket;
+                armed.phase = sim::FaultPhase::DataPacket;
             else if (opt == "any")
-                spec.phase = sim::FaultPhase::AnyPacket;
+                armed.phase = sim::FaultPhase::AnyPacket;
             else if (opt == "persist")
-                spec.persistent = true;
+                armed.persistent = true;
             else if (ToInt(opt, &code))
-                spec.code = static_cast<std::uint16_t>(code);
+                armed.code = static_cast<std::uint16_t>(code);
         }
-        module.SetFault(spec);
-        if (spec.kind == sim::FaultKind::None)
+        module.SetFault(armed);
+        if (armed.kind == sim::FaultKind::None)
             std::printf("fault cleared\n");
         else
-            std::printf("fault %s armed\n", sim::FaultKindName(spec.kind));
+            std::printf("fault %s armed\n", sim::FaultKindName(armed.kind));
     } else if (word == "enroll" && ToInt(a, &n) && ToInt(b, &m)) {
         std::printf(module.EnrollFinger(static_cast<int>(n), static_cast<int>(m)) ? "slot %ld holds finger %ld\n"
                                                                                : "slot %ld: out of range (finger %ld)\n",

@@ -90,12 +90,12 @@ struct FaultCase
 
 FaultSpec Spec(FaultKind kind, FaultPhase phase, std::uint16_t code = 0, int skip = 0)
 {
-    FaultSpec spec;
-    spec.kind = kind;
-    spec.phase = phase;
-    spec.code = code;
-    spec.skip = skip;
-    return spec;
+    FaultSpec armed;
+    armed.kind = kind;
+    armed.phase = phase;
+    armed.code = code;
+    armed.skip = skip;
+    return armed;
 }
 
 const FaultCase FAULT_CASES[] = {
@@ -228,10 +228,10 @@ TEST(SimFaultPersistent, StaysUntilCleared)
 {
     SimHost host;
     ASSERT_TRUE(host.Connect());
-    FaultSpec spec;
-    spec.kind = FaultKind::Unsupported;
-    spec.persistent = true;
-    host.module.SetFault(spec);
+    FaultSpec armed;
+    armed.kind = FaultKind::Unsupported;
+    armed.persistent = true;
+    host.module.SetFault(armed);
     for (std::uint16_t code : {CMD_TEST_CONNECTION, CMD_GET_SECURITY_LEVEL, CMD_GET_DEVICE_NAME}) {
         EXPECT_FALSE(host.Command(code));
         EXPECT_EQ(SimHost::Rcm(), CMD_UNSUPPORTED);
@@ -240,8 +240,8 @@ TEST(SimFaultPersistent, StaysUntilCleared)
     host.module.ClearFault();
     EXPECT_TRUE(host.Command(CMD_TEST_CONNECTION));
 
-    spec.kind = FaultKind::Silence;
-    host.module.SetFault(spec);
+    armed.kind = FaultKind::Silence;
+    host.module.SetFault(armed);
     EXPECT_FALSE(host.Command(CMD_TEST_CONNECTION));
     EXPECT_FALSE(host.Command(CMD_TEST_CONNECTION));
     host.module.ClearFault();

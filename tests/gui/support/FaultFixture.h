@@ -70,12 +70,12 @@ protected:
 
     void Arm(sim::FaultKind kind, sim::FaultPhase phase, std::uint16_t code, int skip = 0)
     {
-        sim::FaultSpec spec;
-        spec.kind = kind;
-        spec.phase = phase;
-        spec.code = code;
-        spec.skip = skip;
-        Sim().SetFault(spec);
+        sim::FaultSpec armed;
+        armed.kind = kind;
+        armed.phase = phase;
+        armed.code = code;
+        armed.skip = skip;
+        Sim().SetFault(armed);
         Ui().Clear();
     }
 
