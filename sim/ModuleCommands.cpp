@@ -840,25 +840,34 @@ void SimulatedModule::Impl::GetFeatureData()
     SendRecord(code, size, record, false, 0);
 }
 
-void SimulatedModule::Impl::VerifyDownloaded(std::size_t announced)
+// The command phase of the two downloaded-feature commands: refused on the PLX models (which
+// lack them) and for a length that cannot hold a record; otherwise accepted with the length.
+// False when the command has been answered and ends here.
+bool SimulatedModule::Impl::AcceptDownload(std::uint16_t code, std::size_t announced,
+                                           std::size_t* pRecordSize)
 {
-    const std::uint16_t code = CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
     bool plx;
-    std::size_t recordSize;
     {
         std::lock_guard<std::mutex> lock(mutex);
         plx = model.plx;
-        recordSize = static_cast<std::size_t>(model.RecordSize());
+        *pRecordSize = static_cast<std::size_t>(model.RecordSize());
     }
     if (plx) {
         ReplyUnsupported(code);
-        return;
+        return false;
     }
-    if (announced < recordSize || announced > MAX_ANNOUNCED) {
+    if (announced < *pRecordSize || announced > MAX_ANNOUNCED) {
         Reply(code, false, RESULT_INVALID_PARAMETER);
-        return;
+        return false;
     }
-    if (!Reply(code, true, static_cast<std::uint16_t>(announced)))
+    return Reply(code, true, static_cast<std::uint16_t>(announced));
+}
+
+void SimulatedModule::Impl::VerifyDownloaded(std::size_t announced)
+{
+    const std::uint16_t code = CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
+    std::size_t recordSize = 0;
+    if (!AcceptDownload(code, announced, &recordSize))
         return;
     std::vector<std::uint8_t> feature;
     if (ReceiveHostData(code, announced - 2, false, &feature, nullptr) != Incoming::Done)
@@ -890,22 +899,8 @@ void SimulatedModule::Impl::VerifyDownloaded(std::size_t announced)
 void SimulatedModule::Impl::IdentifyDownloaded(std::size_t announced)
 {
     const std::uint16_t code = CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
-    bool plx;
-    std::size_t recordSize;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        plx = model.plx;
-        recordSize = static_cast<std::size_t>(model.RecordSize());
-    }
-    if (plx) {
-        ReplyUnsupported(code);
-        return;
-    }
-    if (announced < recordSize || announced > MAX_ANNOUNCED) {
-        Reply(code, false, RESULT_INVALID_PARAMETER);
-        return;
-    }
-    if (!Reply(code, true, static_cast<std::uint16_t>(announced)))
+    std::size_t recordSize = 0;
+    if (!AcceptDownload(code, announced, &recordSize))
         return;
     std::vector<std::vector<std::uint8_t>> features;
     for (int index = 1; index <= 2; ++index) {

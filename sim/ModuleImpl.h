@@ -163,6 +163,7 @@ struct SimulatedModule::Impl
     void WriteTemplate(std::size_t announced);
     void GetEnrollData();
     void GetFeatureData();
+    bool AcceptDownload(std::uint16_t code, std::size_t announced, std::size_t* pRecordSize);
     void VerifyDownloaded(std::size_t announced);
     void IdentifyDownloaded(std::size_t announced);
     void LedControl(const InPacket& packet);
