@@ -96,7 +96,16 @@ protected:
         QStringList expected;
         for (int id : c.messages)
             expected << LoadQString(id);
-        EXPECT_EQ(Ui().MessageTexts(), expected);
+        QStringList shown = Ui().MessageTexts();
+        if (c.kind == sim::FaultKind::ClosePty && c.disconnect) {
+            // Half a packet, then the port goes away: as the threads happen to run, the read
+            // meets the hang-up (reported with 185) or ends on the half packet after the
+            // inter-byte gap (a packet that fails the check, not reported). Either way the
+            // exchange fails and the rest must be as for the other.
+            expected.removeAll(LoadQString(IDS_CHECK_CONNECTION));
+            shown.removeAll(LoadQString(IDS_CHECK_CONNECTION));
+        }
+        EXPECT_EQ(shown, expected);
         for (const auto& message : Ui().Messages()) {
             if (message.text == LoadQString(IDS_CHECK_CONNECTION)) {
                 EXPECT_EQ(message.caption, LoadQString(IDS_COMMUNICATION_ERROR));
