@@ -413,12 +413,16 @@ bool SimulatedModule::Impl::Send(std::vector<std::uint8_t> packet)
         RecordPacket(sent, packet);
         LogPacket("sim >", packet);
     }
+    if (kind == FaultKind::ClosePty) {
+        // A closed master drops what the host has not read yet: let a host reader that wakes
+        // late on a loaded machine take the packets sent before this one first.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     const bool written = count == 0 || WriteWire(packet.data(), count);
     if (kind == FaultKind::ClosePty) {
-        // Give the host a moment to take what was sent before (on a loaded machine its reader
-        // may wake late), then vanish as an unplugged device does, and come back on a new
-        // pseudo-terminal. A closed master drops what the host has not read yet.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Give the host a moment to take the half packet, then vanish as an unplugged device
+        // does, and come back on a new pseudo-terminal.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         RemoveSymlink();
         ClosePty();
         std::string error;
