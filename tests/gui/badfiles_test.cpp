@@ -13,6 +13,7 @@
 #include <atomic>
 #include <fcntl.h>
 #include <functional>
+#include <ostream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -104,6 +105,11 @@ struct ReadCase
     std::function<void(const std::string& path)> make; // creates what stands at the path
     const char* messageStart;                            // the message box text starts so
 };
+
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::string OpenFailedText()
 {
