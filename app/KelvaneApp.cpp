@@ -4,8 +4,13 @@
 
 #include "app/KelvaneDlg.h"
 #include "platform/SingleInstance.h"
+#include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Report.h"
+
+namespace {
+constexpr int IDS_LOCK_NOT_MADE = 950;
+} // namespace
 
 CKelvaneApp theApp;
 
@@ -63,9 +68,18 @@ QString CommandLineHelp()
 bool CKelvaneApp::InitInstance()
 {
     m_hMutex = std::make_unique<CSingleInstance>(QStringLiteral("KelvaneProgram"));
-    if (!m_hMutex->Acquire()) {
+    switch (m_hMutex->Acquire()) {
+    case CSingleInstance::Acquired:
+        break;
+    case CSingleInstance::HeldByAnother:
         MessageBoxA(QStringLiteral("Program already is running."), ProgramCaption(),
                     MB_ICONWARNING);
+        return false;
+    case CSingleInstance::Failed:
+        // Without the lock a second copy could not be told apart: stop, and say why.
+        MessageBoxA(FormatString(IDS_LOCK_NOT_MADE, m_hMutex->FileName().toUtf8().constData(),
+                                 m_hMutex->ErrorString().toUtf8().constData()),
+                    ProgramCaption(), MB_ICONERROR);
         return false;
     }
 

@@ -27,8 +27,10 @@ public:
     CKelvaneApp();
     ~CKelvaneApp();
 
-    // The single-instance check, then the main dialog until it closes. Always false: there is
-    // no message loop to run afterwards. Needs a QApplication.
+    // The single-instance check, then the main dialog until it closes. A second copy is
+    // refused with "Program already is running."; a lock that cannot be made at all ends the
+    // program with the system's reason. Always false: there is no message loop to run
+    // afterwards. Needs a QApplication.
     bool InitInstance();
     // Releases the single-instance lock; the result is the process exit code (1).
     int ExitInstance();

@@ -711,5 +711,17 @@
         <source>&#xd;&#xa;Templates not written : </source>
         <translation>&#xd;&#xa;Templates not written : </translation>
     </message>
+    <message id="IDS_950">
+        <source>Cannot create the lock file %s that keeps this program to one running copy: %s</source>
+        <translation>Cannot create the lock file %s that keeps this program to one running copy: %s</translation>
+    </message>
+    <message id="IDS_951">
+        <source>its folder belongs to another user</source>
+        <translation>its folder belongs to another user</translation>
+    </message>
+    <message id="IDS_952">
+        <source>other users can write in its folder</source>
+        <translation>other users can write in its folder</translation>
+    </message>
 </context>
 </TS>

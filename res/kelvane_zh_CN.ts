@@ -711,5 +711,17 @@
         <source>&#xd;&#xa;Templates not written : </source>
         <translation>&#xd;&#xa;未写入的模板 : </translation>
     </message>
+    <message id="IDS_950">
+        <source>Cannot create the lock file %s that keeps this program to one running copy: %s</source>
+        <translation>无法创建确保本程序只运行一个副本的锁文件 %s：%s</translation>
+    </message>
+    <message id="IDS_951">
+        <source>its folder belongs to another user</source>
+        <translation>其所在文件夹属于其他用户</translation>
+    </message>
+    <message id="IDS_952">
+        <source>other users can write in its folder</source>
+        <translation>其他用户可以写入其所在文件夹</translation>
+    </message>
 </context>
 </TS>
