@@ -16,11 +16,14 @@ constexpr std::uint32_t kDataWriteTimeoutMs = 15000;
 // Discarding the rest of a refused data phase stops after this long without a byte.
 constexpr std::uint32_t kDiscardQuietMs = 100;
 constexpr std::size_t kDiscardLimit = 256 * 1024;
+// The largest template size whose record (the template and 2 bytes) fits the template buffer.
+constexpr int kMaxTemplateSize = static_cast<int>(TEMPLATE_BUF_SIZE) - 2;
 
 constexpr int IDS_SEND_FAILED = 183;
 constexpr int IDS_COMMUNICATION_ERROR = 184;
 constexpr int IDS_CHECK_CONNECTION = 185;
 constexpr int IDS_CANCELLED = 276;
+constexpr int IDS_COMMAND_SEND_FAILED = 910;
 
 int NoFingerTimeOut()
 {
@@ -126,7 +129,8 @@ bool SendCommand(std::uint16_t code)
         ExchangePort().Write(g_PacketBuf, CMD_PACKET_SIZE, nullptr, nullptr, GetWriteTimeout(code));
     if (rc != ERROR_SUCCESS) {
         if (!Aborted(rc))
-            ReportMessage("Fail in sending a command packet !", "Communication Error", MB_ICONWARNING);
+            ReportMessage(LoadStr(IDS_COMMAND_SEND_FAILED), LoadStr(IDS_COMMUNICATION_ERROR),
+                          MB_ICONWARNING);
         return false;
     }
     return ReceiveAck(code);
@@ -227,7 +231,13 @@ bool ReceiveDataAck(std::uint16_t code)
             bPassed = bComplete && CheckPacket(g_PacketBuf, PREFIX_RCM_DATA, code);
 
         if (GetWord(g_PacketBuf, OFF_CMD) == CMD_FP_CANCEL) {
-            // The module abandoned the command.
+            // The module abandoned the command, if the packet says so soundly. A damaged one
+            // cannot be trusted to end the phase well, nor to be the last packet: the phase
+            // fails and whatever still comes is dropped.
+            if (!bComplete || !CheckPacket(g_PacketBuf, PREFIX_RCM_DATA, CMD_FP_CANCEL)) {
+                DiscardUntilQuiet(port);
+                return false;
+            }
             const std::string cancelled = LoadStr(IDS_CANCELLED);
             ReportMessage(cancelled, cancelled, MB_ICONWARNING);
             return true;
@@ -244,12 +254,14 @@ bool ReceiveDataAck(std::uint16_t code)
         std::memcpy(g_TemplateBuf + received, g_PacketBuf + slice.offset, slice.length);
         received += slice.length;
 
+        // The record of g_nTemplateSize + 2 bytes is copied out of g_TemplateBuf later: the
+        // size never grows past what the buffer holds a record of.
         if (g_nTemplateSize >= 0 && received < static_cast<std::size_t>(g_nTemplateSize)) {
-            g_nTemplateSize += 2;
+            g_nTemplateSize = std::min(g_nTemplateSize + 2, kMaxTemplateSize);
             continue;
         }
         if (IsPlxModel())
-            g_nTemplateSize = static_cast<int>(received);
+            g_nTemplateSize = static_cast<int>(std::min<std::size_t>(received, kMaxTemplateSize));
         break;
     }
     return bPassed;

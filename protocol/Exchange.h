@@ -1,10 +1,16 @@
 // The blocking request/response exchange with the module, and its data phases.
 //
 // All five operations take the code of the command in progress and return true when every
-// packet received passed CheckPacket (or a data phase was abandoned by FP CANCEL), false after a
-// communication failure, which they have already reported through ReportMessage, or after a
-// failed check. None of them looks at RET. Only one exchange on g_PacketBuf runs at a time;
-// they may be called from any thread.
+// packet received passed CheckPacket (or a data phase was abandoned by FP CANCEL: a complete
+// response data packet with RCM 0x130 that passes the check), false after a communication
+// failure, which they have already reported through ReportMessage, or after a failed check. A
+// damaged packet that reads 0x130 in its RCM field ends the data phase with false; what the
+// module still sends is dropped. None of them looks at RET. Only one exchange on g_PacketBuf runs
+// at a time; they may be called from any thread.
+//
+// A data phase grows g_nTemplateSize (by 2 per packet, or to the count received on the PLX
+// models) but never past TEMPLATE_BUF_SIZE - 2, so that the record of g_nTemplateSize + 2 bytes
+// always lies inside g_TemplateBuf.
 //
 // A read or write ended by CancelPendingIo or Close (how a waiting worker is stopped) ends the
 // operation with false and shows nothing. An answer shorter than its packet fails the check.

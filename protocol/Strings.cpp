@@ -47,6 +47,7 @@ constexpr BuiltInText kBuiltIn[] = {
     {278, "Password was not set."},
     {279, "Finger is not detected."},
     {280, "Fail"},
+    {910, "Fail in sending a command packet !"},
 };
 
 std::mutex g_lookupMutex;

@@ -711,6 +711,10 @@
         <source>&#xd;&#xa;Templates not written : </source>
         <translation>&#xd;&#xa;Templates not written : </translation>
     </message>
+    <message id="IDS_910">
+        <source>Fail in sending a command packet !</source>
+        <translation>Fail in sending a command packet !</translation>
+    </message>
     <message id="IDS_950">
         <source>Cannot create the lock file %s that keeps this program to one running copy: %s</source>
         <translation>Cannot create the lock file %s that keeps this program to one running copy: %s</translation>

@@ -711,6 +711,10 @@
         <source>&#xd;&#xa;Templates not written : </source>
         <translation>&#xd;&#xa;未写入的模板 : </translation>
     </message>
+    <message id="IDS_910">
+        <source>Fail in sending a command packet !</source>
+        <translation>发送命令包失败！</translation>
+    </message>
     <message id="IDS_950">
         <source>Cannot create the lock file %s that keeps this program to one running copy: %s</source>
         <translation>无法创建确保本程序只运行一个副本的锁文件 %s：%s</translation>

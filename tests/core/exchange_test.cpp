@@ -172,8 +172,8 @@ TEST_F(Exchange, SilenceAfterTheConnectionTestIsReportedAfterItsTimeOut)
 
 TEST_F(Exchange, WriteFailuresOfCommandAndDataPacketsShowTheirOwnTexts)
 {
-    // The command packet's text is a fixed English literal; the data packet's comes from the
-    // string table.
+    // Both texts come from the string table (a translated one reaches every user), each under
+    // its own id.
     SetStringLookup([](int id) { return "#" + std::to_string(id); });
     CSerial closed;
     SetExchangePort(&closed);
@@ -184,14 +184,21 @@ TEST_F(Exchange, WriteFailuresOfCommandAndDataPacketsShowTheirOwnTexts)
     AddCheckSum(false);
     EXPECT_FALSE(SendDataPacket(CMD_WRITE_TEMPLATE));
 
+    // Without the dialog's table the English texts are as before.
+    SetStringLookup(nullptr);
+    BuildCommand(CMD_GET_DEVICE_ID);
+    EXPECT_FALSE(SendCommand(CMD_GET_DEVICE_ID));
+
     const auto messages = reporter.Messages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, "Fail in sending a command packet !");
-    EXPECT_EQ(messages[0].caption, "Communication Error");
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0].text, "#910");
+    EXPECT_EQ(messages[0].caption, "#184");
     EXPECT_EQ(messages[0].flags, MB_ICONWARNING);
     EXPECT_EQ(messages[1].text, "#183");
     EXPECT_EQ(messages[1].caption, "#184");
     EXPECT_EQ(messages[1].flags, MB_ICONWARNING);
+    EXPECT_EQ(messages[2].text, "Fail in sending a command packet !");
+    EXPECT_EQ(messages[2].caption, "Communication Error");
 }
 
 TEST_F(Exchange, DataPacketWithLenBeyondTheBufferIsNeverWritten)
@@ -322,16 +329,10 @@ TEST_F(Exchange, ShortBodyFailsTheCheck)
     EXPECT_TRUE(peer.Finish());
 }
 
-class CancelledDataPhase : public Exchange, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(CancelledDataPhase, CancelPacketEndsThePhaseAsSuccess)
+TEST_F(Exchange, CancelPacketEndsThePhaseAsSuccess)
 {
-    const bool validChecksum = GetParam();
-    Bytes cancel = ResponseDataPacket(CMD_FP_CANCEL, 0, {});
-    if (!validChecksum)
-        cancel = WithBadChecksum(cancel);
     ScriptedPeer peer(pty, {Send(DataPacketFor(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, Pattern(200, 1))),
-                            Send(cancel)});
+                            Send(ResponseDataPacket(CMD_FP_CANCEL, 0, {}))});
     EXPECT_TRUE(ReceiveData(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, 0));
     EXPECT_TRUE(peer.Finish());
     EXPECT_EQ(GetWord(g_PacketBuf, OFF_CMD), CMD_FP_CANCEL);
@@ -342,7 +343,54 @@ TEST_P(CancelledDataPhase, CancelPacketEndsThePhaseAsSuccess)
     EXPECT_EQ(messages[0].flags, MB_ICONWARNING);
 }
 
-INSTANTIATE_TEST_SUITE_P(Checksum, CancelledDataPhase, ::testing::Bool());
+// A cancel answer that does not arrive whole and sound.
+struct DamagedCancel
+{
+    const char* name;
+    std::vector<PeerStep> steps;
+};
+
+Bytes CancelPacket()
+{
+    return ResponseDataPacket(CMD_FP_CANCEL, 0, {});
+}
+
+Bytes CutShort(const Bytes& packet, std::size_t missing)
+{
+    return Bytes(packet.begin(), packet.end() - static_cast<std::ptrdiff_t>(missing));
+}
+
+void PrintTo(const DamagedCancel& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DamagedCancelPacket : public Exchange, public ::testing::WithParamInterface<DamagedCancel> {};
+
+TEST_P(DamagedCancelPacket, FailsThePhaseWithoutTakingItAsCancelled)
+{
+    SetFingerTimeOutSource([] { return 1; }); // the body of a cut packet is awaited 2 s
+    // A sound cancel answer is already in the buffer: a body that is not read in full must not
+    // be completed by those stale bytes.
+    const Bytes sound = CancelPacket();
+    std::memcpy(g_PacketBuf, sound.data(), sound.size());
+
+    ScriptedPeer peer(pty, GetParam().steps);
+    EXPECT_FALSE(ReceiveData(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, 0));
+    EXPECT_TRUE(peer.Finish());
+    EXPECT_TRUE(reporter.Messages().empty());
+    ExpectPortReady();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamagedCancelPacket,
+    ::testing::Values(
+        DamagedCancel{"BadChecksum", {Send(WithBadChecksum(CancelPacket()))}},
+        // The module stops before the checksum.
+        DamagedCancel{"ShortBody", {Send(CutShort(CancelPacket(), 2)), Pause(200)}},
+        // Only the header arrives; the body's read times out.
+        DamagedCancel{"BodyTimesOut", {Send(CutShort(CancelPacket(), CancelPacket().size() - 6))}}),
+    [](const ::testing::TestParamInfo<DamagedCancel>& info) { return std::string(info.param.name); });
 
 class OversizedLen : public Exchange, public ::testing::WithParamInterface<std::size_t> {};
 
@@ -381,8 +429,61 @@ TEST_F(Exchange, DataBeyondTheTemplateBufferIsRefused)
     EXPECT_FALSE(ReceiveData(CMD_READ_TEMPLATE, 0));
     EXPECT_TRUE(peer.Finish());
     EXPECT_EQ(Bytes(g_TemplateBuf, g_TemplateBuf + expected.size()), expected);
+    // The record of g_nTemplateSize + 2 bytes still fits the buffer.
+    EXPECT_LE(g_nTemplateSize + 2, static_cast<int>(TEMPLATE_BUF_SIZE));
     ExpectPortReady();
 }
+
+struct BoundCase
+{
+    const char* name;
+    const char* device;
+    std::uint16_t code;
+    int startSize;
+    std::vector<std::size_t> sizes; // data bytes per packet
+    int finalTemplateSize;
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TemplateSizeBound : public Exchange, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(TemplateSizeBound, TheRecordAlwaysFitsTheBuffer)
+{
+    const BoundCase& c = GetParam();
+    SetFingerTimeOutSource([] { return 1; });
+    g_strDeviceName = c.device;
+    g_nTemplateSize = c.startSize;
+    Bytes expected;
+    std::vector<PeerStep> steps;
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+        const Bytes data = Pattern(c.sizes[i], static_cast<std::uint8_t>(i * 13));
+        expected = Concat(expected, data);
+        steps.push_back(Send(DataPacketFor(c.code, data)));
+    }
+    ScriptedPeer peer(pty, steps);
+    EXPECT_TRUE(ReceiveData(c.code, 0));
+    EXPECT_TRUE(peer.Finish());
+    EXPECT_EQ(g_nTemplateSize, c.finalTemplateSize);
+    EXPECT_LE(g_nTemplateSize + 2, static_cast<int>(TEMPLATE_BUF_SIZE));
+    EXPECT_EQ(Bytes(g_TemplateBuf, g_TemplateBuf + expected.size()), expected);
+    ExpectPortReady();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TemplateSizeBound,
+    ::testing::Values(
+        // Growing by 2 after each of five packets would reach 20484; it stops at 20478, which
+        // the sixth packet completes.
+        BoundCase{"GrowthStopsAtTheBuffer", "KT06", CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, 20474,
+                  {4094, 4094, 4094, 4094, 4094, 8}, 20478},
+        // The named models take the count received, but no more than the buffer holds a record of.
+        BoundCase{"PlxCountStopsAtTheBuffer", "PLX340T", CMD_GET_ENROLL_DATA, 20000,
+                  {4096, 4096, 4096, 4096, 4096}, 20478}),
+    [](const ::testing::TestParamInfo<BoundCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Exchange, HeaderCutShortIsRefused)
 {
