@@ -7,6 +7,7 @@
 #include "protocol/Globals.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
+#include "protocol/Session.h"
 #include "protocol/Strings.h"
 #include "serial/Serial.h"
 
@@ -31,11 +32,25 @@ int NoFingerTimeOut()
 }
 
 std::atomic<FingerTimeOutSource> g_fingerTimeOutSource{&NoFingerTimeOut};
-std::atomic<CSerial*> g_exchangePort{nullptr};
 
-void ReportReadFailure()
+void Report(ModuleSession& session, const std::string& text, const std::string& caption)
 {
-    ReportMessage(LoadStr(IDS_CHECK_CONNECTION), LoadStr(IDS_COMMUNICATION_ERROR), MB_ICONWARNING);
+    session.strLastMessage = text;
+    if (session.reporter)
+        session.reporter(text, caption, MB_ICONWARNING);
+    else
+        ReportMessage(text, caption, MB_ICONWARNING);
+}
+
+void ReportReadFailure(ModuleSession& session)
+{
+    Report(session, LoadStr(IDS_CHECK_CONNECTION), LoadStr(IDS_COMMUNICATION_ERROR));
+}
+
+void Observe(ModuleSession& session, bool bSent, const std::uint8_t* bytes, std::size_t count)
+{
+    if (session.observer && count > 0)
+        session.observer(bSent, bytes, count);
 }
 
 // A call ended by CancelPendingIo or Close is how a worker is stopped: nothing is shown.
@@ -90,13 +105,23 @@ void SetFingerTimeOutSource(FingerTimeOutSource source)
     g_fingerTimeOutSource = source ? source : &NoFingerTimeOut;
 }
 
+int ProgramFingerTimeOut()
+{
+    return g_fingerTimeOutSource.load()();
+}
+
 std::uint32_t GetReadTimeout(std::uint16_t code, bool bDataPacket)
+{
+    return GetReadTimeout(WindowSession(), code, bDataPacket);
+}
+
+std::uint32_t GetReadTimeout(const ModuleSession& session, std::uint16_t code, bool bDataPacket)
 {
     switch (GetWaitClass(code, bDataPacket)) {
     case WaitClass::Connect:
         return TIMEOUT_CONNECT;
     case WaitClass::Finger: {
-        const long long seconds = g_fingerTimeOutSource.load()();
+        const long long seconds = session.FingerTimeOut();
         if (seconds <= 0)
             return INFINITE; // the module waits for a finger without limit
         return static_cast<std::uint32_t>(std::min((seconds + 1) * 1000, INFINITE - 1LL));
@@ -114,57 +139,82 @@ std::uint32_t GetWriteTimeout(std::uint16_t code)
 
 CSerial& ExchangePort()
 {
-    CSerial* port = g_exchangePort.load();
-    return port ? *port : g_Serial;
+    return WindowSession().Port();
 }
 
 void SetExchangePort(CSerial* port)
 {
-    g_exchangePort = port;
+    WindowSession().pPort = port ? port : &g_Serial;
 }
 
 bool SendCommand(std::uint16_t code)
 {
-    const std::uint32_t rc =
-        ExchangePort().Write(g_PacketBuf, CMD_PACKET_SIZE, nullptr, nullptr, GetWriteTimeout(code));
-    if (rc != ERROR_SUCCESS) {
-        if (!Aborted(rc))
-            ReportMessage(LoadStr(IDS_COMMAND_SEND_FAILED), LoadStr(IDS_COMMUNICATION_ERROR),
-                          MB_ICONWARNING);
-        return false;
-    }
-    return ReceiveAck(code);
+    return SendCommand(WindowSession(), code);
 }
 
 bool ReceiveAck(std::uint16_t code)
 {
-    std::uint32_t got = 0;
-    const std::uint32_t rc = ExchangePort().Read(g_PacketBuf, CMD_PACKET_SIZE, &got, nullptr,
-                                                 GetReadTimeout(code, false));
-    if (rc != ERROR_SUCCESS) {
-        if (!Aborted(rc))
-            ReportReadFailure();
-        return false;
-    }
-    // A short answer never passes on bytes left over from the command packet.
-    return got == CMD_PACKET_SIZE && CheckPacket(g_PacketBuf, PREFIX_RCM, code);
+    return ReceiveAck(WindowSession(), code);
 }
 
 bool SendDataPacket(std::uint16_t code)
 {
-    CSerial& port = ExchangePort();
+    return SendDataPacket(WindowSession(), code);
+}
+
+bool ReceiveDataAck(std::uint16_t code)
+{
+    return ReceiveDataAck(WindowSession(), code);
+}
+
+bool SendCommand(ModuleSession& session, std::uint16_t code)
+{
+    std::uint8_t* const packet = session.packetBuf;
+    const std::uint32_t rc =
+        session.Port().Write(packet, CMD_PACKET_SIZE, nullptr, nullptr, GetWriteTimeout(code));
+    if (rc != ERROR_SUCCESS) {
+        if (!Aborted(rc))
+            Report(session, LoadStr(IDS_COMMAND_SEND_FAILED), LoadStr(IDS_COMMUNICATION_ERROR));
+        return false;
+    }
+    Observe(session, true, packet, CMD_PACKET_SIZE);
+    return ReceiveAck(session, code);
+}
+
+bool ReceiveAck(ModuleSession& session, std::uint16_t code)
+{
+    std::uint8_t* const packet = session.packetBuf;
+    std::uint32_t got = 0;
+    const std::uint32_t rc = session.Port().Read(packet, CMD_PACKET_SIZE, &got, nullptr,
+                                                 GetReadTimeout(session, code, false));
+    Observe(session, false, packet, got);
+    if (rc != ERROR_SUCCESS) {
+        if (!Aborted(rc))
+            ReportReadFailure(session);
+        return false;
+    }
+    // A short answer never passes on bytes left over from the command packet.
+    return got == CMD_PACKET_SIZE && CheckPacket(packet, PREFIX_RCM, code);
+}
+
+bool SendDataPacket(ModuleSession& session, std::uint16_t code)
+{
+    std::uint8_t* const packet = session.packetBuf;
+    std::uint8_t* const templateBuf = session.templateBuf;
+    const int templateSize = session.nTemplateSize;
+    CSerial& port = session.Port();
     std::size_t sent = 0; // template bytes sent so far
     for (;;) {
-        const std::uint16_t len = GetWord(g_PacketBuf, OFF_LEN);
+        const std::uint16_t len = GetWord(packet, OFF_LEN);
         std::uint32_t rc = ERROR_INVALID_PARAMETER; // a LEN beyond the buffer is never sent
         if (len <= MAX_DATA_PACKET_LEN)
-            rc = port.Write(g_PacketBuf, len + 8u, nullptr, nullptr, kDataWriteTimeoutMs);
+            rc = port.Write(packet, len + 8u, nullptr, nullptr, kDataWriteTimeoutMs);
         if (rc != ERROR_SUCCESS) {
             if (!Aborted(rc))
-                ReportMessage(LoadStr(IDS_SEND_FAILED), LoadStr(IDS_COMMUNICATION_ERROR),
-                              MB_ICONWARNING);
+                Report(session, LoadStr(IDS_SEND_FAILED), LoadStr(IDS_COMMUNICATION_ERROR));
             return false;
         }
+        Observe(session, true, packet, len + 8u);
 
         std::size_t dest;
         if (code == CMD_WRITE_TEMPLATE || code == CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP)
@@ -179,67 +229,74 @@ bool SendDataPacket(std::uint16_t code)
             break; // a packet that carries no template bytes cannot move the transfer on
         const std::size_t chunk = len - 2u;
         sent += chunk;
-        if (g_nTemplateSize < 0 || sent >= static_cast<std::size_t>(g_nTemplateSize))
+        if (templateSize < 0 || sent >= static_cast<std::size_t>(templateSize))
             break;
-        // The slice past the end of the template comes from the rest of g_TemplateBuf, and
-        // past the end of g_TemplateBuf it is zero.
+        // The slice past the end of the template comes from the rest of templateBuf, and
+        // past the end of templateBuf it is zero.
         const std::size_t available = sent < TEMPLATE_BUF_SIZE ? TEMPLATE_BUF_SIZE - sent : 0;
         const std::size_t copied = std::min(chunk, available);
-        if (copied > 0) // g_TemplateBuf + sent would point past the buffer otherwise
-            std::memcpy(g_PacketBuf + dest, g_TemplateBuf + sent, copied);
-        std::memset(g_PacketBuf + dest + copied, 0, chunk - copied);
-        AddCheckSum(false);
+        if (copied > 0) // templateBuf + sent would point past the buffer otherwise
+            std::memcpy(packet + dest, templateBuf + sent, copied);
+        std::memset(packet + dest + copied, 0, chunk - copied);
+        AddCheckSumTo(packet, false);
     }
-    return ReceiveDataAck(code);
+    return ReceiveDataAck(session, code);
 }
 
-bool ReceiveDataAck(std::uint16_t code)
+bool ReceiveDataAck(ModuleSession& session, std::uint16_t code)
 {
-    CSerial& port = ExchangePort();
-    const std::uint32_t timeout = GetReadTimeout(code, true);
+    std::uint8_t* const packet = session.packetBuf;
+    std::uint8_t* const templateBuf = session.templateBuf;
+    int& templateSize = session.nTemplateSize;
+    CSerial& port = session.Port();
+    const std::uint32_t timeout = GetReadTimeout(session, code, true);
     bool bPassed = true;
-    std::size_t received = 0; // data bytes collected into g_TemplateBuf
+    std::size_t received = 0; // data bytes collected into templateBuf
     for (;;) {
         std::uint32_t got = 0;
         std::uint32_t rc =
-            port.Read(g_PacketBuf, DATA_PACKET_HEADER_SIZE, &got, nullptr, timeout);
+            port.Read(packet, DATA_PACKET_HEADER_SIZE, &got, nullptr, timeout);
         if (rc != ERROR_SUCCESS) {
+            Observe(session, false, packet, got);
             if (!Aborted(rc))
-                ReportReadFailure();
+                ReportReadFailure(session);
             return false;
         }
         if (got < DATA_PACKET_HEADER_SIZE) {
+            Observe(session, false, packet, got);
             // The module paused inside a header: no LEN to frame the packet by.
             DiscardUntilQuiet(port);
             return false;
         }
 
-        const std::uint16_t len = GetWord(g_PacketBuf, OFF_LEN);
+        const std::uint16_t len = GetWord(packet, OFF_LEN);
         if (len > MAX_DATA_PACKET_LEN) {
-            // Larger than g_PacketBuf can hold: refused before its body is read.
+            Observe(session, false, packet, DATA_PACKET_HEADER_SIZE);
+            // Larger than the packet buffer can hold: refused before its body is read.
             DiscardUntilQuiet(port);
             return false;
         }
 
         const std::uint32_t bodySize = len + 2u;
-        rc = port.Read(g_PacketBuf + DATA_PACKET_HEADER_SIZE, bodySize, &got, nullptr, timeout);
+        rc = port.Read(packet + DATA_PACKET_HEADER_SIZE, bodySize, &got, nullptr, timeout);
+        Observe(session, false, packet, DATA_PACKET_HEADER_SIZE + got);
         if (Aborted(rc))
             return false;
         // A short or missing body fails the check, whatever the stale bytes behind it say.
         const bool bComplete = rc == ERROR_SUCCESS && got == bodySize;
         if (bPassed)
-            bPassed = bComplete && CheckPacket(g_PacketBuf, PREFIX_RCM_DATA, code);
+            bPassed = bComplete && CheckPacket(packet, PREFIX_RCM_DATA, code);
 
-        if (GetWord(g_PacketBuf, OFF_CMD) == CMD_FP_CANCEL) {
+        if (GetWord(packet, OFF_CMD) == CMD_FP_CANCEL) {
             // The module abandoned the command, if the packet says so soundly. A damaged one
             // cannot be trusted to end the phase well, nor to be the last packet: the phase
             // fails and whatever still comes is dropped.
-            if (!bComplete || !CheckPacket(g_PacketBuf, PREFIX_RCM_DATA, CMD_FP_CANCEL)) {
+            if (!bComplete || !CheckPacket(packet, PREFIX_RCM_DATA, CMD_FP_CANCEL)) {
                 DiscardUntilQuiet(port);
                 return false;
             }
             const std::string cancelled = LoadStr(IDS_CANCELLED);
-            ReportMessage(cancelled, cancelled, MB_ICONWARNING);
+            Report(session, cancelled, cancelled);
             return true;
         }
 
@@ -247,21 +304,21 @@ bool ReceiveDataAck(std::uint16_t code)
         if (!slice.collects)
             break;
         if (slice.length > TEMPLATE_BUF_SIZE - received) {
-            // More data than g_TemplateBuf can take: refused, nothing copied.
+            // More data than templateBuf can take: refused, nothing copied.
             DiscardUntilQuiet(port);
             return false;
         }
-        std::memcpy(g_TemplateBuf + received, g_PacketBuf + slice.offset, slice.length);
+        std::memcpy(templateBuf + received, packet + slice.offset, slice.length);
         received += slice.length;
 
-        // The record of g_nTemplateSize + 2 bytes is copied out of g_TemplateBuf later: the
-        // size never grows past what the buffer holds a record of.
-        if (g_nTemplateSize >= 0 && received < static_cast<std::size_t>(g_nTemplateSize)) {
-            g_nTemplateSize = std::min(g_nTemplateSize + 2, kMaxTemplateSize);
+        // The record of templateSize + 2 bytes is copied out of templateBuf later: the size
+        // never grows past what the buffer holds a record of.
+        if (templateSize >= 0 && received < static_cast<std::size_t>(templateSize)) {
+            templateSize = std::min(templateSize + 2, kMaxTemplateSize);
             continue;
         }
-        if (IsPlxModel())
-            g_nTemplateSize = static_cast<int>(std::min<std::size_t>(received, kMaxTemplateSize));
+        if (session.IsPlx())
+            templateSize = static_cast<int>(std::min<std::size_t>(received, kMaxTemplateSize));
         break;
     }
     return bPassed;

@@ -24,23 +24,36 @@
 #include "protocol/Commands.h"
 
 class CSerial;
+struct ModuleSession;
 
+// On a session: its port, its packet and template buffers, its model parameters; messages go
+// to its reporter (and into its strLastMessage), packets to its observer.
+bool SendCommand(ModuleSession& session, std::uint16_t code);
+bool ReceiveAck(ModuleSession& session, std::uint16_t code);
+bool SendDataPacket(ModuleSession& session, std::uint16_t code);
+bool ReceiveDataAck(ModuleSession& session, std::uint16_t code);
+
+// The same on the window's session (g_Serial, g_PacketBuf, g_TemplateBuf, ...).
 bool SendCommand(std::uint16_t code);
 bool ReceiveAck(std::uint16_t code);
 bool SendDataPacket(std::uint16_t code);
 bool ReceiveDataAck(std::uint16_t code);
 bool ReceiveData(std::uint16_t code, int length); // length plays no part
 
-// The module's finger time-out in seconds (0: wait for ever), read once per operation.
-// The dialog installs its own source; the default reads 0. Callable from any thread.
+// The program-wide finger time-out in seconds (0: wait for ever), read once per operation by
+// sessions that have no value of their own (the window's). The dialog installs its own source;
+// the default reads 0. Callable from any thread.
 using FingerTimeOutSource = int (*)();
 void SetFingerTimeOutSource(FingerTimeOutSource source);
+int ProgramFingerTimeOut();
 
 // Time-out in ms of a read of the answer to code (INFINITE for no limit).
+std::uint32_t GetReadTimeout(const ModuleSession& session, std::uint16_t code, bool bDataPacket);
 std::uint32_t GetReadTimeout(std::uint16_t code, bool bDataPacket);
 // Time-out in ms of writing a command packet for code.
 std::uint32_t GetWriteTimeout(std::uint16_t code);
 
-// The port the exchange uses: g_Serial unless a test installs a stand-in (nullptr restores).
+// The port the window's session uses: g_Serial unless a test installs a stand-in (nullptr
+// restores).
 CSerial& ExchangePort();
 void SetExchangePort(CSerial* port);

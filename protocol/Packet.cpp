@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-std::uint8_t g_PacketBuf[PACKET_BUF_SIZE];
-
 std::uint16_t SumBytes(const std::uint8_t* bytes, std::size_t count)
 {
     std::uint16_t sum = 0;
@@ -25,9 +23,39 @@ static std::size_t ChecksumExtent(const std::uint8_t* packet, bool bFixed)
 
 void InitPacket(std::uint16_t code, bool bCommand)
 {
-    std::memset(g_PacketBuf, 0, sizeof g_PacketBuf);
-    SetWord(g_PacketBuf, OFF_PREFIX, bCommand ? PREFIX_CMD : PREFIX_CMD_DATA);
-    SetWord(g_PacketBuf, OFF_CMD, code);
+    InitPacketIn(g_PacketBuf, code, bCommand);
+}
+
+void InitPacketIn(std::uint8_t* packet, std::uint16_t code, bool bCommand)
+{
+    std::memset(packet, 0, PACKET_BUF_SIZE);
+    SetWord(packet, OFF_PREFIX, bCommand ? PREFIX_CMD : PREFIX_CMD_DATA);
+    SetWord(packet, OFF_CMD, code);
+}
+
+void BuildCommandPacket(std::uint8_t* packet, std::uint16_t code, const std::uint8_t* params,
+                        std::size_t count)
+{
+    constexpr std::size_t kMaxParams = OFF_CKS_FIXED - OFF_DAT;
+    if (count > kMaxParams)
+        count = kMaxParams;
+    InitPacketIn(packet, code, true);
+    SetWord(packet, OFF_LEN, static_cast<std::uint16_t>(count));
+    if (count > 0)
+        std::memcpy(packet + OFF_DAT, params, count);
+    AddCheckSumTo(packet, true);
+}
+
+void BuildCommandPacket(std::uint8_t* packet, std::uint16_t code)
+{
+    BuildCommandPacket(packet, code, nullptr, 0);
+}
+
+void BuildCommandPacketWord(std::uint8_t* packet, std::uint16_t code, std::uint16_t value)
+{
+    const std::uint8_t word[2] = {static_cast<std::uint8_t>(value & 0xFF),
+                                  static_cast<std::uint8_t>(value >> 8)};
+    BuildCommandPacket(packet, code, word, sizeof word);
 }
 
 std::uint16_t GetCheckSumOf(const std::uint8_t* packet, bool bFixed)

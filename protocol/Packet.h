@@ -28,9 +28,10 @@ constexpr std::size_t OFF_RESP_DAT = 8; // first DAT word of a response
 constexpr std::size_t OFF_RESP_DAT2 = 10;
 constexpr std::size_t OFF_CKS_FIXED = 22; // CKS of the 24-byte kinds
 
-// The one packet buffer: every outgoing packet is built here and every answer lands here.
-// Only one exchange uses it at a time; ownership passes by thread start and posted message.
-extern std::uint8_t g_PacketBuf[PACKET_BUF_SIZE];
+// The window's packet buffer (its session's, see Session.h): every outgoing packet is built here
+// and every answer lands here. Only one exchange uses it at a time; ownership passes by thread
+// start and posted message.
+extern std::uint8_t (&g_PacketBuf)[PACKET_BUF_SIZE];
 
 inline std::uint16_t GetWord(const std::uint8_t* buf, std::size_t offset)
 {
@@ -48,6 +49,16 @@ std::uint16_t SumBytes(const std::uint8_t* bytes, std::size_t count);
 
 // Clears all of g_PacketBuf, writes PREFIX_CMD (bCommand) or PREFIX_CMD_DATA and the code.
 void InitPacket(std::uint16_t code, bool bCommand);
+// Same on any buffer of PACKET_BUF_SIZE bytes.
+void InitPacketIn(std::uint8_t* packet, std::uint16_t code, bool bCommand);
+
+// The one builder of a 24-byte command packet in packet (PACKET_BUF_SIZE bytes): cleared, code,
+// LEN = count, the count (at most 16) parameter bytes from DAT on, and the checksum.
+void BuildCommandPacket(std::uint8_t* packet, std::uint16_t code, const std::uint8_t* params,
+                        std::size_t count);
+// A command without parameter, and one with a 16-bit word (LEN 2).
+void BuildCommandPacket(std::uint8_t* packet, std::uint16_t code);
+void BuildCommandPacketWord(std::uint8_t* packet, std::uint16_t code, std::uint16_t value);
 
 // Checksum of the packet in g_PacketBuf: over 22 bytes (bFixed) or LEN + 6 bytes.
 std::uint16_t GetCheckSum(bool bFixed);

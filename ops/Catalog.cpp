@@ -1,0 +1,191 @@
+#include "ops/Catalog.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+#include "protocol/Commands.h"
+#include "protocol/Globals.h"
+#include "protocol/Session.h"
+
+namespace ops {
+
+const CatalogRow g_Catalog[CATALOG_ROWS] = {
+    {210, CMD_VERIFY, "verify", ParamKind::TemplateNo},
+    {211, CMD_IDENTIFY, "identify", ParamKind::None},
+    {212, CMD_IDENTIFY_FREE, "identify-free", ParamKind::None},
+    {213, CMD_ENROLL, "enroll", ParamKind::TemplateNo},
+    {214, CMD_ENROLL_ONE_TIME, "enroll-one-time", ParamKind::TemplateNo},
+    {215, CMD_CHANGE_TEMPLATE, "change-template", ParamKind::TemplateNo},
+    {216, CMD_CLEAR_TEMPLATE, "clear-template", ParamKind::TemplateNo},
+    {217, CMD_CLEAR_ALL_TEMPLATE, "clear-all-template", ParamKind::None},
+    {218, CMD_GET_EMPTY_ID, "get-empty-id", ParamKind::None},
+    {219, CMD_GET_ENROLL_COUNT, "get-enroll-count", ParamKind::None},
+    {220, CMD_GET_TEMPLATE_STATUS, "get-template-status", ParamKind::TemplateNo},
+    {221, CMD_GET_BROKEN_TEMPLATE, "get-broken-template", ParamKind::None},
+    {222, CMD_READ_TEMPLATE, "read-template", ParamKind::SaveFile},
+    {223, CMD_WRITE_TEMPLATE, "write-template", ParamKind::TemplateFile},
+    {224, CMD_SET_SECURITY_LEVEL, "set-security-level", ParamKind::SecurityLevel},
+    {225, CMD_GET_SECURITY_LEVEL, "get-security-level", ParamKind::None},
+    {226, CMD_SET_FINGER_TIME_OUT, "set-finger-time-out", ParamKind::FingerTimeOut},
+    {227, CMD_GET_FINGER_TIME_OUT, "get-finger-time-out", ParamKind::None},
+    {228, CMD_SET_DEVICE_ID, "set-device-id", ParamKind::DeviceId},
+    {229, CMD_GET_DEVICE_ID, "get-device-id", ParamKind::None},
+    {230, CMD_GET_FW_VERSION, "get-f-w-version", ParamKind::None},
+    {231, CMD_FINGER_DETECT, "finger-detect", ParamKind::None},
+    {233, CMD_SET_BAUDRATE, "set-baudrate", ParamKind::BaudRate},
+    {234, CMD_SET_DUPLICATION_CHECK, "set-duplication-check", ParamKind::DuplicationCheck},
+    {235, CMD_GET_DUPLICATION_CHECK, "get-duplication-check", ParamKind::None},
+    {236, CMD_ENTER_STANDBY_MODE, "entering-standby-mode", ParamKind::None},
+    {237, CMD_ENROLL_AND_STORE_IN_RAM, "enroll-and-store-in-ram", ParamKind::None},
+    {238, CMD_GET_ENROLL_DATA, "get-enroll-data", ParamKind::SaveFile},
+    {239, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, "get-feature-data-of-captured-fp",
+     ParamKind::SaveFile},
+    {240, CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
+     "verify-downloaded-feature-with-captured-fp", ParamKind::TemplateFile},
+    {241, CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
+     "identify-downloaded-feature-with-captured-fp", ParamKind::TwoTemplateFiles},
+    {242, CMD_GET_DEVICE_NAME, "get-device-name", ParamKind::None},
+    {243, CMD_SET_OPERATION_MODE, "set-operation-mode", ParamKind::OperationMode},
+    {244, CMD_GET_OPERATION_MODE, "get-operation-mode", ParamKind::None},
+    {245, CMD_UP_IMAGE, "up-image", ParamKind::Image},
+    {283, HOST_UPLOAD_ALL_TEMPLATES, "upload-all-templates", ParamKind::Folder},
+    {284, HOST_DOWNLOAD_ALL_TEMPLATES, "download-all-templates", ParamKind::Folder},
+};
+
+namespace {
+
+constexpr int IDS_TEMPLATE_NO_MISSING = 109;
+constexpr int IDS_TEMPLATE_NO_AGAIN = 110;
+constexpr int IDS_SECURITY_LEVEL_MISSING = 111;
+constexpr int IDS_SECURITY_LEVEL_AGAIN = 112;
+constexpr int IDS_TIME_OUT_RANGE = 115;
+constexpr int IDS_DEVICE_ID_RANGE = 116;
+constexpr int IDS_ONE_OR_ZERO = 119;
+constexpr int IDS_OPERATION_MODE = 180;
+constexpr int kMaxSecurityLevel = 5;
+
+std::vector<std::uint8_t> Word(int value)
+{
+    const auto w = static_cast<std::uint16_t>(value);
+    return {static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>(w >> 8)};
+}
+
+bool ParseCode(const std::string& text, long* code)
+{
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+        return false;
+    char* end = nullptr;
+    *code = std::strtol(text.c_str(), &end, 0);
+    return end && *end == '\0';
+}
+
+} // namespace
+
+const CatalogRow* CatalogRowOfCode(std::uint16_t code)
+{
+    for (const CatalogRow& row : g_Catalog)
+        if (row.wCode == code)
+            return &row;
+    return nullptr;
+}
+
+const CatalogRow* FindCatalogRow(const std::string& nameOrCode)
+{
+    for (const CatalogRow& row : g_Catalog)
+        if (nameOrCode == row.szName)
+            return &row;
+    long code = 0;
+    if (ParseCode(nameOrCode, &code) && code >= 0 && code <= 0xFFFF)
+        return CatalogRowOfCode(static_cast<std::uint16_t>(code));
+    return nullptr;
+}
+
+int AtoiSaturated(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX)
+            value = static_cast<long long>(INT_MAX) + 1;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::optional<ParamWarning> CheckParam(const ModuleSession& session, ParamKind kind,
+                                       const std::string& text, std::vector<std::uint8_t>* bytes)
+{
+    bytes->clear();
+    switch (kind) {
+    case ParamKind::TemplateNo: {
+        const int max = session.nMaxTemplateNo;
+        if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+            return ParamWarning{IDS_TEMPLATE_NO_MISSING, max};
+        const int n = text.size() > 4 ? 0 : AtoiSaturated(text);
+        if (n < 1 || n > max)
+            return ParamWarning{IDS_TEMPLATE_NO_AGAIN, max};
+        *bytes = Word(n);
+        return std::nullopt;
+    }
+    case ParamKind::SecurityLevel:
+        if (text.empty())
+            return ParamWarning{IDS_SECURITY_LEVEL_MISSING, kMaxSecurityLevel};
+        if (text.size() > 1 || text[0] < '1' || text[0] > '5')
+            return ParamWarning{IDS_SECURITY_LEVEL_AGAIN, kMaxSecurityLevel};
+        *bytes = Word(text[0] - '0');
+        return std::nullopt;
+    case ParamKind::FingerTimeOut: {
+        const int seconds = AtoiSaturated(text);
+        if (seconds < 0 || seconds > 60)
+            return ParamWarning{IDS_TIME_OUT_RANGE, 0};
+        *bytes = Word(seconds);
+        return std::nullopt;
+    }
+    case ParamKind::DeviceId: {
+        const int id = AtoiSaturated(text);
+        if (id < 1 || id > 254)
+            return ParamWarning{IDS_DEVICE_ID_RANGE, 0};
+        *bytes = Word(id);
+        return std::nullopt;
+    }
+    case ParamKind::BaudRate: {
+        // The list offers the first seven rates; the module takes the row + 1.
+        const int rate = AtoiSaturated(text);
+        for (int row = 0; row < BAUD_RATE_COUNT - 1; ++row) {
+            if (static_cast<int>(g_BaudRateTable[row]) == rate) {
+                *bytes = Word(row + 1);
+                return std::nullopt;
+            }
+        }
+        return ParamWarning{0, 0};
+    }
+    case ParamKind::DuplicationCheck:
+        if (text != "0" && text != "1")
+            return ParamWarning{IDS_ONE_OR_ZERO, 0};
+        *bytes = Word(text == "1" ? 1 : 0);
+        return std::nullopt;
+    case ParamKind::OperationMode: {
+        const int mode = AtoiSaturated(text);
+        if (text.size() != 1 || mode < 1 || mode > 2)
+            return ParamWarning{IDS_OPERATION_MODE, 0};
+        *bytes = Word(mode);
+        return std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace ops

@@ -1,0 +1,35 @@
+// Running one command of the catalogue to its end: the command packet, the answer under the
+// command's time-out, and for the finger commands every further answer (progress, a new capture
+// after a bad image, Identify Free's run of verdicts), reported through a callback as it comes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ops/Answer.h"
+
+struct ModuleSession;
+
+namespace ops {
+
+// Called for every answer but the last (progress values, a bad image before the next capture,
+// Identify Free's verdicts); return false to stop waiting (the caller then sends FP CANCEL
+// with CancelCommand, or closes the port).
+using AnswerCallback = std::function<bool(const Answer&)>;
+
+// Builds the command packet for code with params (LEN = params.size()) in the session's packet
+// buffer, sends it and receives answers until the command is finished. Not for the commands
+// with a data phase (see Templates.h and Image.h).
+Answer RunCommand(ModuleSession& session, std::uint16_t code,
+                  const std::vector<std::uint8_t>& params, const AnswerCallback& onAnswer);
+
+// True when code's answer (ok, dat) is followed by a further answer of the same command.
+bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat);
+
+// From another thread while RunCommand waits for a finger: writes FP CANCEL from a buffer of
+// its own. The waiting command then ends with the module's "cancelled" answer; RunCommand reads
+// the cancel's own answer after it. False when the write failed.
+bool CancelCommand(ModuleSession& session);
+
+} // namespace ops

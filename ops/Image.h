@@ -1,0 +1,33 @@
+// Up Image: the module captures a finger and sends its grey image in response data packets.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "ops/Answer.h"
+#include "ops/Command.h"
+
+struct ModuleSession;
+
+namespace ops {
+
+constexpr std::size_t MAX_IMAGE_BYTES = 240000;
+
+struct FingerImage
+{
+    int nWidth = 0;
+    int nHeight = 0;
+    std::vector<std::uint8_t> pixels; // one byte per pixel, first row first, no padding
+};
+
+// Called after every data packet: image bytes received so far of total.
+using ImageProgress = std::function<void(std::size_t received, std::size_t total)>;
+
+// Receives the image on Done. An image larger than MAX_IMAGE_BYTES, or packets beyond
+// width x height, are Refused with RESULT_INVALID_PARAMETER and the rest drained.
+// onAnswer sees the answers before the image (the finger prompt); returning false stops.
+Answer UpImage(ModuleSession& session, FingerImage* image, const AnswerCallback& onAnswer,
+               const ImageProgress& progress);
+
+} // namespace ops

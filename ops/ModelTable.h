@@ -1,0 +1,23 @@
+// The models the host knows by the name a module reports: template size, number of template
+// slots and the name shown.
+#pragma once
+
+#include <string>
+
+struct ModuleSession;
+
+namespace ops {
+
+struct ModelParams
+{
+    int nTemplateSize;
+    int nMaxTemplateNo;
+    std::string strDeviceName; // the model's display name, or the reported name as it stands
+};
+
+ModelParams ModelFromReportedName(const std::string& reportedName);
+
+// Sets the session's model parameters and device name from the reported name.
+void ApplyModel(ModuleSession& session, const std::string& reportedName);
+
+} // namespace ops

@@ -1,0 +1,70 @@
+// One conversation with one module: its port, the packet and template buffers of its exchanges,
+// and the model parameters that identification sets and the template transfers rewrite.
+//
+// The window drives one module through WindowSession(), whose members are the program-wide
+// names (g_Serial, g_PacketBuf, g_TemplateBuf, g_nTemplateSize, g_strDeviceName, ...). The
+// command line opens one session per port, so several modules are driven at once in one
+// process. A session runs one exchange at a time; which thread runs it is the caller's choice,
+// and a hand-over between threads must be ordered by the caller (thread start, join, a queued
+// call). Only CancelPendingIo on the port may come from another thread at any time.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "protocol/Packet.h"
+#include "protocol/Report.h"
+
+class CSerial;
+
+constexpr std::size_t TEMPLATE_BUF_SIZE = 20480;
+constexpr int DEFAULT_TEMPLATE_SIZE = 496;
+constexpr int DEFAULT_MAX_TEMPLATE_NO = 3000;
+
+// Sees every packet the exchange writes (bSent) or reads, whole, as it goes by.
+using PacketObserver =
+    std::function<void(bool bSent, const std::uint8_t* bytes, std::size_t count)>;
+
+struct ModuleSession
+{
+    // A session on a port of its own (the command line's).
+    ModuleSession();
+    // A session on a port owned elsewhere (the window's g_Serial, a test's stand-in).
+    explicit ModuleSession(CSerial& port);
+    ~ModuleSession();
+    ModuleSession(const ModuleSession&) = delete;
+    ModuleSession& operator=(const ModuleSession&) = delete;
+
+    CSerial& Port() const { return *pPort; }
+    // True when strDeviceName is exactly "PLX340T" or "PLX290".
+    bool IsPlx() const;
+    // Seconds of the module's finger time-out as the exchange sees it (0: no limit).
+    int FingerTimeOut() const;
+
+    CSerial* pPort;
+    std::unique_ptr<CSerial> pOwnPort; // set when the session owns its port
+
+    std::uint8_t packetBuf[PACKET_BUF_SIZE] = {};
+    std::uint8_t templateBuf[TEMPLATE_BUF_SIZE] = {};
+    int nTemplateSize = DEFAULT_TEMPLATE_SIZE;
+    int nTemplatePacketLen = DEFAULT_TEMPLATE_SIZE + 2;
+    int nMaxTemplateNo = DEFAULT_MAX_TEMPLATE_NO;
+    std::string strDeviceName; // model name, "" until identified
+
+    // Seconds; a negative value defers to the program-wide source (SetFingerTimeOutSource),
+    // which is how the window's session reads the dialog's setting.
+    std::atomic<int> nFingerTimeOut{-1};
+    // Where the exchange's communication messages go; null: ReportMessage.
+    MessageReporter reporter;
+    // The text of the last communication message the exchange gave on this session.
+    std::string strLastMessage;
+    // Every packet written or read; null: none.
+    PacketObserver observer;
+};
+
+// The window's session: g_Serial and the program-wide buffers and model parameters.
+ModuleSession& WindowSession();
