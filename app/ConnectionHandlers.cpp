@@ -1,14 +1,14 @@
 // CKelvaneDlg: connecting, identifying the module, disconnecting, and the port list.
 #include "app/KelvaneDlg.h"
 
-#include <QSerialPortInfo>
-
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
 
+#include "ops/Command.h"
+#include "ops/ModelTable.h"
+#include "platform/PortList.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Report.h"
@@ -23,28 +23,6 @@ namespace {
 constexpr int IDS_SIMULATED_MODULE = 901;
 constexpr int IDS_PORT_PERMISSION_HINT = 902;
 
-// One row of the model table: the name the module reports decides the model parameters.
-struct ModelRow
-{
-    const char* szKey;
-    bool bExact; // the whole name must equal the key; otherwise the name must contain it
-    int nTemplateSize;
-    int nMaxTemplateNo;
-    const char* szDisplayName; // nullptr: the name as reported
-};
-
-constexpr ModelRow kModelTable[] = {
-    {"KT41", false, 810, 500, "KT41"},
-    {"KT06", false, 496, 3000, "KT06"},
-    {"KT17", false, 496, 3000, "KT22"},
-    {"VRX48-LMT-7Q", false, 496, 3000, "KT63"},
-    {"4087_B516", false, 496, 3000, "KT63A"},
-    {"PLX340T", false, 19968, 100, "PLX340T"},
-    {"QW NB raTD47 5", true, 19968, 100, "PLX340T"},
-    {"PLX290", false, 10080, 100, "PLX290"},
-};
-constexpr ModelRow kDefaultModel = {"", false, 496, 100, nullptr};
-
 // The group that owns a device file, for the permission hint ("dialout" when unknown).
 QString DeviceGroup(const QString& path)
 {
@@ -56,12 +34,12 @@ QString DeviceGroup(const QString& path)
     return QStringLiteral("dialout");
 }
 
-// Builds a command packet without parameter and runs the exchange.
-bool SendBareCommand(std::uint16_t code)
+// Runs an identification command on the window's session; true when the module answered with
+// success. A communication failure has been reported by the exchange.
+bool Query(std::uint16_t code, ops::Answer* answer)
 {
-    InitPacket(code, true);
-    AddCheckSum(true);
-    return SendCommand(code);
+    *answer = ops::RunCommand(WindowSession(), code, {}, nullptr);
+    return answer->Ok();
 }
 
 } // namespace
@@ -88,26 +66,15 @@ void CKelvaneDlg::SetStartOptions(const QString& strPort, const QString& strSimM
 void CKelvaneDlg::FillPortList()
 {
     m_comboComPort.ResetContent();
-    QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    std::sort(ports.begin(), ports.end(), [](const QSerialPortInfo& a, const QSerialPortInfo& b) {
-        return a.portName() < b.portName();
-    });
-    for (const QSerialPortInfo& port : ports)
-        m_comboComPort.AddString(port.portName());
+    const QList<SerialPortEntry> ports = ListSerialPorts();
+    for (const SerialPortEntry& port : ports)
+        m_comboComPort.AddString(port.name);
     m_nSimPortRow = m_comboComPort.AddString(LoadQString(IDS_SIMULATED_MODULE));
 
     // At start: the first USB or ACM adapter found, where a module is usually attached;
     // without one the simulated module, so that Connect works at once on any machine.
-    // On-board ports are listed but not chosen: most of them have nothing attached.
-    int nStartRow = m_nSimPortRow;
-    for (int i = 0; i < ports.size(); ++i) {
-        const QString name = ports[i].portName();
-        if (ports[i].hasVendorIdentifier() || name.startsWith(QLatin1String("ttyUSB"))
-            || name.startsWith(QLatin1String("ttyACM"))) {
-            nStartRow = i;
-            break;
-        }
-    }
+    const int nAdapterRow = PreferredPortRow(ports);
+    const int nStartRow = nAdapterRow >= 0 ? nAdapterRow : m_nSimPortRow;
     m_comboComPort.SetCurSel(nStartRow);
     m_nComPort = nStartRow;
     if (!m_strStartPort.isEmpty()) {
@@ -156,9 +123,7 @@ QString CKelvaneDlg::PortDevicePath(int row, QString* error)
             *error = QString::fromLocal8Bit(std::strerror(ENOENT));
         return QString();
     }
-    if (text.startsWith(QLatin1Char('/')))
-        return text;
-    return QStringLiteral("/dev/") + text;
+    return PortDevicePathOf(text);
 }
 
 void CKelvaneDlg::OnConnect()
@@ -221,10 +186,10 @@ int CKelvaneDlg::OpenPort()
 
 int CKelvaneDlg::TestConnection()
 {
-    if (!SendBareCommand(CMD_TEST_CONNECTION))
-        return 0;
-    if (GetWord(g_PacketBuf, OFF_RET) != 0) {
-        AfxMessageBox(LoadQString(121), MB_ICONWARNING);
+    ops::Answer answer;
+    if (!Query(CMD_TEST_CONNECTION, &answer)) {
+        if (answer.outcome != ops::Outcome::Communication)
+            AfxMessageBox(LoadQString(121), MB_ICONWARNING);
         return 0;
     }
     return 1;
@@ -232,28 +197,25 @@ int CKelvaneDlg::TestConnection()
 
 int CKelvaneDlg::IdentifyDevice()
 {
-    if (!SendBareCommand(CMD_GET_SECURITY_LEVEL))
-        return 0;
-    if (g_PacketBuf[OFF_RET] != 0) {
-        AfxMessageBox(LoadQString(121), MB_ICONWARNING);
-        return 0;
-    }
-    m_strSecurityLevel = QString::number(GetWord(g_PacketBuf, OFF_RESP_DAT));
-
-    if (!SendBareCommand(CMD_GET_FINGER_TIME_OUT))
-        return 0;
-    if (g_PacketBuf[OFF_RET] != 0) {
-        AfxMessageBox(LoadQString(121), MB_ICONWARNING);
+    ops::Answer answer;
+    if (!Query(CMD_GET_SECURITY_LEVEL, &answer)) {
+        if (answer.outcome != ops::Outcome::Communication)
+            AfxMessageBox(LoadQString(121), MB_ICONWARNING);
         return 0;
     }
-    const std::uint16_t wTimeOut = GetWord(g_PacketBuf, OFF_RESP_DAT);
-    m_nFingerTimeOut = wTimeOut;
-    m_strFingerTimeOut = QStringLiteral("%1 s").arg(wTimeOut);
+    m_strSecurityLevel = QString::number(answer.wDat);
 
-    if (!SendBareCommand(CMD_GET_DEVICE_NAME))
+    if (!Query(CMD_GET_FINGER_TIME_OUT, &answer)) {
+        if (answer.outcome != ops::Outcome::Communication)
+            AfxMessageBox(LoadQString(121), MB_ICONWARNING);
         return 0;
-    if (g_PacketBuf[OFF_RET] != 0) {
-        AfxMessageBox(LoadQString(281), MB_ICONWARNING);
+    }
+    m_nFingerTimeOut = answer.wDat;
+    m_strFingerTimeOut = QStringLiteral("%1 s").arg(answer.wDat);
+
+    if (!Query(CMD_GET_DEVICE_NAME, &answer)) {
+        if (answer.outcome != ops::Outcome::Communication)
+            AfxMessageBox(LoadQString(281), MB_ICONWARNING);
         return 0;
     }
     // Bytes 8 to 21: the name up to its first zero byte, or all 14.
@@ -272,19 +234,7 @@ int CKelvaneDlg::IdentifyDevice()
 
 void CKelvaneDlg::ApplyModelTable(const std::string& reportedName)
 {
-    const ModelRow* model = &kDefaultModel;
-    for (const ModelRow& row : kModelTable) {
-        const bool bMatch = row.bExact ? reportedName == row.szKey
-                                       : reportedName.find(row.szKey) != std::string::npos;
-        if (bMatch) {
-            model = &row;
-            break;
-        }
-    }
-    g_nTemplateSize = model->nTemplateSize;
-    g_nTemplatePacketLen = model->nTemplateSize + 2;
-    g_nMaxTemplateNo = model->nMaxTemplateNo;
-    g_strDeviceName = model->szDisplayName ? std::string(model->szDisplayName) : reportedName;
+    ops::ApplyModel(WindowSession(), reportedName);
 }
 
 void CKelvaneDlg::OnDisconnect()

@@ -23,34 +23,68 @@ struct BulkStep
 };
 using BulkCallback = std::function<void(const BulkStep&)>;
 
+// Why Download All would not begin: what is wrong with the file (or folder) it names.
+enum class FileProblemKind
+{
+    None,
+    FolderUnreadable, // the folder cannot be opened as a folder; reason says why
+    NotRegularFile,   // a numbered entry that is a folder, a device, a pipe ...
+    Unreadable,       // a numbered file that cannot be opened or read; reason says why
+    WrongSize,        // length outside shortest .. longest (an empty file included)
+};
+
+struct FileProblem
+{
+    FileProblemKind kind = FileProblemKind::None;
+    std::string path;         // the file or folder
+    std::string reason;       // the system's reason (Unreadable, FolderUnreadable)
+    std::uint64_t length = 0; // WrongSize: the file's length
+    std::size_t shortest = 0; // WrongSize: the record in force ...
+    std::size_t longest = 0;  // ... and the template buffer
+};
+
 struct BulkResult
 {
     // Done: every template was tried. Stopped: the stop request was honoured between templates.
-    // Refused / Communication: the answer that ended it is in answer; nTemplateNo says where.
+    // Refused / Communication / Unsupported: the answer that ended it is in answer, nStoppedAt
+    // says where. A file problem found before anything was sent is Refused with fileProblem
+    // (and problem) set; a template size the model cannot take is Refused with
+    // RESULT_INVALID_PARAMETER and nothing sent.
     Outcome outcome = Outcome::Done;
     Answer answer;
     int nStoppedAt = 0;             // the template number being moved when it ended, 0 when none
-    std::vector<int> moved;         // saved (upload) or written (download)
+    std::vector<int> moved;         // saved (upload) or written (download), in order
     std::vector<int> notMoved;      // not saved / not written, with the reason per number below
-    std::vector<std::string> notMovedReason;
-    std::string fileProblem;        // a file that stopped the operation before it began
+    std::vector<std::string> notMovedReason; // the module's or the system's words
+    std::string fileProblem;        // the file (or folder) that stopped it before it began
+    FileProblem problem;            // what is wrong with it
 };
 
-// Upload All: every non-empty slot into folder/NNNN.fpt, each file written whole and flushed
-// before it is renamed into place. Honours *stop between templates.
+// Upload All: asks the enrolled count, then reads every occupied slot (in slot order, until as
+// many were read as the count says) into folder/NNNN.fpt ("." when folder is empty). Each file
+// is written whole, flushed to disk and only then renamed into place, so a file of the folder
+// is never a part of a record. A slot the module refuses to read, or a file that cannot be
+// written, goes into notMoved and the loop goes on. Honours *stop between templates; onStep
+// after every file saved.
 BulkResult UploadAll(ModuleSession& session, const std::string& folder,
                      const BulkCallback& onStep, const std::atomic<bool>* stop);
 
-// Download All: checks every numbered file of the folder first (one that exists but cannot be
-// read, or has a size the model cannot take, stops it with fileProblem naming the file and
-// nothing cleared); then clears the module and writes every file into its slot. With
-// clearFirst false the module is not cleared (slots are overwritten one by one).
+// Download All: checks every numbered file of the folder first (CheckTemplateFolder: one that
+// exists but is no regular file, cannot be read, or has a size the model cannot take stops it
+// with fileProblem naming the file, and nothing is cleared); then clears the module and writes
+// every file into its slot, the record in force of it (RecordSize bytes; the template size is
+// not changed). With clearFirst false the module is not cleared: a slot that holds a template
+// is cleared just before its file is written. A file that fails after the clear (changed
+// meanwhile, or refused by the module) goes into notMoved and the loop goes on. Honours *stop
+// between templates; onStep after every template written.
 BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool clearFirst,
                        const BulkCallback& onStep, const std::atomic<bool>* stop);
 
-// The numbered files of a folder that Download All would write, checked as it checks them:
-// false with *problem naming the first bad file.
+// The numbered files of a folder (1 .. the model's highest template number) that Download All
+// would write, checked as it checks them: false with *problem naming the first bad file (or the
+// folder) and *detail (when given) saying what is wrong. A number without a file is skipped.
 bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder,
-                         std::vector<int>* numbers, std::string* problem);
+                         std::vector<int>* numbers, std::string* problem,
+                         FileProblem* detail = nullptr);
 
 } // namespace ops

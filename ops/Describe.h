@@ -5,13 +5,12 @@
 
 #include "ops/Answer.h"
 
-struct ModuleSession;
 
 namespace ops {
 
 // The result text of answer as the window shows it (from the string table, UTF-8): success
 // texts per command, "Result : Fail" with the module's reason, progress prompts.
-std::string DescribeAnswer(const ModuleSession& session, const Answer& answer);
+std::string DescribeAnswer(const Answer& answer);
 
 // printf-style formatting of a string id's text.
 std::string FormatStr(int id, ...);

@@ -24,9 +24,12 @@ struct FingerImage
 // Called after every data packet: image bytes received so far of total.
 using ImageProgress = std::function<void(std::size_t received, std::size_t total)>;
 
-// Receives the image on Done. An image larger than MAX_IMAGE_BYTES, or packets beyond
-// width x height, are Refused with RESULT_INVALID_PARAMETER and the rest drained.
-// onAnswer sees the answers before the image (the finger prompt); returning false stops.
+// Receives the image on Done (image is left alone otherwise). An image of no pixel or larger
+// than MAX_IMAGE_BYTES, a data packet longer than the model's template packet (LEN above
+// nTemplatePacketLen + 2), or packets beyond width x height, are Refused with
+// RESULT_INVALID_PARAMETER and the rest drained. onAnswer sees the module's acceptance (width
+// in wDat, height in wDat2) before the first pixel arrives; returning false drops the image
+// (Stopped). A finger wait ended by CancelCommand is the module's Refused answer.
 Answer UpImage(ModuleSession& session, FingerImage* image, const AnswerCallback& onAnswer,
                const ImageProgress& progress);
 

@@ -62,8 +62,12 @@ struct ModuleSession
     MessageReporter reporter;
     // The text of the last communication message the exchange gave on this session.
     std::string strLastMessage;
-    // Every packet written or read; null: none.
+    // Every packet written or read; null: none. Called on the exchange's thread, and on the
+    // thread that writes FP CANCEL (CancelCommand), so it must be safe to call from both.
     PacketObserver observer;
+    // Set by a thread that wrote FP CANCEL while a command waited; the command's runner then
+    // also takes the cancel's own answer off the line.
+    std::atomic<bool> bCancelSent{false};
 };
 
 // The window's session: g_Serial and the program-wide buffers and model parameters.

@@ -1,0 +1,120 @@
+#include "ops/Command.h"
+
+#include <cstring>
+
+#include "protocol/Commands.h"
+#include "protocol/Exchange.h"
+#include "protocol/Packet.h"
+#include "protocol/Session.h"
+#include "serial/Serial.h"
+
+namespace ops {
+
+namespace {
+
+bool IsProgress(std::uint16_t wDat)
+{
+    return wDat >= PROGRESS_INPUT_FINGER && wDat <= PROGRESS_RELEASE_FINGER;
+}
+
+// Identify Free runs on until one of these failures.
+bool EndsIdentifyFree(std::uint8_t resultCode)
+{
+    return resultCode == RESULT_NOT_AUTHORIZED || resultCode == RESULT_CANCELLED ||
+           resultCode == RESULT_INVALID_OPERATION_MODE || resultCode == RESULT_ALL_TEMPLATES_EMPTY;
+}
+
+Answer CommunicationFailure(ModuleSession& session, std::uint16_t code,
+                            const std::vector<std::uint8_t>& command)
+{
+    Answer answer;
+    answer.outcome = Outcome::Communication;
+    answer.wCode = code;
+    answer.reason = session.strLastMessage;
+    answer.command = command;
+    return answer;
+}
+
+// After FP CANCEL was written: its own answer follows the cancelled command's; take it off
+// the line so the next command starts clean. Its content does not matter.
+void TakeCancelAnswer(ModuleSession& session)
+{
+    if (!session.bCancelSent.exchange(false))
+        return;
+    ReceiveAck(session, CMD_FP_CANCEL);
+}
+
+} // namespace
+
+bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat)
+{
+    switch (code) {
+    case CMD_IDENTIFY_FREE:
+        return bSuccess || !EndsIdentifyFree(static_cast<std::uint8_t>(wDat & 0xFF));
+    case CMD_ENROLL:
+    case CMD_CHANGE_TEMPLATE:
+    case CMD_ENROLL_AND_STORE_IN_RAM:
+        // A bad-quality image makes the module capture again.
+        return (bSuccess && IsProgress(wDat)) || (!bSuccess && wDat == RESULT_BAD_QUALITY);
+    case CMD_VERIFY:
+    case CMD_IDENTIFY:
+    case CMD_ENROLL_ONE_TIME:
+        return bSuccess && wDat == PROGRESS_RELEASE_FINGER;
+    default:
+        return false;
+    }
+}
+
+Answer RunCommand(ModuleSession& session, std::uint16_t code,
+                  const std::vector<std::uint8_t>& params, const AnswerCallback& onAnswer)
+{
+    BuildCommandPacket(session.packetBuf, code, params.data(), params.size());
+    const std::vector<std::uint8_t> command(session.packetBuf, session.packetBuf + CMD_PACKET_SIZE);
+    session.strLastMessage.clear();
+    bool ok = SendCommand(session, code);
+    for (;;) {
+        // An answer with RCM 0x160 fails the check against code: the module lacks the command.
+        if (!ok && GetWord(session.packetBuf, OFF_CMD) == CMD_UNSUPPORTED) {
+            Answer unsupported = AnswerFromPacket(session, code);
+            unsupported.command = command;
+            session.bCancelSent = false;
+            return unsupported;
+        }
+        if (!ok) {
+            Answer failed = CommunicationFailure(session, code, command);
+            session.bCancelSent = false;
+            return failed;
+        }
+        Answer answer = AnswerFromPacket(session, code);
+        answer.command = command;
+        if (answer.outcome == Outcome::Unsupported ||
+            !WaitsForFurtherAnswer(code, answer.Ok(), answer.wDat)) {
+            TakeCancelAnswer(session);
+            return answer;
+        }
+        if (onAnswer && !onAnswer(answer)) {
+            answer.outcome = Outcome::Stopped;
+            return answer;
+        }
+        std::memset(session.packetBuf, 0, sizeof session.packetBuf);
+        ok = ReceiveAck(session, code);
+    }
+}
+
+bool CancelCommand(ModuleSession& session)
+{
+    std::uint8_t packet[PACKET_BUF_SIZE];
+    BuildCommandPacket(packet, CMD_FP_CANCEL);
+    session.bCancelSent = true;
+    const std::uint32_t rc =
+        session.Port().Write(packet, CMD_PACKET_SIZE, nullptr, nullptr, TIMEOUT_STANDARD);
+    if (rc != ERROR_SUCCESS) {
+        session.bCancelSent = false;
+        return false;
+    }
+    if (session.observer)
+        session.observer(true, packet, CMD_PACKET_SIZE);
+    return true;
+}
+
+} // namespace ops

@@ -1,0 +1,87 @@
+#include "ops/Connect.h"
+
+#include <cstring>
+
+#include "ops/Command.h"
+#include "ops/ModelTable.h"
+#include "protocol/Commands.h"
+#include "protocol/Packet.h"
+#include "protocol/Session.h"
+#include "serial/Serial.h"
+
+namespace ops {
+
+namespace {
+
+constexpr int IDS_COMMUNICATION_FAILED = 121;
+constexpr int IDS_NO_DEVICE_NAME = 281;
+constexpr std::uint32_t kQueueSize = 2048;
+constexpr std::size_t kNameBytes = 14; // bytes 8 to 21 of the answer
+
+// One identification command without parameter; true when the module answered with success.
+bool Query(ModuleSession& session, std::uint16_t code, Answer* answer)
+{
+    *answer = RunCommand(session, code, {}, nullptr);
+    return answer->outcome == Outcome::Done;
+}
+
+} // namespace
+
+bool OpenPort(ModuleSession& session, const std::string& path, std::uint32_t baud,
+              std::string* error)
+{
+    CSerial& port = session.Port();
+    std::uint32_t rc = port.Open(path.c_str(), kQueueSize, kQueueSize, true);
+    if (rc == 0)
+        rc = port.SetLineFormat(baud, 8, NOPARITY, ONESTOPBIT);
+    if (rc == 0)
+        rc = port.SetEventMask(EV_RXCHAR);
+    if (rc == 0)
+        return true;
+    if (error) {
+        *error = port.LastErrorText();
+        if (error->empty())
+            *error = "error " + std::to_string(rc);
+    }
+    port.Close();
+    return false;
+}
+
+Answer Identify(ModuleSession& session, DeviceInfo* info, int* failTextId)
+{
+    *failTextId = 0;
+    Answer answer;
+    if (!Query(session, CMD_TEST_CONNECTION, &answer) ||
+        !Query(session, CMD_GET_SECURITY_LEVEL, &answer)) {
+        if (answer.outcome != Outcome::Communication)
+            *failTextId = IDS_COMMUNICATION_FAILED;
+        return answer;
+    }
+    info->nSecurityLevel = answer.wDat;
+    if (!Query(session, CMD_GET_FINGER_TIME_OUT, &answer)) {
+        if (answer.outcome != Outcome::Communication)
+            *failTextId = IDS_COMMUNICATION_FAILED;
+        return answer;
+    }
+    info->nFingerTimeOut = answer.wDat;
+    if (session.nFingerTimeOut.load() >= 0)
+        session.nFingerTimeOut = answer.wDat; // the exchange waits for a finger this long
+    if (!Query(session, CMD_GET_DEVICE_NAME, &answer)) {
+        if (answer.outcome != Outcome::Communication)
+            *failTextId = IDS_NO_DEVICE_NAME;
+        return answer;
+    }
+    const char* name = reinterpret_cast<const char*>(session.packetBuf + OFF_RESP_DAT);
+    info->reportedName.assign(name, strnlen(name, kNameBytes));
+    ApplyModel(session, info->reportedName);
+    session.Port().Purge();
+    return answer;
+}
+
+void ClosePort(ModuleSession& session)
+{
+    session.Port().Purge();
+    session.Port().Close();
+}
+
+} // namespace ops

@@ -1,0 +1,41 @@
+// What the template, image and bulk transfers of ops share: answers made on the host's side,
+// the refusal of a transfer the buffers cannot take, and the cancel's own answer. Internal to
+// ops; every function works on the session it is given.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ops/Answer.h"
+
+struct ModuleSession;
+
+namespace ops::detail {
+
+// A request refused before anything was sent: RET 1 and result in DAT, no packets.
+Answer LocalRefusal(std::uint16_t code, std::uint8_t result);
+// A command the connected model lacks, refused before anything was sent.
+Answer LocalUnsupported(std::uint16_t code);
+
+// The 24-byte command packet standing in the session's packet buffer.
+std::vector<std::uint8_t> CommandPacket(const ModuleSession& session);
+
+// The answer standing in the packet buffer after an exchange that passed its checks, with the
+// command packet that started it.
+Answer Current(const ModuleSession& session, std::uint16_t code,
+               const std::vector<std::uint8_t>& command);
+
+// The exchange failed: its message (the session's last one) as the reason.
+Answer CommunicationFailure(ModuleSession& session, std::uint16_t code,
+                            const std::vector<std::uint8_t>& command);
+
+// Rewrites the answer in the packet buffer as a refusal with Invalid Parameter and drops what
+// the module still sends of the transfer, so that the next command starts on an empty line.
+Answer RefuseTransfer(ModuleSession& session, std::uint16_t code,
+                      const std::vector<std::uint8_t>& command);
+
+// After the last answer of a command that waits for a finger: when another thread wrote FP
+// CANCEL meanwhile (CancelCommand), its own answer follows; take it off the line.
+void TakeCancelAnswer(ModuleSession& session);
+
+} // namespace ops::detail

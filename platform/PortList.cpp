@@ -1,0 +1,35 @@
+#include "platform/PortList.h"
+
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+QList<SerialPortEntry> ListSerialPorts()
+{
+    QList<SerialPortEntry> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        const QString name = info.portName();
+        const bool bAdapter = info.hasVendorIdentifier() || name.startsWith(QLatin1String("ttyUSB"))
+                              || name.startsWith(QLatin1String("ttyACM"));
+        ports.append({name, info.description(), bAdapter});
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const SerialPortEntry& a, const SerialPortEntry& b) { return a.name < b.name; });
+    return ports;
+}
+
+int PreferredPortRow(const QList<SerialPortEntry>& ports)
+{
+    // On-board ports are listed but not chosen: most of them have nothing attached.
+    for (int i = 0; i < ports.size(); ++i)
+        if (ports[i].bAdapter)
+            return i;
+    return -1;
+}
+
+QString PortDevicePathOf(const QString& text)
+{
+    if (text.startsWith(QLatin1Char('/')))
+        return text;
+    return QStringLiteral("/dev/") + text;
+}

@@ -1,0 +1,22 @@
+// The serial ports the system offers, as the window's port list and the command line's
+// `ports` show them: sorted by name, with the adapter a module is most likely attached to.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+struct SerialPortEntry
+{
+    QString name;        // "ttyUSB0"; the device is "/dev/" + name
+    QString description; // the driver's or the adapter's description, may be empty
+    bool bAdapter;       // a USB or ACM adapter (where modules are usually attached)
+};
+
+// Every port found, sorted by name.
+QList<SerialPortEntry> ListSerialPorts();
+
+// The row of the first adapter, -1 when there is none.
+int PreferredPortRow(const QList<SerialPortEntry>& ports);
+
+// The device path of a port text: an absolute path as it stands, else "/dev/" + name.
+QString PortDevicePathOf(const QString& text);
