@@ -1,6 +1,7 @@
 // The program's entry point: command line, display check, string table, then the application.
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 
 #include "app/KelvaneApp.h"
@@ -20,6 +21,10 @@ bool HasDisplay()
 
 int main(int argc, char** argv)
 {
+    // A write to a pipe or socket whose reader has gone fails with EPIPE, which the code that
+    // writes reports; the default SIGPIPE would end the program instead.
+    std::signal(SIGPIPE, SIG_IGN);
+
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);

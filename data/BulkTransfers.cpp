@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <QStringList>
 #include <QWidget>
+#include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
 
 #include "app/KelvaneDlg.h"
 #include "data/LineDrain.h"
@@ -53,6 +58,72 @@ void BuildCommandWord(std::uint16_t code, std::uint16_t value)
 bool RetFailed()
 {
     return GetWord(g_PacketBuf, OFF_RET) != 0;
+}
+
+// A path as the user named it, for a "%s" of the string table (UTF-8).
+QByteArray PathArg(const std::string& path)
+{
+    return QString::fromLocal8Bit(path.c_str()).toUtf8();
+}
+
+// The system's reason for errno err, or "not a regular file" for 0.
+QByteArray ReasonArg(int err)
+{
+    return (err == 0 ? LoadQString(923) : QString::fromLocal8Bit(std::strerror(err))).toUtf8();
+}
+
+// Flushes the folder once for the files saved in it; when that fails they are not known to be
+// on disk and count as not saved.
+void FlushSaved(const std::string& folder, QList<int>& saved, QList<int>& notSaved)
+{
+    if (saved.isEmpty() || FlushFolder(folder))
+        return;
+    notSaved += saved;
+    saved.clear();
+    std::sort(notSaved.begin(), notSaved.end());
+}
+
+// Download All takes every numbered file of the folder, and clears the module first: before
+// that, each file there must be readable and of a size this model takes. The first that is
+// not is named in a message and false is returned; nothing has been sent then. *pNumbers
+// receives the numbers of the files found.
+bool CheckDownloadFolder(const std::string& folder, int recordBytes, QList<int>* pNumbers)
+{
+    // A folder that cannot be read (a removed medium, a file in its place) would look empty.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+        const int err = errno;
+        AfxMessageBox(FormatString(922, PathArg(folder).constData(), ReasonArg(err).constData()),
+                      MB_ICONWARNING);
+        return false;
+    }
+    ::close(dir);
+
+    std::vector<std::uint8_t> scratch(TEMPLATE_BUF_SIZE); // the dialog's record stays as it is
+    for (int n = 1; n <= g_nMaxTemplateNo; ++n) {
+        const std::string path = BulkTemplateFileName(folder, n);
+        if (!PathIsTaken(path))
+            continue; // no file for this number
+        std::size_t length = 0;
+        int err = 0;
+        const TemplateReadStatus status =
+            ReadTemplateFile(path, scratch.data(), scratch.size(), &length, &err);
+        if (status == TemplateReadStatus::OpenFailed) {
+            AfxMessageBox(FormatString(920, PathArg(path).constData(), ReasonArg(err).constData()),
+                          MB_ICONWARNING);
+            return false;
+        }
+        // Shorter than the record, it would go out padded with stale bytes.
+        if (status == TemplateReadStatus::TooLong || length < static_cast<std::size_t>(recordBytes)) {
+            AfxMessageBox(FormatString(921, PathArg(path).constData(),
+                                       static_cast<int>(std::min<std::size_t>(length, INT_MAX)),
+                                       recordBytes, static_cast<int>(TEMPLATE_BUF_SIZE)),
+                          MB_ICONWARNING);
+            return false;
+        }
+        *pNumbers << n;
+    }
+    return true;
 }
 
 } // namespace
@@ -110,11 +181,23 @@ void CKelvaneDlg::OnUploadAllTemplates()
     QList<int> notSaved;
     QList<int> saved;
 
+    // An exchange that fails ends the transfer with a disconnect; the user is told at which
+    // template and why, and which templates were saved (made durable first).
+    auto stop = [&](int n) {
+        OnDisconnect();
+        FlushSaved(folder, saved, notSaved);
+        QString text = FormatString(924, n);
+        text += saved.isEmpty() ? LoadQString(926) : LoadQString(925) + NumberList(saved);
+        if (!notSaved.isEmpty())
+            text += LoadQString(908) + NumberList(notSaved);
+        AfxMessageBox(text, MB_ICONWARNING);
+    };
+
     for (int n = 1; n <= g_nMaxTemplateNo && remaining > 0; ++n) {
         BuildCommandWord(CMD_GET_TEMPLATE_STATUS, static_cast<std::uint16_t>(n));
         m_wCurCmd = CMD_GET_TEMPLATE_STATUS;
         if (!SendCommand(CMD_GET_TEMPLATE_STATUS)) {
-            OnDisconnect();
+            stop(n);
             return;
         }
         if (RetFailed()) {
@@ -129,7 +212,7 @@ void CKelvaneDlg::OnUploadAllTemplates()
         ShowCommandPacket();
         m_wCurCmd = CMD_READ_TEMPLATE;
         if (!SendCommand(CMD_READ_TEMPLATE)) {
-            OnDisconnect();
+            stop(n);
             return;
         }
         if (RetFailed()) {
@@ -150,12 +233,19 @@ void CKelvaneDlg::OnUploadAllTemplates()
         }
         g_nTemplateSize = size;
         if (!ReceiveData(CMD_READ_TEMPLATE, announced)) {
-            OnDisconnect();
+            stop(n);
             return;
         }
         if (RetFailed()) {
             ShowResult(CMD_READ_TEMPLATE);
             notSaved << n;
+            continue;
+        }
+        // The data phase may have left a size whose record the buffers cannot hold; such a
+        // record is not saved, as Save... refuses it after a single Read Template.
+        if (!IsHoldableTemplateSize(g_nTemplateSize)) {
+            notSaved << n;
+            --remaining;
             continue;
         }
         const std::size_t recordBytes = static_cast<std::size_t>(g_nTemplateSize) + 2;
@@ -167,8 +257,8 @@ void CKelvaneDlg::OnUploadAllTemplates()
             m_strResult += ProgressLine(n);
         ShowProgressNow(*this);
 
-        // Each file is put in place whole (temporary name, then rename); the flush to disk is
-        // done once for the folder at the end rather than twice per file.
+        // Each file is put in place whole, its bytes on disk before its name (temporary file,
+        // flushed, then renamed); the folder is flushed once at the end rather than per file.
         if (!WriteTemplateFile(BulkTemplateFileName(folder, n), m_TemplateData, recordBytes,
                                nullptr, FileFlush::Deferred))
             notSaved << n;
@@ -176,10 +266,7 @@ void CKelvaneDlg::OnUploadAllTemplates()
             saved << n;
         --remaining;
     }
-    if (!saved.isEmpty() && !FlushFolder(folder)) {
-        notSaved += saved; // written, but not known to have reached the disk
-        std::sort(notSaved.begin(), notSaved.end());
-    }
+    FlushSaved(folder, saved, notSaved);
 
     m_btnDisconnect.EnableWindow(true);
     MessageBeep(MB_ICONEXCLAMATION);
@@ -205,6 +292,12 @@ void CKelvaneDlg::OnDownloadAllTemplates()
         return;
     }
     const std::string folder = m_strTemplatePath.toLocal8Bit().toStdString();
+    const int recordBytes = g_nTemplateSize + 2;
+    QList<int> numbers;
+    if (!CheckDownloadFolder(folder, recordBytes, &numbers)) {
+        RestoreCommandPanel();
+        return;
+    }
     m_btnDisconnect.EnableWindow(false);
 
     BuildCommand(CMD_CLEAR_ALL_TEMPLATE);
@@ -218,19 +311,16 @@ void CKelvaneDlg::OnDownloadAllTemplates()
         return;
     }
 
-    const int recordBytes = g_nTemplateSize + 2;
     const int firstBytes = IsPlxModel() ? PLX_SLICE_BYTES : recordBytes;
     QList<int> notWritten;
 
-    for (int n = 1; n <= g_nMaxTemplateNo; ++n) {
+    for (int n : numbers) {
         std::size_t length = 0;
         const TemplateReadStatus status = ReadTemplateFile(BulkTemplateFileName(folder, n),
                                                            m_TemplateData, TEMPLATE_BUF_SIZE,
                                                            &length);
-        if (status == TemplateReadStatus::OpenFailed)
-            continue; // no file for this number
-        // A file that cannot fill the record would go out padded with stale bytes.
-        if (status == TemplateReadStatus::TooLong || length < static_cast<std::size_t>(recordBytes)) {
+        // Whole when looked at before the clear; one that fails now is named, never skipped.
+        if (status != TemplateReadStatus::Ok || length < static_cast<std::size_t>(recordBytes)) {
             notWritten << n;
             continue;
         }

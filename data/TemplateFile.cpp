@@ -41,22 +41,32 @@ int CloseFd(int fd)
 } // namespace
 
 TemplateReadStatus ReadTemplateFile(const std::string& path, std::uint8_t* buffer,
-                                    std::size_t capacity, std::size_t* pLength)
+                                    std::size_t capacity, std::size_t* pLength, int* pError)
 {
     *pLength = 0;
+    int ignored = 0;
+    int& error = pError ? *pError : ignored;
+    error = 0;
     // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever; only a regular file
     // is read (a device or a pipe is no template file, and a read from it may never end).
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return TemplateReadStatus::OpenFailed;
+    }
 
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
         CloseFd(fd);
         return TemplateReadStatus::OpenFailed;
     }
+    if (!S_ISREG(st.st_mode)) {
+        CloseFd(fd); // error stays 0: no regular file
+        return TemplateReadStatus::OpenFailed;
+    }
     // A regular file that cannot fit is refused before a byte of the buffer changes.
-    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > capacity) {
+    if (static_cast<std::uint64_t>(st.st_size) > capacity) {
         *pLength = static_cast<std::size_t>(st.st_size);
         CloseFd(fd);
         return TemplateReadStatus::TooLong;
@@ -68,6 +78,7 @@ TemplateReadStatus ReadTemplateFile(const std::string& path, std::uint8_t* buffe
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            error = errno;
             CloseFd(fd);
             return TemplateReadStatus::OpenFailed;
         }
@@ -104,6 +115,12 @@ bool WriteTemplateFile(const std::string& path, const std::uint8_t* data, std::s
     return ok;
 }
 
+bool PathIsTaken(const std::string& path)
+{
+    struct stat st{};
+    return ::lstat(path.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 bool FlushFolder(const std::string& folder)
 {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -130,11 +147,36 @@ CAtomicFileWriter::~CAtomicFileWriter()
 
 bool CAtomicFileWriter::Fail(const char* what, int err)
 {
+    return FailText(std::string(what) + ": " + ErrnoText(err));
+}
+
+bool CAtomicFileWriter::FailText(const std::string& text)
+{
     if (!m_failed) {
         m_failed = true;
-        m_error = std::string(what) + ": " + ErrnoText(err);
+        m_error = text;
     }
     return false;
+}
+
+bool CAtomicFileWriter::CheckTarget(struct stat* pTarget, bool* pExists)
+{
+    *pExists = false;
+    if (::lstat(m_path.c_str(), pTarget) != 0) {
+        // A missing name (or folder) is free; the create or the rename reports a missing folder.
+        if (errno == ENOENT)
+            return true;
+        return Fail("replace", errno);
+    }
+    *pExists = true;
+    if (S_ISREG(pTarget->st_mode))
+        return true;
+    const char* kind = S_ISLNK(pTarget->st_mode)   ? "a symbolic link"
+                       : S_ISDIR(pTarget->st_mode) ? "a folder"
+                       : S_ISFIFO(pTarget->st_mode) ? "a FIFO"
+                       : S_ISSOCK(pTarget->st_mode) ? "a socket"
+                                                    : "a device";
+    return FailText("replace: not a regular file (" + std::string(kind) + "): " + m_path);
 }
 
 bool CAtomicFileWriter::Open(const std::string& path)
@@ -147,17 +189,9 @@ bool CAtomicFileWriter::Open(const std::string& path)
         return Fail("open", ENOENT);
 
     struct stat st{};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode))
-        return Fail("open", EISDIR);
-
-    if (exists && !S_ISREG(st.st_mode)) {
-        // A device or a pipe cannot be swapped for a regular file: write into it.
-        m_fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (m_fd < 0)
-            return Fail("open", errno);
-        return true;
-    }
+    bool exists = false;
+    if (!CheckTarget(&st, &exists))
+        return false;
 
     static std::atomic<unsigned> s_counter{0};
     const std::string folder = FolderOf(path);
@@ -167,15 +201,21 @@ bool CAtomicFileWriter::Open(const std::string& path)
         std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(::getpid()),
                       s_counter.fetch_add(1));
         std::string temp = folder + "/." + base + suffix;
-        // 0666 before the umask, as a file created by an ordinary open would get.
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // A fresh file of our own: O_EXCL never opens what stands at the name, and a symbolic
+        // link placed there is not followed.
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
             return Fail("create", errno);
         }
-        if (exists)
-            ::fchmod(fd, st.st_mode & 07777); // keep the replaced file's permissions
+        if (exists) {
+            // The replaced file's owner keeps it (where allowed: root, or a group of ours), and
+            // its mode, set after the owner since a change of owner may clear set-id bits.
+            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
+                (void)::fchown(fd, st.st_uid, st.st_gid);
+            ::fchmod(fd, st.st_mode & 07777);
+        }
         m_fd = fd;
         m_tempPath = std::move(temp);
         return true;
@@ -211,30 +251,30 @@ bool CAtomicFileWriter::Commit()
         Abort();
         return false;
     }
-    if (!m_failed && m_flush == FileFlush::Immediate && ::fsync(m_fd) != 0) {
-        // Devices and pipes may not support flushing; their writes have already been checked.
-        if (!m_tempPath.empty() || (errno != EINVAL && errno != EROFS))
-            Fail("flush", errno);
-    }
+    // The bytes reach the disk before the name does, so that a crash leaves the old file or the
+    // whole new one under the name, never an empty one.
+    if (!m_failed && ::fsync(m_fd) != 0)
+        Fail("flush", errno);
     const int fd = m_fd;
     m_fd = -1;
     if (CloseFd(fd) != 0 && !m_failed)
         Fail("close", errno);
-    if (m_failed) {
+    // Something other than a regular file may have taken the name since Open.
+    struct stat st{};
+    bool exists = false;
+    if (m_failed || !CheckTarget(&st, &exists)) {
         Abort();
         return false;
     }
-    if (!m_tempPath.empty()) {
-        if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
-            Fail("rename", errno);
-            Abort();
-            return false;
-        }
-        m_tempPath.clear();
+    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        Fail("rename", errno);
+        Abort();
+        return false;
+    }
+    m_tempPath.clear();
+    if (m_flush == FileFlush::Immediate) {
         // Make the rename itself durable; a folder that cannot be flushed is not an error.
-        const int dir = m_flush == FileFlush::Immediate
-                            ? ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-                            : -1;
+        const int dir = ::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
             CloseFd(dir);

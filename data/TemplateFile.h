@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 
 enum class TemplateReadStatus
 {
@@ -23,14 +24,21 @@ enum class TemplateReadStatus
 
 // Reads the whole file at path into buffer (capacity bytes) from offset 0. Bytes of the buffer
 // beyond the file's length keep their values. *pLength receives the file's length (also for
-// TooLong, so the caller can name it).
+// TooLong, so the caller can name it). For OpenFailed, *pError (if given) receives the
+// system's reason (errno: ENOENT when nothing is there), or 0 when path is no regular file.
 TemplateReadStatus ReadTemplateFile(const std::string& path, std::uint8_t* buffer,
-                                    std::size_t capacity, std::size_t* pLength);
+                                    std::size_t capacity, std::size_t* pLength,
+                                    int* pError = nullptr);
+
+// Whether anything (a file, a folder, a FIFO, a dangling symbolic link) stands at path; true
+// also when that cannot be told (an I/O error), so that such a name is not taken as free.
+bool PathIsTaken(const std::string& path);
 
 // Writes count bytes as the whole content of path. On failure *pError (if given) holds the
-// system's reason and the target is left as it was.
-// Immediate: the file and its folder are flushed to disk before the call returns.
-// Deferred: the caller flushes the folder's file system once with FlushFolder after a batch.
+// reason and the target is left as it was.
+// Either way the file's bytes are flushed to disk before it is renamed into place.
+// Immediate: the folder is flushed too (the rename itself is on disk) before the call returns.
+// Deferred: the caller flushes the folder once with FlushFolder after a batch.
 enum class FileFlush { Immediate, Deferred };
 
 bool WriteTemplateFile(const std::string& path, const std::uint8_t* data, std::size_t count,
@@ -45,11 +53,14 @@ std::string BulkTemplateFileName(const std::string& folder, int n);
 
 // Writes one file in pieces and puts it in place only on Commit.
 //
-// A regular file (or a name that does not exist yet) is written to a temporary name in the same
-// folder and renamed over the target on Commit; the new file takes the mode of the one it
-// replaces, or the usual mode for a new file. A target that exists and is not a regular file
-// (a device such as /dev/full, a pipe) cannot be replaced; it is opened and written in place.
-// Dropping the writer without Commit removes the temporary file.
+// The bytes go to a new temporary file in the same folder (created exclusively, never through a
+// symbolic link), which Commit flushes to disk and renames over the target. The target itself
+// is never opened: only a free name or a regular file is replaced. Anything else at the name (a
+// FIFO, a device such as /dev/full, a folder, a symbolic link, which is not followed) is left
+// as it is and the write fails with "not a regular file"; the name is looked at on Open and
+// again just before the rename. A new file is readable by its owner only (0600: templates and
+// images are biometric data); a replaced file keeps its mode and, where the system allows, its
+// owner and group. Dropping the writer without Commit removes the temporary file.
 class CAtomicFileWriter
 {
 public:
@@ -60,7 +71,7 @@ public:
 
     bool Open(const std::string& path);
     bool Write(const void* data, std::size_t count); // all count bytes, or false
-    bool Commit(); // flush, close, rename; false when any step failed
+    bool Commit(); // flush, close, look at the name, rename; false when any step failed
     void SetFlush(FileFlush flush) { m_flush = flush; }
     void Abort();  // drops the temporary file; the target is untouched
 
@@ -69,9 +80,12 @@ public:
 
 private:
     bool Fail(const char* what, int err);
+    bool FailText(const std::string& text);
+    // False (failed) when something other than a regular file stands at m_path.
+    bool CheckTarget(struct stat* pTarget, bool* pExists);
 
     std::string m_path;
-    std::string m_tempPath; // empty when writing in place
+    std::string m_tempPath;
     int m_fd = -1;
     bool m_failed = false;
     FileFlush m_flush = FileFlush::Immediate;

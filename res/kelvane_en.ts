@@ -727,5 +727,33 @@
         <source>other users can write in its folder</source>
         <translation>other users can write in its folder</translation>
     </message>
+    <message id="IDS_920">
+        <source>The template file %s cannot be read (%s). Nothing was cleared.</source>
+        <translation>The template file %s cannot be read (%s). Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_921">
+        <source>The template file %s is %d bytes long; a template of this device takes at least %d and at most %d bytes. Nothing was cleared.</source>
+        <translation>The template file %s is %d bytes long; a template of this device takes at least %d and at most %d bytes. Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_922">
+        <source>The folder %s cannot be read (%s). Nothing was cleared.</source>
+        <translation>The folder %s cannot be read (%s). Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_923">
+        <source>not a regular file</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message id="IDS_924">
+        <source>Upload All Templates stopped at template %d: no valid answer from the module.</source>
+        <translation>Upload All Templates stopped at template %d: no valid answer from the module.</translation>
+    </message>
+    <message id="IDS_925">
+        <source>&#xd;&#xa;Templates saved : </source>
+        <translation>&#xd;&#xa;Templates saved : </translation>
+    </message>
+    <message id="IDS_926">
+        <source>&#xd;&#xa;No template was saved.</source>
+        <translation>&#xd;&#xa;No template was saved.</translation>
+    </message>
 </context>
 </TS>

@@ -727,5 +727,33 @@
         <source>other users can write in its folder</source>
         <translation>其他用户可以写入其所在文件夹</translation>
     </message>
+    <message id="IDS_920">
+        <source>The template file %s cannot be read (%s). Nothing was cleared.</source>
+        <translation>无法读取模板文件 %s（%s）。未清除任何模板。</translation>
+    </message>
+    <message id="IDS_921">
+        <source>The template file %s is %d bytes long; a template of this device takes at least %d and at most %d bytes. Nothing was cleared.</source>
+        <translation>模板文件 %s 长 %d 字节；此设备的模板至少 %d 字节，最多 %d 字节。未清除任何模板。</translation>
+    </message>
+    <message id="IDS_922">
+        <source>The folder %s cannot be read (%s). Nothing was cleared.</source>
+        <translation>无法读取文件夹 %s（%s）。未清除任何模板。</translation>
+    </message>
+    <message id="IDS_923">
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+    <message id="IDS_924">
+        <source>Upload All Templates stopped at template %d: no valid answer from the module.</source>
+        <translation>上传全部模板在模板 %d 处停止：模块没有有效的应答。</translation>
+    </message>
+    <message id="IDS_925">
+        <source>&#xd;&#xa;Templates saved : </source>
+        <translation>&#xd;&#xa;已保存的模板 : </translation>
+    </message>
+    <message id="IDS_926">
+        <source>&#xd;&#xa;No template was saved.</source>
+        <translation>&#xd;&#xa;没有保存任何模板。</translation>
+    </message>
 </context>
 </TS>

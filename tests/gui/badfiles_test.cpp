@@ -1,18 +1,22 @@
 // Bad files, through the dialog and the simulated module: template files that cannot serve as
 // a template (empty, short, longer than the buffers, a folder, a pipe nobody writes to, missing),
 // and places a file cannot be written to (a folder under a regular file, a full disk, a missing
-// folder). Each gives a clear message, sends nothing it should not, leaves the files and the
-// module as they were, and keeps the program usable.
+// folder, a FIFO or a symbolic link at the name). Each gives a clear message, sends nothing it
+// should not, leaves the files and the module as they were, and keeps the program usable.
 //
 // The tests run as root, for whom permission bits do not stop a read or a write: "unreadable"
 // is a folder or a FIFO in place of the file, "cannot be written" is a path below a regular file
-// (ENOTDIR for everyone), and a full disk is /dev/full.
+// (ENOTDIR for everyone), and a device such as /dev/full is refused as no regular file.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <sys/stat.h>
 #include <thread>
@@ -32,6 +36,8 @@ using namespace datatest;
 constexpr int IDC_FILE1 = 1002;
 constexpr int IDC_FILE2 = 1004;
 constexpr int IDC_SEND = 1009;
+constexpr int IDC_DISCONNECT = 1001;
+constexpr int IDC_COMMAND_LIST = 1042;
 
 constexpr int ROW_READ_TEMPLATE = 12;
 constexpr int ROW_WRITE_TEMPLATE = 13;
@@ -45,6 +51,10 @@ constexpr int IDS_SAVED = 106;         // "Success to save template file"
 constexpr int IDS_SAVE_FAILED = 107;   // "Fail to save template file"
 constexpr int IDS_IMAGE_RECEIVED = 141;
 constexpr int IDS_COMPLETED = 286;     // "Operations Completed!"
+constexpr int IDS_IMAGE_SAVE_FAILED = 907; // "Fail to save image file"
+constexpr int IDS_CANNOT_READ = 920;   // "The template file %s cannot be read (%s). ..."
+constexpr int IDS_BAD_SIZE = 921;      // "The template file %s is %d bytes long; ..."
+constexpr int IDS_NOT_REGULAR = 923;   // "not a regular file"
 
 const char* const TOO_SHORT_PREFIX = "The template file is too short";
 const char* const EMPTY_TEXT = "The template file is empty.";
@@ -259,28 +269,203 @@ TEST_F(BadFileTest, UploadIntoAFolderThatCannotBeWrittenNamesEveryTemplate)
     EXPECT_TRUE(g_Serial.IsOpen());
 }
 
-// Download All from a folder whose files are not all templates: only the whole ones go in, the
-// others are named, and no file changes.
-TEST_F(BadFileTest, DownloadSendsOnlyWholeTemplatesAndNamesTheOthers)
+// --- Destinations that are no regular file ----------------------------------------------------
+
+// A FIFO or a symbolic link where Save..., the bitmap save or Upload All is to put a file: the
+// file is reported as not saved, nothing is written into the FIFO or through the link (the
+// link's target keeps its content), the entry stays, no temporary is left, and the dialog does
+// not wait on the FIFO (a writer that did would be let go after 2 s and caught).
+struct DestinationCase
 {
+    const char* name;
+    enum Place { SaveTemplate, SaveBitmap, UploadAll } place;
+    bool fifo; // else a symbolic link to a regular file
+};
+
+void PrintTo(const DestinationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DestinationTest : public BadFileTest, public ::testing::WithParamInterface<DestinationCase>
+{
+};
+
+const DestinationCase DESTINATION_CASES[] = {
+    {"FifoAsSaveTarget", DestinationCase::SaveTemplate, true},
+    {"FifoAsBitmapTarget", DestinationCase::SaveBitmap, true},
+    {"FifoInUploadFolder", DestinationCase::UploadAll, true},
+    {"LinkAsSaveTarget", DestinationCase::SaveTemplate, false},
+    {"LinkAsBitmapTarget", DestinationCase::SaveBitmap, false},
+    {"LinkInUploadFolder", DestinationCase::UploadAll, false},
+};
+
+TEST_P(DestinationTest, IsReportedNotSavedAndLeftAsItWas)
+{
+    const DestinationCase& c = GetParam();
+    for (int slot : {1, 2})
+        ASSERT_TRUE(Sim().EnrollFinger(slot, slot));
+    const std::string path = m_dir / "0001.fpt";
+    const std::string target = m_dir / "target";
+    const auto old = Pattern(300, 5);
+    std::unique_ptr<FifoCatcher> fifo;
+    if (c.fifo) {
+        fifo = std::make_unique<FifoCatcher>(path);
+        ASSERT_TRUE(fifo->Made());
+    } else {
+        WriteAll(target, old);
+        ASSERT_EQ(::symlink("target", path.c_str()), 0);
+    }
+
+    std::vector<std::string> entries{"0001.fpt"};
+    switch (c.place) {
+    case DestinationCase::SaveTemplate:
+        ASSERT_TRUE(Send(ROW_READ_TEMPLATE, "1"));
+        Ui().Clear();
+        Ui().QueueSavePath(QString::fromStdString(path));
+        ASSERT_TRUE(Click(IDC_FILE1));
+        EXPECT_EQ(Ui().MessageTexts(), QStringList{LoadQString(IDS_SAVE_FAILED)});
+        break;
+    case DestinationCase::SaveBitmap:
+        Sim().SetImageSize(32, 16);
+        Ui().QueueSavePath(QString::fromStdString(path));
+        ASSERT_TRUE(Send(ROW_UP_IMAGE));
+        ASSERT_TRUE(WaitForCommandDone());
+        EXPECT_EQ(Ui().MessageTexts(), QStringList{LoadQString(IDS_IMAGE_SAVE_FAILED)});
+        EXPECT_TRUE(Ui().ModalDialogTitles().isEmpty()) << "no viewer for a file that was not written";
+        break;
+    case DestinationCase::UploadAll:
+        ASSERT_TRUE(SelectCommand(ROW_UPLOAD_ALL));
+        Ui().QueueFolder(QString::fromStdString(m_dir.Path()));
+        ASSERT_TRUE(Click(IDC_FILE1));
+        ASSERT_TRUE(Click(IDC_SEND));
+        EXPECT_TRUE(Result().endsWith(LoadQString(IDS_COMPLETED) + "\r\nTemplates not saved : 1"))
+            << Result().toStdString();
+        EXPECT_EQ(ReadAll(m_dir / "0002.fpt"), Sim().TemplateAt(2));
+        entries.push_back("0002.fpt");
+        break;
+    }
+
+    if (c.fifo) {
+        EXPECT_EQ(fifo->BytesWritten(), 0u);
+        EXPECT_TRUE(fifo->StillThere());
+    } else {
+        EXPECT_EQ(LinkTarget(path), "target");
+        EXPECT_EQ(ReadAll(target), old);
+        entries.push_back("target");
+    }
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(m_dir.Entries(), entries);
+    EXPECT_TRUE(IsUsable(IDC_COMMAND_LIST)); // (SEND waits for a row after Upload All)
+    EXPECT_TRUE(g_Serial.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, DestinationTest, ::testing::ValuesIn(DESTINATION_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Download All ----------------------------------------------------------------------------
+
+// Download All looks at every numbered file before it clears the module: one that cannot be
+// read or whose size this model cannot take stops it with a message naming the file. Nothing is
+// cleared or sent, the module keeps its templates, and no file changes.
+struct DownloadCase
+{
+    const char* name;
+    std::function<void(const std::string& path)> make; // what stands at 0002.fpt
+    // The message, given the file's path.
+    std::function<QString(const std::string& path)> message;
+};
+
+void PrintTo(const DownloadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DownloadCheckTest : public BadFileTest, public ::testing::WithParamInterface<DownloadCase>
+{
+};
+
+QString CannotRead(const std::string& path, const QString& reason)
+{
+    return FormatString(IDS_CANNOT_READ, path.c_str(), reason.toUtf8().constData());
+}
+
+QString BadSize(const std::string& path, int length)
+{
+    return FormatString(IDS_BAD_SIZE, path.c_str(), length, 498, 20480);
+}
+
+const DownloadCase DOWNLOAD_CASES[] = {
+    {"Empty", [](const std::string& p) { WriteAll(p, {}); },
+     [](const std::string& p) { return BadSize(p, 0); }},
+    {"OneByteShort", [](const std::string& p) { WriteAll(p, Pattern(497, 2)); },
+     [](const std::string& p) { return BadSize(p, 497); }},
+    {"LongerThanTheBuffer", [](const std::string& p) { WriteAll(p, Pattern(20481, 3)); },
+     [](const std::string& p) { return BadSize(p, 20481); }},
+    {"Folder", [](const std::string& p) { ::mkdir(p.c_str(), 0755); },
+     [](const std::string& p) { return CannotRead(p, LoadQString(IDS_NOT_REGULAR)); }},
+    {"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); },
+     [](const std::string& p) { return CannotRead(p, LoadQString(IDS_NOT_REGULAR)); }},
+    {"DanglingLink", [](const std::string& p) { ::symlink("gone.fpt", p.c_str()); },
+     [](const std::string& p) { return CannotRead(p, QString::fromLocal8Bit(std::strerror(ENOENT))); }},
+};
+
+TEST_P(DownloadCheckTest, StopsBeforeClearingAndNamesTheFile)
+{
+    const DownloadCase& c = GetParam();
+    for (int slot : {5, 7})
+        ASSERT_TRUE(Sim().EnrollFinger(slot, slot));
+    const auto five = Sim().TemplateAt(5), seven = Sim().TemplateAt(7);
     const auto good = Sim().FingerTemplate(6);
-    WriteAll(m_dir / "0001.fpt", {});
-    WriteAll(m_dir / "0002.fpt", Pattern(100, 2));
-    WriteAll(m_dir / "0003.fpt", Pattern(20481, 3));
-    ::mkdir((m_dir / "0004.fpt").c_str(), 0755);
-    WriteAll(m_dir / "0005.fpt", good);
+    WriteAll(m_dir / "0001.fpt", good);
+    WriteAll(m_dir / "0003.fpt", good);
+    const std::string path = m_dir / "0002.fpt";
+    c.make(path);
     ASSERT_TRUE(SelectCommand(ROW_DOWNLOAD_ALL));
     Ui().QueueFolder(QString::fromStdString(m_dir.Path()));
     ASSERT_TRUE(Click(IDC_FILE1));
+    Ui().Clear(); // the clearing warning
+    Sim().ClearPacketLog();
     ASSERT_TRUE(Click(IDC_SEND));
 
-    EXPECT_TRUE(Result().contains(LoadQString(IDS_COMPLETED))) << Result().toStdString();
-    EXPECT_TRUE(Result().endsWith("Templates not written : 1, 2, 3")) << Result().toStdString();
-    EXPECT_EQ(Sim().OccupiedSlots(), std::vector<int>{5});
-    EXPECT_EQ(Sim().TemplateAt(5), good);
-    EXPECT_EQ(ReadAll(m_dir / "0001.fpt").size(), 0u);
-    EXPECT_EQ(ReadAll(m_dir / "0002.fpt"), Pattern(100, 2));
-    EXPECT_EQ(ReadAll(m_dir / "0005.fpt"), good);
+    ASSERT_EQ(Ui().Messages().size(), 1u) << Ui().MessageTexts().join(" | ").toStdString();
+    EXPECT_EQ(Ui().Messages()[0].text, c.message(path));
+    EXPECT_TRUE(Ui().Messages()[0].text.contains(QString::fromStdString(path)));
+    EXPECT_EQ(Ui().Messages()[0].flags, MB_ICONWARNING);
+    EXPECT_TRUE(Sim().ReceivedPackets().empty()) << "nothing is cleared or written";
+    EXPECT_EQ(Sim().OccupiedSlots(), (std::vector<int>{5, 7}));
+    EXPECT_EQ(Sim().TemplateAt(5), five);
+    EXPECT_EQ(Sim().TemplateAt(7), seven);
+    EXPECT_EQ(ReadAll(m_dir / "0001.fpt"), good);
+    EXPECT_EQ(ReadAll(m_dir / "0003.fpt"), good);
+    EXPECT_TRUE(IsUsable(IDC_SEND));
+    EXPECT_TRUE(IsEnabled(IDC_DISCONNECT));
+    EXPECT_TRUE(g_Serial.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DownloadCheckTest, ::testing::ValuesIn(DOWNLOAD_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A folder that cannot be read (here: a regular file, or gone) is no empty folder: Download
+// All would clear the module and write nothing.
+TEST_F(BadFileTest, DownloadFromAFolderThatCannotBeReadClearsNothing)
+{
+    ASSERT_TRUE(Sim().EnrollFinger(4, 4));
+    WriteAll(m_dir / "plainfile", {1});
+    for (const std::string& folder : {m_dir / "plainfile", m_dir / "gone"}) {
+        ASSERT_TRUE(SelectCommand(ROW_DOWNLOAD_ALL));
+        Ui().QueueFolder(QString::fromStdString(folder));
+        ASSERT_TRUE(Click(IDC_FILE1));
+        Ui().Clear();
+        Sim().ClearPacketLog();
+        ASSERT_TRUE(Click(IDC_SEND));
+        ASSERT_EQ(Ui().Messages().size(), 1u) << folder;
+        EXPECT_TRUE(Ui().Messages()[0].text.contains(QString::fromStdString(folder)))
+            << Ui().Messages()[0].text.toStdString();
+        EXPECT_TRUE(Sim().ReceivedPackets().empty()) << folder;
+        EXPECT_EQ(Sim().OccupiedSlots(), std::vector<int>{4});
+        EXPECT_TRUE(IsUsable(IDC_SEND));
+    }
 }
 
 } // namespace

@@ -11,8 +11,11 @@
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
+#include "protocol/Exchange.h"
+#include "protocol/Globals.h"
 #include "support/DataTestFiles.h"
 #include "support/DialogFixture.h"
+#include "support/ScriptedPort.h"
 
 using namespace datatest;
 
@@ -217,13 +220,102 @@ TEST_F(BulkTransferTest, DownloadAllWithoutFolderClearsNothing)
     EXPECT_TRUE(IsEnabled(IDC_SEND));
 }
 
-TEST_F(BulkTransferTest, DownloadAllSkipsAndNamesAFileLongerThanTheBuffer)
+// A file longer than the buffer stops Download All before the module is cleared: the module
+// keeps what it holds, and the file is named.
+TEST_F(BulkTransferTest, DownloadAllRefusesAFileLongerThanTheBufferBeforeClearing)
 {
     ASSERT_TRUE(ConnectSimulator());
+    EnrollSlots({4});
+    const auto four = Sim().TemplateAt(4);
     WriteAll(m_dir / "0001.fpt", Sim().FingerTemplate(1));
     WriteAll(m_dir / "0002.fpt", Pattern(20481, 1));
     Choose(ROW_DOWNLOAD_ALL, m_dir.Path());
+    Ui().Clear();
     ASSERT_TRUE(Click(IDC_SEND));
-    EXPECT_EQ(Sim().OccupiedSlots(), std::vector<int>{1});
-    EXPECT_EQ(Dlg().m_strResult, Line(1) + LoadQString(286) + "\r\nTemplates not written : 2");
+    EXPECT_EQ(Ui().MessageTexts(),
+              QStringList{FormatString(921, (m_dir / "0002.fpt").c_str(), 20481, 498, 20480)});
+    EXPECT_TRUE(HostCommands(CMD_CLEAR_ALL_TEMPLATE).empty());
+    EXPECT_TRUE(HostCommands(CMD_WRITE_TEMPLATE).empty());
+    EXPECT_EQ(Sim().OccupiedSlots(), std::vector<int>{4});
+    EXPECT_EQ(Sim().TemplateAt(4), four);
+}
+
+// A file that was whole when Download All looked, but cannot be read once the module has been
+// cleared (here replaced by a folder while the module clears), is named under "Templates not
+// written"; the others go in.
+TEST_F(BulkTransferTest, DownloadAllNamesAFileThatFailsAfterTheClear)
+{
+    sim::ModuleOptions options;
+    options.logPackets = true; // the log line of the clear command is the moment to act
+    ASSERT_TRUE(StartSimulator(options));
+    const std::string second = m_dir / "0002.fpt";
+    Sim().SetLogSink([second](const std::string& line) {
+        // "host> 55 AA 06 01 ...": the host's Clear All Templates command.
+        if (line.rfind("host> 55 AA 06 01", 0) == 0) {
+            std::filesystem::remove(second);
+            std::filesystem::create_directory(second);
+        }
+    });
+    ASSERT_TRUE(ConnectSimulator());
+    const auto one = Sim().FingerTemplate(1), two = Sim().FingerTemplate(2), three = Sim().FingerTemplate(3);
+    WriteAll(m_dir / "0001.fpt", one);
+    WriteAll(second, two);
+    WriteAll(m_dir / "0003.fpt", three);
+    Choose(ROW_DOWNLOAD_ALL, m_dir.Path());
+    Ui().Clear();
+    ASSERT_TRUE(Click(IDC_SEND));
+    Sim().SetLogSink(nullptr);
+
+    EXPECT_EQ(HostCommands(CMD_CLEAR_ALL_TEMPLATE).size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_directory(second));
+    EXPECT_EQ(Sim().OccupiedSlots(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(Sim().TemplateAt(1), one);
+    EXPECT_EQ(Sim().TemplateAt(3), three);
+    EXPECT_EQ(Dlg().m_strResult, Line(1) + Line(3) + LoadQString(286) + "\r\nTemplates not written : 2");
+    EXPECT_TRUE(Ui().MessageTexts().isEmpty());
+}
+
+// A module that keeps sending template data until the record would be 20482 bytes (the size
+// grows by 2 for every packet that leaves it unfilled): Upload All saves no more than the
+// template buffer holds, and never claims a file it did not save. (Under the address sanitizer
+// a copy past the buffers would also be reported.)
+TEST_F(BulkTransferTest, UploadAllSavesNoRecordLongerThanTheBuffer)
+{
+    // 5 packets of 4094 template bytes and one of 10: 20480 bytes, while the size announced
+    // (20474 - 4) grows by 2 after each of the first five to 20480.
+    std::vector<std::uint8_t> sent;
+    ScriptedPort port;
+    port.Queue(SuccessAnswer(CMD_GET_ENROLL_COUNT, 1));
+    port.Queue(SuccessAnswer(CMD_GET_TEMPLATE_STATUS, 1));
+    port.Queue(SuccessAnswer(CMD_READ_TEMPLATE, 20474));
+    for (std::size_t bytes : {4094u, 4094u, 4094u, 4094u, 4094u, 10u}) {
+        const auto data = Pattern(bytes, static_cast<int>(sent.size()));
+        sent.insert(sent.end(), data.begin(), data.end());
+        std::vector<std::uint8_t> packet(8 + 2 + bytes + 2, 0);
+        SetWord(packet.data(), OFF_PREFIX, PREFIX_RCM_DATA);
+        SetWord(packet.data(), OFF_CMD, CMD_READ_TEMPLATE);
+        SetWord(packet.data(), OFF_LEN, static_cast<std::uint16_t>(bytes + 4));
+        SetWord(packet.data(), OFF_RET, 0);
+        SetWord(packet.data(), OFF_RESP_DAT, 1);
+        std::copy(data.begin(), data.end(), packet.begin() + 10);
+        port.Queue(Sealed(packet));
+    }
+    Dlg().m_strTemplatePath = QString::fromStdString(m_dir.Path());
+    SetExchangePort(&port);
+    Dlg().OnUploadAllTemplates();
+    SetExchangePort(nullptr);
+
+    const std::string file = m_dir / "0001.fpt";
+    if (std::filesystem::exists(file)) {
+        // Saved: at most the buffer, and only bytes the module sent.
+        const auto saved = ReadAll(file);
+        ASSERT_LE(saved.size(), TEMPLATE_BUF_SIZE);
+        EXPECT_TRUE(std::equal(saved.begin(), saved.end(), sent.begin()));
+    } else {
+        // Not saved: the user is told.
+        const QString told = Dlg().m_strResult + Ui().MessageTexts().join(" ");
+        EXPECT_TRUE(told.contains("Templates not saved : 1") || told.contains(FormatString(924, 1)))
+            << told.toStdString();
+    }
+    EXPECT_EQ(m_dir.Entries().size(), std::filesystem::exists(file) ? 1u : 0u) << "no temporary left";
 }

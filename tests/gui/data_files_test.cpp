@@ -5,7 +5,10 @@
 #include <QImage>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <ostream>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "data/BmpFile.h"
@@ -117,9 +120,9 @@ TEST(TemplateFileWrite, FailuresAreReportedAndTheOldFileSurvives)
     EXPECT_FALSE(WriteTemplateFile(dir / "plainfile/t.fpt", content.data(), content.size(), &error));
     EXPECT_FALSE(error.empty());
 
-    // A full device.
+    // A device (here a full one) is no file to replace: refused before a byte is written.
     EXPECT_FALSE(WriteTemplateFile("/dev/full", content.data(), content.size(), &error));
-    EXPECT_NE(error.find("write"), std::string::npos) << error;
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 
     // Disk full part-way through a regular file.
     const std::string path = dir / "old.fpt";
@@ -128,10 +131,181 @@ TEST(TemplateFileWrite, FailuresAreReportedAndTheOldFileSurvives)
     {
         FileSizeLimit limit(100);
         EXPECT_FALSE(WriteTemplateFile(path, content.data(), content.size(), &error));
+        EXPECT_NE(error.find("write"), std::string::npos) << error;
     }
     EXPECT_EQ(ReadAll(path), old);
     EXPECT_EQ(dir.Entries().size(), 2u); // plainfile and old.fpt, no temporary left
 }
+
+// Templates and fingerprint images are biometric data: a new file is for its owner only, even
+// under a umask that would let everyone read it; a replaced file keeps its mode and its owner.
+struct ModeCase
+{
+    const char* name;
+    bool (*write)(const std::string& path);
+};
+
+void PrintTo(const ModeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FileModeTest : public ::testing::TestWithParam<ModeCase>
+{
+protected:
+    void SetUp() override { m_oldMask = ::umask(0); }
+    void TearDown() override { ::umask(m_oldMask); }
+
+    mode_t m_oldMask = 022;
+};
+
+const ModeCase MODE_CASES[] = {
+    {"Template", [](const std::string& path) {
+         const auto content = Pattern(498, 1);
+         return WriteTemplateFile(path, content.data(), content.size());
+     }},
+    {"Bitmap", [](const std::string& path) {
+         const std::vector<std::uint8_t> pixels(8 * 4, 0x40);
+         return WriteBmpFile(path.c_str(), pixels.data(), 8, 4);
+     }},
+};
+
+TEST_P(FileModeTest, NewFileIsOwnerOnlyAndAReplacedFileKeepsModeAndOwner)
+{
+    TempDir dir;
+    const std::string fresh = dir / "new";
+    ASSERT_TRUE(GetParam().write(fresh));
+    struct stat st{};
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    const std::string replaced = dir / "old";
+    WriteAll(replaced, {1, 2, 3});
+    ASSERT_EQ(::chmod(replaced.c_str(), 0644), 0);
+    // Root may hand the file to another user; the rewrite gives it back to that user.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(replaced.c_str(), 4321, 4322), 0);
+    }
+    ASSERT_TRUE(GetParam().write(replaced));
+    ASSERT_EQ(::stat(replaced.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 3);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FileModeTest, ::testing::ValuesIn(MODE_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Only a regular file (or a free name) is replaced. A FIFO, a device, a folder or a symbolic
+// link at the name stays as it is, whether it was there before the write began or turned up
+// just before the file was to be put in place; nothing is written into it or through it, and
+// no temporary file is left.
+struct DestinationCase
+{
+    const char* name;
+    enum Kind { Fifo, Folder, LinkToFile, LinkToFifo, DanglingLink } kind;
+    bool beforeCommit; // made between Open and Commit instead of before Open
+};
+
+void PrintTo(const DestinationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NonRegularDestinationTest : public ::testing::TestWithParam<DestinationCase>
+{
+};
+
+const DestinationCase DESTINATION_CASES[] = {
+    {"Fifo", DestinationCase::Fifo, false},
+    {"Folder", DestinationCase::Folder, false},
+    {"LinkToFile", DestinationCase::LinkToFile, false},
+    {"LinkToFifo", DestinationCase::LinkToFifo, false},
+    {"DanglingLink", DestinationCase::DanglingLink, false},
+    {"FifoBeforeCommit", DestinationCase::Fifo, true},
+    {"LinkToFileBeforeCommit", DestinationCase::LinkToFile, true},
+};
+
+TEST_P(NonRegularDestinationTest, IsRefusedAndLeftAsItWas)
+{
+    const DestinationCase& c = GetParam();
+    TempDir dir;
+    const std::string path = dir / "t.fpt";
+    const std::string target = dir / "target";
+    const auto old = Pattern(300, 3);
+    std::unique_ptr<FifoCatcher> fifo;
+    auto make = [&] {
+        switch (c.kind) {
+        case DestinationCase::Fifo:
+            fifo = std::make_unique<FifoCatcher>(path);
+            break;
+        case DestinationCase::Folder:
+            fs::create_directory(path);
+            break;
+        case DestinationCase::LinkToFile:
+            WriteAll(target, old);
+            fs::create_symlink("target", path);
+            break;
+        case DestinationCase::LinkToFifo:
+            fifo = std::make_unique<FifoCatcher>(target);
+            fs::create_symlink("target", path);
+            break;
+        case DestinationCase::DanglingLink:
+            fs::create_symlink("target", path);
+            break;
+        }
+    };
+    const bool linkWithTarget =
+        c.kind == DestinationCase::LinkToFile || c.kind == DestinationCase::LinkToFifo;
+    const auto expectedEntries = linkWithTarget ? std::vector<std::string>{"t.fpt", "target"}
+                                                : std::vector<std::string>{"t.fpt"};
+
+    const auto content = Pattern(498, 4);
+    CAtomicFileWriter writer;
+    if (!c.beforeCommit)
+        make();
+    const bool opened = writer.Open(path);
+    if (c.beforeCommit) {
+        ASSERT_TRUE(opened) << writer.ErrorText();
+        ASSERT_TRUE(writer.Write(content.data(), content.size()));
+        make();
+    }
+    const bool committed = opened && writer.Write(content.data(), content.size()) && writer.Commit();
+    EXPECT_FALSE(committed);
+    EXPECT_NE(writer.ErrorText().find("not a regular file"), std::string::npos) << writer.ErrorText();
+
+    // The whole-file writers say the same.
+    if (!c.beforeCommit) {
+        std::string error;
+        EXPECT_FALSE(WriteTemplateFile(path, content.data(), content.size(), &error));
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+        const std::vector<std::uint8_t> pixels(16, 1);
+        EXPECT_FALSE(WriteBmpFile(path.c_str(), pixels.data(), 4, 4, &error));
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+
+    if (fifo) {
+        EXPECT_EQ(fifo->BytesWritten(), 0u);
+        EXPECT_TRUE(fifo->StillThere());
+    }
+    if (c.kind == DestinationCase::Folder) {
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(path)));
+    }
+    if (linkWithTarget || c.kind == DestinationCase::DanglingLink) {
+        EXPECT_EQ(LinkTarget(path), "target");
+    }
+    if (c.kind == DestinationCase::LinkToFile) {
+        EXPECT_EQ(ReadAll(target), old);
+    }
+    EXPECT_EQ(dir.Entries(), expectedEntries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NonRegularDestinationTest, ::testing::ValuesIn(DESTINATION_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TemplateFileName, FolderTakenLiterallyThenSlashAndFourDigits)
 {

@@ -1,10 +1,10 @@
 // Faults of the module during the bulk transfers, through the dialog and the simulated module.
 // Upload All Templates meets the fault in the second template it reads; Download All Templates
 // in the module's answer to the second template it writes. Both run on the dialog thread: a
-// packet that fails the check ends the transfer in a disconnect without a message box. Each
-// case: what is in the folder afterwards (the templates read before the fault, whole; an older
-// file of the faulted template untouched; no temporary file), what is in the module, and the
-// transfer completing once connected again.
+// packet that fails the check ends the transfer in a disconnect; Upload All then says where it
+// stopped and which templates it saved. Each case: what is in the folder afterwards (the
+// templates read before the fault, whole; an older file of the faulted template untouched; no
+// temporary file), what is in the module, and the transfer completing once connected again.
 #include "support/DataTestFiles.h"
 #include "support/FaultFixture.h"
 
@@ -16,6 +16,8 @@ using sim::FaultPhase;
 constexpr int ROW_UPLOAD_ALL = 35;
 constexpr int ROW_DOWNLOAD_ALL = 36;
 constexpr int IDS_COMPLETED = 286; // "Operations Completed!"
+constexpr int IDS_UPLOAD_STOPPED = 924; // "Upload All Templates stopped at template %d: ..."
+constexpr int IDS_SAVED_LIST = 925;     // "\r\nTemplates saved : "
 
 class BulkFaultTest : public FaultFixture, public ::testing::WithParamInterface<FaultCase>
 {
@@ -29,6 +31,28 @@ protected:
     }
 
     bool Completed() { return Result().contains(LoadQString(IDS_COMPLETED)); }
+
+    // ExpectOutcome for a transfer that reports where it stopped: the case's messages, then the
+    // report as a warning.
+    void ExpectOutcomeThenReport(const FaultCase& c, const QString& report)
+    {
+        QStringList expected;
+        for (int id : c.messages)
+            expected << LoadQString(id);
+        expected << report;
+        QStringList shown = Ui().MessageTexts();
+        if (c.kind == sim::FaultKind::ClosePty) {
+            // The read may or may not meet the hang-up before the half packet times out.
+            expected.removeAll(LoadQString(IDS_CHECK_CONNECTION));
+            shown.removeAll(LoadQString(IDS_CHECK_CONNECTION));
+        }
+        EXPECT_EQ(shown, expected);
+        if (!Ui().Messages().empty()) {
+            EXPECT_EQ(Ui().Messages().back().flags, MB_ICONWARNING);
+        }
+        EXPECT_EQ(Disconnected(), c.disconnect) << "result box: " << Result().toStdString();
+        EXPECT_EQ(Sim().FaultsFired(), 1) << "the fault did not hit the phase under test";
+    }
 
     datatest::TempDir m_dir;
 };
@@ -63,7 +87,7 @@ TEST_P(UploadFaultTest, FilesBeforeTheFaultAreWholeAndAnOlderFileStays)
         Arm(c.kind, FaultPhase::DataPacket, CMD_READ_TEMPLATE, 1);
     ASSERT_TRUE(Click(1009)); // runs on the dialog thread until the transfer ends
     ASSERT_TRUE(WaitSettled(c.waitMs + MARGIN_MS));
-    ExpectOutcome(c);
+    ExpectOutcomeThenReport(c, FormatString(IDS_UPLOAD_STOPPED, 2) + LoadQString(IDS_SAVED_LIST) + "1");
     EXPECT_FALSE(Completed());
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"0001.fpt", "0002.fpt"}));
     EXPECT_EQ(datatest::ReadAll(m_dir / "0001.fpt"), Sim().TemplateAt(1));
