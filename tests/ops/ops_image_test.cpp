@@ -1,0 +1,64 @@
+// Up Image on a session: the image arrives whole with its dimensions; one that cannot fit is
+// refused and the rest of it dropped.
+#include <gtest/gtest.h>
+
+#include "ops/Image.h"
+#include "protocol/Commands.h"
+#include "support/OpsModule.h"
+
+using namespace opstest;
+using ops::Outcome;
+
+TEST(OpsImage, ImageArrivesWholeWithItsDimensions)
+{
+    struct Size
+    {
+        int width, height;
+    };
+    for (const Size size : {Size{256, 288}, Size{250, 7}, Size{1, 1}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        OpsModule m("KT06");
+        ASSERT_TRUE(m.Connect());
+        m.module.SetImageSize(size.width, size.height);
+        const std::size_t total = static_cast<std::size_t>(size.width) * size.height;
+
+        int accepted = 0;
+        std::size_t packets = 0, last = 0;
+        ops::FingerImage image;
+        const ops::Answer answer = ops::UpImage(
+            m.session, &image,
+            [&](const ops::Answer& a) {
+                ++accepted;
+                EXPECT_EQ(a.wDat, size.width);
+                EXPECT_EQ(a.wDat2, size.height);
+                return true;
+            },
+            [&](std::size_t received, std::size_t of) {
+                ++packets;
+                last = received;
+                EXPECT_EQ(of, total);
+            });
+        ASSERT_EQ(answer.outcome, Outcome::Done) << answer.reason;
+        EXPECT_EQ(image.nWidth, size.width);
+        EXPECT_EQ(image.nHeight, size.height);
+        EXPECT_EQ(image.pixels, sim::SimulatedModule::FingerImage(1, size.width, size.height));
+        EXPECT_EQ(accepted, 1);
+        EXPECT_EQ(packets, (total + 497) / 498); // 498 pixels a packet
+        EXPECT_EQ(last, total);
+        EXPECT_TRUE(m.LineIsClean());
+    }
+}
+
+TEST(OpsImage, ImageLargerThanTheBufferIsRefusedAndDrained)
+{
+    OpsModule m("KT06");
+    ASSERT_TRUE(m.Connect());
+    m.module.SetImageSize(600, 401); // 240600 bytes
+    ops::FingerImage image;
+    const ops::Answer answer = ops::UpImage(m.session, &image, nullptr, nullptr);
+    EXPECT_EQ(answer.outcome, Outcome::Refused);
+    EXPECT_EQ(answer.wDat, RESULT_INVALID_PARAMETER);
+    EXPECT_EQ(image.nWidth, 0);
+    EXPECT_TRUE(image.pixels.empty());
+    EXPECT_TRUE(m.LineIsClean());
+}
