@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -129,8 +130,14 @@ TEST(SingleInstanceTest, ASecondCopyIsRefusedAndACrashedCopyDoesNotBlock)
     first.setProcessEnvironment(env);
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(WaitFor([&] { return QFileInfo::exists(folder.LockFile()); }, 15000))
-        << "the first copy never took the lock";
+    // Taken means written: the file exists a moment before its owner is in it.
+    const auto heldByFirst = [&] {
+        qint64 pid = 0;
+        QString host, app;
+        return QLockFile(folder.LockFile()).getLockInfo(&pid, &host, &app)
+               && pid == first.processId();
+    };
+    ASSERT_TRUE(WaitFor(heldByFirst, 15000)) << "the first copy never took the lock";
 
     {
         RecordingUserInterface ui;
