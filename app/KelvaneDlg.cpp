@@ -167,6 +167,9 @@ std::intptr_t CKelvaneDlg::DefWindowProc(unsigned message, std::uintptr_t wParam
         OnCommandDone(wParam != 0);
         break;
     case WM_SHOW_PROMPT:
+        // A prompt of a worker ended since (a disconnect) must not replace what came after it.
+        if (!AcceptPrompt(lParam))
+            break;
         if (!MessageText().isNull())
             m_strResult = MessageText();
         UpdateData(false);

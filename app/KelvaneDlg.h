@@ -189,6 +189,12 @@ public:
 
     // --- Worker threads (WorkerThreads.cpp) ---
     void StartWorker();
+    // A handler whose exchanges all wait on the worker, one step at a time: StartWorker, and
+    // the worker's WM_COMMAND_DONE goes to next (on the dialog thread) instead of the display.
+    using ResumeStep = void (CKelvaneDlg::*)(bool ok);
+    void StartWorkerStep(ResumeStep next);
+    // Enables FP CANCEL after delay, if the worker started last still waits for its answer then.
+    void EnableFpCancelLater(int delayMs);
     static unsigned CommandThread(CKelvaneDlg* dlg);
     void OnFpCancel();
     void StartCancelThread();
@@ -207,6 +213,13 @@ public:
     void OnGetFeatureData();
     void OnVerifyDownloadedFeature();
     void OnIdentifyDownloadedFeature();
+    // The rest of those three handlers, each resumed by the answer of the exchange the worker
+    // ran for the step before (StartWorkerStep); ok as the worker's WM_COMMAND_DONE says.
+    void OnFeatureDataAnnounced(bool ok);
+    void OnVerifyDownloadedAccepted(bool ok);
+    void OnIdentifyDownloadedAccepted(bool ok);
+    void OnIdentifyDownloadedFirstSent(bool ok);
+    void OnIdentifyDownloadedSecondSent(bool ok);
 
     // --- Fingerprint image (data/UpImage.cpp) ---
     void OnUpImage();
@@ -228,7 +241,9 @@ public:
     // --- Worker state (WorkerThreads.cpp owns these) ---
     // Workers (CommandThread, UpImageThread) are started only through StartWorkerThread and post
     // their end only through PostCommandDone; a worker ended by EndWorker posts nothing, and a
-    // WM_COMMAND_DONE it posted before is ignored when it arrives.
+    // WM_COMMAND_DONE or WM_SHOW_PROMPT it posted before is ignored when it arrives. One worker
+    // at a time: a handler that needs several exchanges starts the next worker from the step
+    // that the previous one's WM_COMMAND_DONE resumes (StartWorkerStep).
 
     // Dialog thread: waits for the previous worker (which has posted its end) and starts threadFn
     // as the one worker; false when the thread cannot be created.
@@ -236,8 +251,13 @@ public:
     // Worker thread: posts WM_COMMAND_DONE (wParam ok) unless EndWorker is ending the worker;
     // returns false when nothing was posted.
     bool PostCommandDone(bool ok);
-    // Worker thread: posts WM_SHOW_PROMPT carrying text, unless EndWorker is ending the worker.
+    // Worker thread: posts WM_SHOW_PROMPT carrying text (and the worker's generation in lParam),
+    // unless EndWorker is ending the worker.
     bool PostPrompt(const QString& text);
+    // Dialog thread: whether a WM_SHOW_PROMPT with this lParam is shown. A worker's prompt is
+    // dropped once EndWorker has ended that worker (a disconnect, a closed dialog); lParam 0
+    // (not a worker's) is always shown.
+    bool AcceptPrompt(std::intptr_t generation) const;
     // Worker thread: true once EndWorker has begun ending the worker (stop, post nothing).
     bool IsWorkerAborted() const;
 
@@ -260,6 +280,7 @@ private:
     bool m_bWorkerRunning = false;   // the worker thread has not returned yet
     bool m_bCancelStop = false;      // EndWorker is ending the cancel thread: no read, no post
     unsigned m_nDonePosted = 0;      // WM_COMMAND_DONE posted by workers so far
+    unsigned m_nWorkerGeneration = 0; // counts workers started; the running one's number
     bool m_bCancelRunning = false;   // the cancel thread has not returned yet
     bool m_bCancelWritten = false;   // the cancel thread is past writing its packet
     unsigned m_nCancelDoneGeneration = 0; // the outcome below belongs to this cancel
@@ -273,6 +294,8 @@ private:
     bool m_bWorkerBusy = false;      // a worker runs and its WM_COMMAND_DONE has not arrived
     bool m_bCancelInFlight = false;  // a cancel's answer is awaited: SEND waits for it
     unsigned m_nCancelGeneration = 0;
+    unsigned m_nEndedGeneration = 0; // workers up to this number have been ended by EndWorker
+    ResumeStep m_pResumeStep = nullptr; // the handler step the running worker's answer resumes
 
     // Read by the cancel thread: the running command ended without finishing (unsupported,
     // failed, or its worker ended), so m_bCmdDone will not become true for it.

@@ -2,6 +2,7 @@
 // standing in g_PacketBuf. Dialog thread only; when they run, no worker owns g_PacketBuf.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "app/KelvaneDlg.h"
 #include "platform/StringTable.h"
@@ -80,6 +81,12 @@ void CKelvaneDlg::OnCommandDone(bool ok)
     if (!AcceptCommandDone())
         return; // posted by a worker that a disconnect has ended since
 
+    if (m_pResumeStep) {
+        // One exchange of a handler that runs in steps: the handler judges it and goes on.
+        const ResumeStep step = std::exchange(m_pResumeStep, nullptr);
+        (this->*step)(ok);
+        return;
+    }
     if (GetWord(g_PacketBuf, OFF_CMD) == CMD_UNSUPPORTED) {
         AfxMessageBox(LoadQString(287), MB_ICONWARNING);
         m_btnDisconnect.EnableWindow(true);
@@ -277,11 +284,12 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
             dump(DumpSizeByKind());
             m_btnFpCancel.EnableWindow(false);
             if (bSuccess && (wDat & 0xFF) == PROGRESS_DOWNLOADED) {
-                // The features arrived; the handler goes on and asks for the finger.
+                // The features arrived and the module waits for the finger; its verdict is
+                // awaited below, as a further answer of the command.
                 MessageBeep(BEEP_SUCCESS);
                 m_strResult = LoadQString(169);
                 UpdateData(false);
-                return;
+                break;
             }
             m_btnDisconnect.EnableWindow(true);
             if (bSuccess) {
@@ -356,6 +364,8 @@ bool CKelvaneDlg::WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::
     case CMD_IDENTIFY:
     case CMD_ENROLL_ONE_TIME:
         return bSuccess && wDat == PROGRESS_RELEASE_FINGER;
+    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+        return bSuccess && (wDat & 0xFF) == PROGRESS_DOWNLOADED;
     default:
         return false;
     }

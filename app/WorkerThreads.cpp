@@ -3,14 +3,20 @@
 // Hand-overs:
 // - g_PacketBuf and m_wCurCmd belong to the worker from its start until its WM_COMMAND_DONE
 //   arrives on the dialog thread (the post goes through Qt's event queue, which orders them).
+// - Every wait for the module happens on a worker, so the window stays responsive even without
+//   a finger time-out. A handler with several exchanges runs them as steps: each worker's
+//   WM_COMMAND_DONE resumes the handler's next step on the dialog thread, which may start the
+//   next worker (StartWorkerStep).
 // - A worker is never killed. EndWorker marks it aborted, answers any prompt it waits for,
-//   wakes its port call and joins it. An aborted worker posts nothing, and a WM_COMMAND_DONE it
-//   posted before the abort is recognised on arrival and dropped (AcceptCommandDone).
+//   wakes its port call and joins it. An aborted worker posts nothing, and a WM_COMMAND_DONE or
+//   WM_SHOW_PROMPT it posted before the abort is recognised on arrival and dropped
+//   (AcceptCommandDone, AcceptPrompt); the step it would have resumed is forgotten.
 // - The cancel thread writes from g_CancelPacketBuf while a worker reads, waits until the
 //   running command has finished, reads the cancel's answer and hands its text over under
 //   m_workerMutex with a queued call; the dialog thread shows it and enables SEND. EndWorker
 //   also ends a cancel thread, which then neither reads nor touches the dialog.
 #include <QMetaObject>
+#include <QTimer>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -49,6 +55,32 @@ void CKelvaneDlg::StartWorker()
     }
 }
 
+void CKelvaneDlg::StartWorkerStep(ResumeStep next)
+{
+    // Cleared again by EndWorker when the worker cannot start (StartWorker disconnects).
+    m_pResumeStep = next;
+    StartWorker();
+}
+
+void CKelvaneDlg::EnableFpCancelLater(int delayMs)
+{
+    unsigned generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_workerMutex);
+        generation = m_nWorkerGeneration;
+    }
+    QTimer::singleShot(delayMs, this, [this, generation] {
+        // The answer may have come, or the worker been ended, meanwhile.
+        unsigned current = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_workerMutex);
+            current = m_nWorkerGeneration;
+        }
+        if (m_bWorkerBusy && current == generation)
+            m_btnFpCancel.EnableWindow(true);
+    });
+}
+
 bool CKelvaneDlg::StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*))
 {
     // Only one worker at a time: the previous one has posted its WM_COMMAND_DONE (that is what
@@ -59,6 +91,7 @@ bool CKelvaneDlg::StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*))
         std::lock_guard<std::mutex> lock(m_workerMutex);
         m_bWorkerAbort = false;
         m_bWorkerRunning = true;
+        ++m_nWorkerGeneration;
     }
     m_bCmdAbandoned = false;
     // The LED button must not start a second exchange while this one runs.
@@ -94,6 +127,8 @@ unsigned CKelvaneDlg::CommandThread(CKelvaneDlg* dlg)
         // A response left by an exchange the handler ran itself, or a cleared buffer: receive only.
         if (code == CMD_GET_FEATURE_DATA_OF_CAPTURED_FP)
             ok = ReceiveData(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, g_nTemplateSize + 2);
+        else if (code == CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP)
+            ok = ReceiveDataAck(code); // the verdict after "downloaded" is a response data packet
         else
             ok = ReceiveAck(code);
         break;
@@ -117,8 +152,15 @@ bool CKelvaneDlg::PostPrompt(const QString& text)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    PostMessage(WM_SHOW_PROMPT, 0, 0, text);
+    PostMessage(WM_SHOW_PROMPT, 0, static_cast<std::intptr_t>(m_nWorkerGeneration), text);
     return true;
+}
+
+bool CKelvaneDlg::AcceptPrompt(std::intptr_t generation) const
+{
+    // Workers are numbered from 1; EndWorker runs on this thread, so a prompt arriving after it
+    // sees the number it recorded.
+    return generation == 0 || generation > static_cast<std::intptr_t>(m_nEndedGeneration);
 }
 
 bool CKelvaneDlg::IsWorkerAborted() const
@@ -179,7 +221,9 @@ void CKelvaneDlg::EndWorker()
     {
         std::lock_guard<std::mutex> lock(m_workerMutex);
         posted = m_nDonePosted;
+        m_nEndedGeneration = m_nWorkerGeneration;
     }
+    m_pResumeStep = nullptr;
     m_nDoneStale = posted > m_nDoneDelivered ? posted - m_nDoneDelivered : 0;
     if (m_bWorkerBusy || !m_bCmdDone)
         m_bCmdAbandoned = true;

@@ -2,11 +2,9 @@
 // phase: Read Template, Write Template, Get Enroll Data, Get Feature Data of Captured FP, Verify
 // and Identify Downloaded Feature with Captured FP; the two file buttons beside the path boxes.
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "app/KelvaneDlg.h"
 #include "data/LineDrain.h"
@@ -263,14 +261,15 @@ bool CKelvaneDlg::LoadSecondTemplateFile()
     return true;
 }
 
-// The command phase of the receiving handlers: sends the command packet standing in
-// g_PacketBuf and sets g_nTemplateSize from the answer (its first DAT word less the RET and
-// template-number words of the data packets to come; always 496 for a KT63A's Read Template).
-// Returns that DAT word, or -1 when the handler must stop: the link failed (the connection is
-// closed), or the module refused or announced a size the buffers cannot hold (both shown).
-static int SendForTemplateSize(CKelvaneDlg& dlg, std::uint16_t code)
+// The command phase of the receiving handlers, once its answer stands in g_PacketBuf (sent
+// is what the exchange returned): sets g_nTemplateSize from the answer (its first DAT word less
+// the RET and template-number words of the data packets to come; always 496 for a KT63A's Read
+// Template). Returns that DAT word, or -1 when the handler must stop: the link failed (the
+// connection is closed), or the module refused or announced a size the buffers cannot hold
+// (both shown).
+static int TakeTemplateSize(CKelvaneDlg& dlg, std::uint16_t code, bool sent)
 {
-    if (!SendCommand(code)) {
+    if (!sent) {
         dlg.OnDisconnect();
         return -1;
     }
@@ -289,6 +288,29 @@ static int SendForTemplateSize(CKelvaneDlg& dlg, std::uint16_t code)
     }
     g_nTemplateSize = size;
     return announced;
+}
+
+// The same, sending the command packet standing in g_PacketBuf on this thread.
+static int SendForTemplateSize(CKelvaneDlg& dlg, std::uint16_t code)
+{
+    const bool sent = SendCommand(code);
+    return TakeTemplateSize(dlg, code, sent);
+}
+
+// A handler step resumed by the answer to a packet it sent (ok: the exchange passed): false
+// when the handler stops here, the connection closed after a failed exchange, or a refusal
+// shown.
+static bool AnswerAccepted(CKelvaneDlg& dlg, std::uint16_t code, bool ok)
+{
+    if (!ok) {
+        dlg.OnDisconnect();
+        return false;
+    }
+    if (GetWord(g_PacketBuf, OFF_RET) != 0) {
+        dlg.ShowResult(code);
+        return false;
+    }
+    return true;
 }
 
 // --- Read Template ----------------------------------------------------------------------------
@@ -404,6 +426,8 @@ void CKelvaneDlg::OnGetEnrollData()
 }
 
 // --- Get Feature Data of Captured FP ----------------------------------------------------------
+// The first answer comes only once a finger has been captured, and the data phase follows it:
+// both are awaited on the worker.
 
 void CKelvaneDlg::OnGetFeatureData()
 {
@@ -419,10 +443,15 @@ void CKelvaneDlg::OnGetFeatureData()
     Invalidate();
 
     m_wCurCmd = CMD_GET_FEATURE_DATA_OF_CAPTURED_FP;
-    if (SendForTemplateSize(*this, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP) < 0)
+    StartWorkerStep(&CKelvaneDlg::OnFeatureDataAnnounced);
+}
+
+void CKelvaneDlg::OnFeatureDataAnnounced(bool ok)
+{
+    if (TakeTemplateSize(*this, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, ok) < 0)
         return;
     // The response stays in g_PacketBuf: the worker sees no packet to send and receives the
-    // data phase, then posts WM_COMMAND_DONE.
+    // data phase, then posts WM_COMMAND_DONE for the display.
     StartWorker();
 }
 
@@ -455,21 +484,21 @@ void CKelvaneDlg::OnVerifyDownloadedFeature()
     AddCheckSum(true);
     ShowCommandPacket();
     m_wCurCmd = code;
+    StartWorkerStep(&CKelvaneDlg::OnVerifyDownloadedAccepted);
+}
 
-    if (!SendCommand(code)) {
-        OnDisconnect();
+void CKelvaneDlg::OnVerifyDownloadedAccepted(bool ok)
+{
+    constexpr std::uint16_t code = CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
+    if (!AnswerAccepted(*this, code, ok))
         return;
-    }
-    if (GetWord(g_PacketBuf, OFF_RET) != 0) {
-        ShowResult(code);
-        return;
-    }
     m_strResult = LoadQString(113);
     UpdateData(false);
     Invalidate();
     m_btnFile1.EnableWindow(false);
 
     // The record alone, no template number in front.
+    const int recordBytes = g_nTemplateSize + 2;
     BuildRecordDataPacket(code, m_TemplateData, recordBytes, false, 0);
     const int len = GetWord(g_PacketBuf, OFF_LEN);
     ShowCommandPacket();
@@ -479,13 +508,15 @@ void CKelvaneDlg::OnVerifyDownloadedFeature()
     Invalidate();
 
     std::memcpy(g_TemplateBuf, m_TemplateData, static_cast<std::size_t>(recordBytes));
-    // The worker sends the data packet and waits for the finger's verdict.
+    // The worker sends the data packet and waits for the finger's verdict. FP CANCEL comes a
+    // moment later, so that the data packet is on its way before a cancel can be sent.
     StartWorker();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    m_btnFpCancel.EnableWindow(true);
+    EnableFpCancelLater(200);
 }
 
 // --- Identify Downloaded Feature with Captured FP ---------------------------------------------
+// Every answer may wait for the finger: the command and both data packets go out on the
+// worker, one step each, and after "downloaded" the display waits there for the verdict.
 
 void CKelvaneDlg::OnIdentifyDownloadedFeature()
 {
@@ -508,54 +539,61 @@ void CKelvaneDlg::OnIdentifyDownloadedFeature()
     m_btnFile1.EnableWindow(false);
     m_btnFile2.EnableWindow(false);
 
-    const int recordBytes = g_nTemplateSize + 2;
     InitPacket(code, true);
     SetWord(g_PacketBuf, OFF_LEN, 2);
-    SetWord(g_PacketBuf, OFF_DAT, static_cast<std::uint16_t>(recordBytes));
+    SetWord(g_PacketBuf, OFF_DAT, static_cast<std::uint16_t>(g_nTemplateSize + 2));
     AddCheckSum(true);
     ShowCommandPacket();
     m_wCurCmd = code;
+    StartWorkerStep(&CKelvaneDlg::OnIdentifyDownloadedAccepted);
+}
 
-    if (!SendCommand(code)) {
-        OnDisconnect();
+void CKelvaneDlg::OnIdentifyDownloadedAccepted(bool ok)
+{
+    constexpr std::uint16_t code = CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
+    if (!AnswerAccepted(*this, code, ok))
         return;
-    }
-    if (GetWord(g_PacketBuf, OFF_RET) != 0) {
-        ShowResult(code);
-        return;
-    }
     m_strResult = LoadQString(113);
     UpdateData(false);
     Invalidate();
 
     // First record, index 1.
+    const int recordBytes = g_nTemplateSize + 2;
     BuildRecordDataPacket(code, m_TemplateData, recordBytes, true, 1);
-    int len = GetWord(g_PacketBuf, OFF_LEN);
+    const int len = GetWord(g_PacketBuf, OFF_LEN);
     ShowCommandPacket();
     m_strCmdCks = QString::asprintf("%04X", GetWord(g_PacketBuf, OFF_DAT + len));
     m_strCmdPacket = HexDump(g_PacketBuf, len + 8);
     UpdateData(false);
     Invalidate();
     std::memcpy(g_TemplateBuf, m_TemplateData, static_cast<std::size_t>(recordBytes));
-    if (!SendDataPacket(code)) {
-        OnDisconnect();
+    StartWorkerStep(&CKelvaneDlg::OnIdentifyDownloadedFirstSent);
+}
+
+void CKelvaneDlg::OnIdentifyDownloadedFirstSent(bool ok)
+{
+    constexpr std::uint16_t code = CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
+    if (!AnswerAccepted(*this, code, ok))
         return;
-    }
-    if (GetWord(g_PacketBuf, OFF_RET) != 0) {
-        ShowResult(code);
-        return;
-    }
 
     // Second record, index 2.
+    const int recordBytes = g_nTemplateSize + 2;
     BuildRecordDataPacket(code, m_TemplateData2, recordBytes, true, 2);
     UpdateData(false);
     std::memcpy(g_TemplateBuf, m_TemplateData2, static_cast<std::size_t>(recordBytes));
-    if (!SendDataPacket(code)) {
+    StartWorkerStep(&CKelvaneDlg::OnIdentifyDownloadedSecondSent);
+}
+
+void CKelvaneDlg::OnIdentifyDownloadedSecondSent(bool ok)
+{
+    constexpr std::uint16_t code = CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
+    if (!ok) {
         OnDisconnect();
         return;
     }
-    const bool ok = GetWord(g_PacketBuf, OFF_RET) == 0;
+    // The verdict finishes the command; "downloaded" has the display wait for the verdict.
+    const bool accepted = GetWord(g_PacketBuf, OFF_RET) == 0;
     ShowResult(code);
-    if (ok)
+    if (accepted)
         m_btnFpCancel.EnableWindow(true);
 }

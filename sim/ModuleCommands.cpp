@@ -915,7 +915,8 @@ void SimulatedModule::Impl::IdentifyDownloaded(std::size_t announced)
             return;
     }
     // With a finger already on the sensor the answer is the identification itself; otherwise
-    // the features are kept and the module reports that they arrived.
+    // the module reports that the features arrived, waits for a finger under the finger
+    // time-out and then answers with the identification.
     int finger = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -924,8 +925,23 @@ void SimulatedModule::Impl::IdentifyDownloaded(std::size_t announced)
         placedFinger = 0;
     }
     if (finger == 0) {
-        ReplyData(code, true, PROGRESS_DOWNLOADED);
-        return;
+        if (!ReplyData(code, true, PROGRESS_DOWNLOADED))
+            return;
+        switch (CaptureFinger(&finger)) {
+        case Capture::Stopped:
+            return;
+        case Capture::Cancelled:
+            ReplyCancelledData(); // the wait ends under the cancel's code, as for Verify
+            return;
+        case Capture::TimeOut:
+            ReplyData(code, false, RESULT_TIME_OUT);
+            return;
+        case Capture::BadQuality:
+            ReplyData(code, false, RESULT_BAD_QUALITY);
+            return;
+        case Capture::Finger:
+            break;
+        }
     }
     for (std::size_t i = 0; i < features.size(); ++i) {
         if (TemplateFinger(features[i]) == finger) {

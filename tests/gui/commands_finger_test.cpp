@@ -87,8 +87,9 @@ TEST_F(FingerCommandTest, BadQualityImageIsReportedAndTheEnrolmentWaitsForTheNex
     for (int capture = 0; capture < 3; ++capture) {
         ASSERT_TRUE(Sim().WaitForFingerWait(5000));
         Sim().PlaceFinger(2);
-        if (capture < 2)
+        if (capture < 2) {
             ASSERT_TRUE(WaitUntil([&] { return Sim().FingerPresent() == false; }));
+        }
     }
     ASSERT_TRUE(WaitForCommandDone());
     EXPECT_EQ(Result(), "Result : Success\r\nTemplate No : 9");
@@ -256,6 +257,25 @@ TEST_F(FingerCommandTest, DisconnectWhileAnAnswerIsStillOnItsWayDropsThatAnswer)
     EXPECT_EQ(Traces().size(), tracesBefore);
     EXPECT_FALSE(IsEnabled(1009));
     EXPECT_TRUE(Ui().Beeps().empty());
+}
+
+TEST_F(FingerCommandTest, APromptQueuedBeforeADisconnectDoesNotOverwriteItsText)
+{
+    // The Up Image worker puts "Input your finger" in the queue before it sends; the user
+    // disconnects before the dialog thread gets to it.
+    ASSERT_TRUE(ConnectWaitingModule());
+    ASSERT_TRUE(Send(34));
+    ASSERT_TRUE(Sim().WaitForFingerWait(5000)); // the prompt was posted before the command
+    Dlg().OnDisconnect();
+    EXPECT_EQ(Result(), "Device was disconnected.");
+    Settle();
+    EXPECT_EQ(Result(), "Device was disconnected.");
+    EXPECT_EQ(Dlg().m_strResult, "Device was disconnected.");
+
+    // A worker of the next connection (on a fresh module) still has its prompts shown.
+    ASSERT_TRUE(ConnectWaitingModule());
+    ASSERT_TRUE(Send(34));
+    ASSERT_TRUE(WaitForPrompt("Input your finger"));
 }
 
 TEST_F(FingerCommandTest, ClosingTheDialogWhileAFingerCommandWaitsSendsTheCancelFirst)

@@ -364,6 +364,7 @@ TEST_F(TemplateTransferTest, IdentifyDownloadedFeatureSendsBothFilesByIndex)
     ASSERT_TRUE(ChooseFile(IDC_FILE2, second));
     Sim().PlaceFinger(1);
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
 
     EXPECT_EQ(Dlg().m_strResult, LoadQString(170));
     const auto data = HostPackets(CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, PREFIX_CMD_DATA);

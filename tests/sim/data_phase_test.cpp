@@ -237,7 +237,8 @@ TEST_P(SimDataPhase, DownloadedFeaturesOrUnsupportedOnPlx)
     }
 
     // Identify: two data packets, each answered; the second by 0xA1, or by the verdict when a
-    // finger already lies on the sensor.
+    // finger already lies on the sensor. After 0xA1 the verdict follows the next capture (the
+    // automatic finger 6, the first feature).
     auto sendFeature = [&](std::uint16_t index, const std::vector<std::uint8_t>& record) {
         InitPacket(CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, false);
         SetWord(g_PacketBuf, OFF_LEN, static_cast<std::uint16_t>(Record() + 2));
@@ -257,6 +258,10 @@ TEST_P(SimDataPhase, DownloadedFeaturesOrUnsupportedOnPlx)
             host.module.PlaceFinger(5);
         ASSERT_TRUE(sendFeature(2, mine));
         EXPECT_EQ(SimHost::Current(), fingerOnSensor ? Ok(2) : Ok(PROGRESS_DOWNLOADED));
+        if (!fingerOnSensor) {
+            ASSERT_TRUE(ReceiveDataAck(CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP));
+            EXPECT_EQ(SimHost::Current(), Ok(1));
+        }
     }
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
 }
