@@ -1,9 +1,10 @@
 #include "ops/Bulk.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <numeric>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "data/TemplateFile.h"
@@ -20,10 +21,10 @@ namespace ops {
 
 namespace {
 
-constexpr int IDS_OPEN_TEMPLATE_FAILED = 136;
 constexpr int IDS_TEMPLATE_FILE_TOO_LONG = 904;
 constexpr int IDS_TEMPLATE_FILE_EMPTY = 905;
 constexpr int IDS_TEMPLATE_FILE_TOO_SHORT = 906;
+constexpr int IDS_NOT_REGULAR_FILE = 923;
 
 bool StopRequested(const std::atomic<bool>* stop)
 {
@@ -64,19 +65,43 @@ std::string RefusalReason(const Answer& answer)
     return text;
 }
 
-} // namespace
+// The files saved are on disk once the folder is: when flushing it fails, they count as not
+// saved.
+void FlushSaved(const std::string& folder, BulkResult& result)
+{
+    if (result.moved.empty() || FlushFolder(folder))
+        return;
+    const std::string reason = SystemReason(errno);
+    for (int n : result.moved)
+        NotMoved(result, n, reason);
+    result.moved.clear();
+    // Back into template order, each number with its reason.
+    std::vector<std::size_t> order(result.notMoved.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return result.notMoved[a] < result.notMoved[b]; });
+    std::vector<int> numbers;
+    std::vector<std::string> reasons;
+    for (std::size_t i : order) {
+        numbers.push_back(result.notMoved[i]);
+        reasons.push_back(std::move(result.notMovedReason[i]));
+    }
+    result.notMoved = std::move(numbers);
+    result.notMovedReason = std::move(reasons);
+}
 
 // --- Upload All ---------------------------------------------------------------------------------
 
-BulkResult UploadAll(ModuleSession& session, const std::string& folderText,
-                     const BulkCallback& onStep, const std::atomic<bool>* stop)
+// Upload All without the final flush of the folder.
+BulkResult UploadInto(ModuleSession& session, const std::string& folder,
+                      const BulkCallback& onStep, const std::atomic<bool>* stop)
 {
     BulkResult result;
-    const std::string folder = folderText.empty() ? std::string(".") : folderText;
 
     const Answer count = RunCommand(session, CMD_GET_ENROLL_COUNT, {}, nullptr);
     if (!count.Ok())
         return EndOn(result, count, 0);
+    result.answer = count;
     int remaining = count.wDat;
     BulkStep step;
     step.nTotal = remaining;
@@ -101,11 +126,12 @@ BulkResult UploadAll(ModuleSession& session, const std::string& folderText,
             continue; // the count goes down only for a template read
         }
 
-        // Written whole and flushed to disk before the rename puts it in place.
+        // Written whole and flushed to disk before the rename puts it in place; the folder
+        // (the renames) is flushed once at the end.
         std::string error;
         --remaining;
         if (!WriteTemplateFile(BulkTemplateFileName(folder, n), record.data(), record.size(),
-                               &error, FileFlush::Immediate)) {
+                               &error, FileFlush::Deferred)) {
             NotMoved(result, n, error);
             continue;
         }
@@ -116,7 +142,17 @@ BulkResult UploadAll(ModuleSession& session, const std::string& folderText,
         if (onStep)
             onStep(step);
     }
-    result.answer = count;
+    return result;
+}
+
+} // namespace
+
+BulkResult UploadAll(ModuleSession& session, const std::string& folderText,
+                     const BulkCallback& onStep, const std::atomic<bool>* stop)
+{
+    const std::string folder = folderText.empty() ? std::string(".") : folderText;
+    BulkResult result = UploadInto(session, folder, onStep, stop);
+    FlushSaved(folder, result);
     return result;
 }
 
@@ -148,26 +184,16 @@ bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder
     std::vector<std::uint8_t> buffer(TEMPLATE_BUF_SIZE);
     for (int n = 1; n <= session.nMaxTemplateNo; ++n) {
         const std::string path = BulkTemplateFileName(folder, n);
-        struct stat st{};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT)
-                continue; // no file for this number
-            found.reason = SystemReason(errno);
-            return fail(FileProblemKind::Unreadable, path);
-        }
-        if (::stat(path.c_str(), &st) != 0) { // a link that leads nowhere
-            found.reason = SystemReason(errno);
-            return fail(FileProblemKind::Unreadable, path);
-        }
-        if (!S_ISREG(st.st_mode))
-            return fail(FileProblemKind::NotRegularFile, path);
-
+        if (!PathIsTaken(path))
+            continue; // no file for this number
         std::size_t length = 0;
-        errno = 0;
+        int err = 0;
         const TemplateReadStatus status =
-            ReadTemplateFile(path, buffer.data(), buffer.size(), &length);
+            ReadTemplateFile(path, buffer.data(), buffer.size(), &length, &err);
         if (status == TemplateReadStatus::OpenFailed) {
-            found.reason = SystemReason(errno);
+            if (err == 0)
+                return fail(FileProblemKind::NotRegularFile, path);
+            found.reason = SystemReason(err);
             return fail(FileProblemKind::Unreadable, path);
         }
         if (status == TemplateReadStatus::TooLong || !FitsBulkRecord(session, length)) {
@@ -219,12 +245,11 @@ BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool c
         }
         // Read again: the file may have changed since the check.
         std::size_t length = 0;
-        errno = 0;
-        const TemplateReadStatus status =
-            ReadTemplateFile(BulkTemplateFileName(folder, n), buffer.data(), buffer.size(), &length);
+        int err = 0;
+        const TemplateReadStatus status = ReadTemplateFile(
+            BulkTemplateFileName(folder, n), buffer.data(), buffer.size(), &length, &err);
         if (status == TemplateReadStatus::OpenFailed) {
-            const int err = errno;
-            NotMoved(result, n, err ? SystemReason(err) : LoadStr(IDS_OPEN_TEMPLATE_FAILED));
+            NotMoved(result, n, err ? SystemReason(err) : LoadStr(IDS_NOT_REGULAR_FILE));
             continue;
         }
         if (status == TemplateReadStatus::TooLong) {

@@ -63,9 +63,10 @@ struct BulkResult
 // Upload All: asks the enrolled count, then reads every occupied slot (in slot order, until as
 // many were read as the count says) into folder/NNNN.fpt ("." when folder is empty). Each file
 // is written whole, flushed to disk and only then renamed into place, so a file of the folder
-// is never a part of a record. A slot the module refuses to read, or a file that cannot be
-// written, goes into notMoved and the loop goes on. Honours *stop between templates; onStep
-// after every file saved.
+// is never a part of a record; the folder is flushed once at the end, also after a stop or a
+// failed answer (when that flush fails, the files saved count as not saved). A slot the module
+// refuses to read, or a file that cannot be written, goes into notMoved and the loop goes on.
+// Honours *stop between templates; onStep after every file saved.
 BulkResult UploadAll(ModuleSession& session, const std::string& folder,
                      const BulkCallback& onStep, const std::atomic<bool>* stop);
 
@@ -73,10 +74,11 @@ BulkResult UploadAll(ModuleSession& session, const std::string& folder,
 // exists but is no regular file, cannot be read, or has a size the model cannot take stops it
 // with fileProblem naming the file, and nothing is cleared); then clears the module and writes
 // every file into its slot, the record in force of it (RecordSize bytes; the template size is
-// not changed). With clearFirst false the module is not cleared: a slot that holds a template
-// is cleared just before its file is written. A file that fails after the clear (changed
-// meanwhile, or refused by the module) goes into notMoved and the loop goes on. Honours *stop
-// between templates; onStep after every template written.
+// not changed). With clearFirst false the module is not cleared: when the module refuses a
+// file because its slot holds a template, that slot is cleared and the file written again;
+// other slots keep theirs. A file that fails after the clear (changed meanwhile, or refused by
+// the module) goes into notMoved and the loop goes on. Honours *stop between templates; onStep
+// after every template written.
 BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool clearFirst,
                        const BulkCallback& onStep, const std::atomic<bool>* stop);
 
