@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ops/TransferSupport.h"
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
 #include "protocol/Packet.h"
@@ -22,26 +23,6 @@ bool EndsIdentifyFree(std::uint8_t resultCode)
 {
     return resultCode == RESULT_NOT_AUTHORIZED || resultCode == RESULT_CANCELLED ||
            resultCode == RESULT_INVALID_OPERATION_MODE || resultCode == RESULT_ALL_TEMPLATES_EMPTY;
-}
-
-Answer CommunicationFailure(ModuleSession& session, std::uint16_t code,
-                            const std::vector<std::uint8_t>& command)
-{
-    Answer answer;
-    answer.outcome = Outcome::Communication;
-    answer.wCode = code;
-    answer.reason = session.strLastMessage;
-    answer.command = command;
-    return answer;
-}
-
-// After FP CANCEL was written: its own answer follows the cancelled command's; take it off
-// the line so the next command starts clean. Its content does not matter.
-void TakeCancelAnswer(ModuleSession& session)
-{
-    if (!session.bCancelSent.exchange(false))
-        return;
-    ReceiveAck(session, CMD_FP_CANCEL);
 }
 
 } // namespace
@@ -81,7 +62,7 @@ Answer RunCommand(ModuleSession& session, std::uint16_t code,
             return unsupported;
         }
         if (!ok) {
-            Answer failed = CommunicationFailure(session, code, command);
+            Answer failed = detail::CommunicationFailure(session, code, command);
             session.bCancelSent = false;
             return failed;
         }
@@ -89,7 +70,7 @@ Answer RunCommand(ModuleSession& session, std::uint16_t code,
         answer.command = command;
         if (answer.outcome == Outcome::Unsupported ||
             !WaitsForFurtherAnswer(code, answer.Ok(), answer.wDat)) {
-            TakeCancelAnswer(session);
+            detail::TakeCancelAnswer(session);
             return answer;
         }
         if (onAnswer && !onAnswer(answer)) {
