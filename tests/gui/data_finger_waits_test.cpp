@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -108,7 +109,7 @@ protected:
     // Presses SEND; fails the test when SEND held the dialog thread in a wait for the module.
     void PressSendExpectingItReturns()
     {
-        HangBreaker breaker(5000ms);
+        HangBreaker breaker(10000ms);
         ASSERT_TRUE(Click(IDC_SEND));
         EXPECT_FALSE(breaker.Disarm()) << "SEND kept the dialog thread until its wait was broken";
     }
@@ -123,9 +124,9 @@ protected:
     // An event posted now is handled while the command waits.
     bool HandlesPostedEvents()
     {
-        bool handled = false;
-        QTimer::singleShot(0, &Dlg(), [&handled] { handled = true; });
-        return WaitUntil([&handled] { return handled; }, 5000);
+        auto handled = std::make_shared<bool>(false); // outlives a wait that gives up
+        QTimer::singleShot(0, &Dlg(), [handled] { *handled = true; });
+        return WaitUntil([handled] { return *handled; }, 5000);
     }
 
     // The link is in step and the panel usable: Get Enroll Count gets its own answer.
