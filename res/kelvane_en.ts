@@ -727,6 +727,166 @@
         <source>other users can write in its folder</source>
         <translation>other users can write in its folder</translation>
     </message>
+    <message id="IDS_960">
+        <source>No serial adapter was found. Name the port with --port NAME (or a device path), or use the simulated module with --sim.</source>
+        <translation>No serial adapter was found. Name the port with --port NAME (or a device path), or use the simulated module with --sim.</translation>
+    </message>
+    <message id="IDS_961">
+        <source>Device name %s, model %s, F/W version %d.%d, device ID %d, security level %d, finger time-out %d s, duplication check %s, enrolled templates %d</source>
+        <translation>Device name %s, model %s, F/W version %d.%d, device ID %d, security level %d, finger time-out %d s, duplication check %s, enrolled templates %d</translation>
+    </message>
+    <message id="IDS_962">
+        <source>on</source>
+        <translation>on</translation>
+    </message>
+    <message id="IDS_963">
+        <source>off</source>
+        <translation>off</translation>
+    </message>
+    <message id="IDS_964">
+        <source>%d templates saved in %s</source>
+        <translation>%d templates saved in %s</translation>
+    </message>
+    <message id="IDS_965">
+        <source>Template %d not saved: %s</source>
+        <translation>Template %d not saved: %s</translation>
+    </message>
+    <message id="IDS_966">
+        <source>%d templates written from %s</source>
+        <translation>%d templates written from %s</translation>
+    </message>
+    <message id="IDS_967">
+        <source>Template %d not written: %s</source>
+        <translation>Template %d not written: %s</translation>
+    </message>
+    <message id="IDS_968">
+        <source>Template %d read back differs from %s</source>
+        <translation>Template %d read back differs from %s</translation>
+    </message>
+    <message id="IDS_969">
+        <source>Template %d cannot be read back: %s</source>
+        <translation>Template %d cannot be read back: %s</translation>
+    </message>
+    <message id="IDS_970">
+        <source>%d templates read back, equal to their files</source>
+        <translation>%d templates read back, equal to their files</translation>
+    </message>
+    <message id="IDS_971">
+        <source>The manifest %s cannot be used: %s. Nothing was cleared.</source>
+        <translation>The manifest %s cannot be used: %s. Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_972">
+        <source>The file %s does not match the manifest: %s. Nothing was cleared.</source>
+        <translation>The file %s does not match the manifest: %s. Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_973">
+        <source>it is missing</source>
+        <translation>it is missing</translation>
+    </message>
+    <message id="IDS_974">
+        <source>the manifest does not list it</source>
+        <translation>the manifest does not list it</translation>
+    </message>
+    <message id="IDS_975">
+        <source>%llu bytes, the manifest says %llu</source>
+        <translation>%llu bytes, the manifest says %llu</translation>
+    </message>
+    <message id="IDS_976">
+        <source>its SHA-256 differs</source>
+        <translation>its SHA-256 differs</translation>
+    </message>
+    <message id="IDS_977">
+        <source>The backup holds templates of %d bytes; this module takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</source>
+        <translation>The backup holds templates of %d bytes; this module takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_978">
+        <source>The template file %s is %d bytes long; a template of this module is %d bytes (--force writes it anyway). Nothing was cleared.</source>
+        <translation>The template file %s is %d bytes long; a template of this module is %d bytes (--force writes it anyway). Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_979">
+        <source>%s holds no template file (NNNN.fpt). Nothing was cleared.</source>
+        <translation>%s holds no template file (NNNN.fpt). Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_980">
+        <source>%s already holds a backup (template files or manifest.json). Choose an empty folder.</source>
+        <translation>%s already holds a backup (template files or manifest.json). Choose an empty folder.</translation>
+    </message>
+    <message id="IDS_981">
+        <source>Cannot create the folder %s: %s</source>
+        <translation>Cannot create the folder %s: %s</translation>
+    </message>
+    <message id="IDS_982">
+        <source>Cannot write %s: %s</source>
+        <translation>Cannot write %s: %s</translation>
+    </message>
+    <message id="IDS_983">
+        <source>Cannot open the log file %s: %s</source>
+        <translation>Cannot open the log file %s: %s</translation>
+    </message>
+    <message id="IDS_984">
+        <source>The template size %d bytes differs from the source's %d bytes. Nothing was written.</source>
+        <translation>The template size %d bytes differs from the source's %d bytes. Nothing was written.</translation>
+    </message>
+    <message id="IDS_985">
+        <source>%d templates copied from %s</source>
+        <translation>%d templates copied from %s</translation>
+    </message>
+    <message id="IDS_986">
+        <source>Image %d x %d saved in %s</source>
+        <translation>Image %d x %d saved in %s</translation>
+    </message>
+    <message id="IDS_987">
+        <source>The image file must end in .png or .bmp: %s</source>
+        <translation>The image file must end in .png or .bmp: %s</translation>
+    </message>
+    <message id="IDS_988">
+        <source>Unknown command %s. kelvane-cli send --list shows the commands.</source>
+        <translation>Unknown command %s. kelvane-cli send --list shows the commands.</translation>
+    </message>
+    <message id="IDS_989">
+        <source>%s takes no value.</source>
+        <translation>%s takes no value.</translation>
+    </message>
+    <message id="IDS_990">
+        <source>%s needs %s.</source>
+        <translation>%s needs %s.</translation>
+    </message>
+    <message id="IDS_991">
+        <source>%s moves files or images: use kelvane-cli %s.</source>
+        <translation>%s moves files or images: use kelvane-cli %s.</translation>
+    </message>
+    <message id="IDS_992">
+        <source>Invalid baud rate %s. Please choose 9600, 19200, 38400, 57600, 115200, 230400 or 460800.</source>
+        <translation>Invalid baud rate %s. Please choose 9600, 19200, 38400, 57600, 115200, 230400 or 460800.</translation>
+    </message>
+    <message id="IDS_993">
+        <source>%s works on one port; %d were given.</source>
+        <translation>%s works on one port; %d were given.</translation>
+    </message>
+    <message id="IDS_994">
+        <source>copy takes its ports from --from and --to only.</source>
+        <translation>copy takes its ports from --from and --to only.</translation>
+    </message>
+    <message id="IDS_995">
+        <source>%s is named twice: as the source and as a target, or as two targets.</source>
+        <translation>%s is named twice: as the source and as a target, or as two targets.</translation>
+    </message>
+    <message id="IDS_996">
+        <source>%d state files for %d simulated modules: give at most one per simulated module.</source>
+        <translation>%d state files for %d simulated modules: give at most one per simulated module.</translation>
+    </message>
+    <message id="IDS_997">
+        <source>Cannot start the simulated module: %s</source>
+        <translation>Cannot start the simulated module: %s</translation>
+    </message>
+    <message id="IDS_998">
+        <source>Interrupted.</source>
+        <translation>Interrupted.</translation>
+    </message>
+    <message id="IDS_999">
+        <source>%s left</source>
+        <translation>%s left</translation>
+    </message>
     <message id="IDS_920">
         <source>The template file %s cannot be read (%s). Nothing was cleared.</source>
         <translation>The template file %s cannot be read (%s). Nothing was cleared.</translation>

@@ -727,6 +727,166 @@
         <source>other users can write in its folder</source>
         <translation>其他用户可以写入其所在文件夹</translation>
     </message>
+    <message id="IDS_960">
+        <source>No serial adapter was found. Name the port with --port NAME (or a device path), or use the simulated module with --sim.</source>
+        <translation>未找到串口适配器。请用 --port 名称（或设备路径）指定端口，或用 --sim 使用模拟模块。</translation>
+    </message>
+    <message id="IDS_961">
+        <source>Device name %s, model %s, F/W version %d.%d, device ID %d, security level %d, finger time-out %d s, duplication check %s, enrolled templates %d</source>
+        <translation>设备名称 %s，型号 %s，固件版本 %d.%d，设备 ID %d，安全等级 %d，手指超时 %d 秒，重复检查 %s，已登记模板 %d</translation>
+    </message>
+    <message id="IDS_962">
+        <source>on</source>
+        <translation>开</translation>
+    </message>
+    <message id="IDS_963">
+        <source>off</source>
+        <translation>关</translation>
+    </message>
+    <message id="IDS_964">
+        <source>%d templates saved in %s</source>
+        <translation>%d 个模板已保存到 %s</translation>
+    </message>
+    <message id="IDS_965">
+        <source>Template %d not saved: %s</source>
+        <translation>模板 %d 未保存：%s</translation>
+    </message>
+    <message id="IDS_966">
+        <source>%d templates written from %s</source>
+        <translation>%d 个模板已写入，来自 %s</translation>
+    </message>
+    <message id="IDS_967">
+        <source>Template %d not written: %s</source>
+        <translation>模板 %d 未写入：%s</translation>
+    </message>
+    <message id="IDS_968">
+        <source>Template %d read back differs from %s</source>
+        <translation>模板 %d 读回的内容与 %s 不同</translation>
+    </message>
+    <message id="IDS_969">
+        <source>Template %d cannot be read back: %s</source>
+        <translation>模板 %d 无法读回：%s</translation>
+    </message>
+    <message id="IDS_970">
+        <source>%d templates read back, equal to their files</source>
+        <translation>%d 个模板已读回，与其文件一致</translation>
+    </message>
+    <message id="IDS_971">
+        <source>The manifest %s cannot be used: %s. Nothing was cleared.</source>
+        <translation>清单 %s 无法使用：%s。未清除任何内容。</translation>
+    </message>
+    <message id="IDS_972">
+        <source>The file %s does not match the manifest: %s. Nothing was cleared.</source>
+        <translation>文件 %s 与清单不符：%s。未清除任何内容。</translation>
+    </message>
+    <message id="IDS_973">
+        <source>it is missing</source>
+        <translation>文件缺失</translation>
+    </message>
+    <message id="IDS_974">
+        <source>the manifest does not list it</source>
+        <translation>清单中没有此文件</translation>
+    </message>
+    <message id="IDS_975">
+        <source>%llu bytes, the manifest says %llu</source>
+        <translation>%llu 字节，清单记录为 %llu</translation>
+    </message>
+    <message id="IDS_976">
+        <source>its SHA-256 differs</source>
+        <translation>SHA-256 不同</translation>
+    </message>
+    <message id="IDS_977">
+        <source>The backup holds templates of %d bytes; this module takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</source>
+        <translation>备份中的模板为 %d 字节；本模块的模板为 %d 字节（--force 仍然写入）。未清除任何内容。</translation>
+    </message>
+    <message id="IDS_978">
+        <source>The template file %s is %d bytes long; a template of this module is %d bytes (--force writes it anyway). Nothing was cleared.</source>
+        <translation>模板文件 %s 长 %d 字节；本模块的模板为 %d 字节（--force 仍然写入）。未清除任何内容。</translation>
+    </message>
+    <message id="IDS_979">
+        <source>%s holds no template file (NNNN.fpt). Nothing was cleared.</source>
+        <translation>%s 中没有模板文件（NNNN.fpt）。未清除任何内容。</translation>
+    </message>
+    <message id="IDS_980">
+        <source>%s already holds a backup (template files or manifest.json). Choose an empty folder.</source>
+        <translation>%s 中已有备份（模板文件或 manifest.json）。请选择一个空文件夹。</translation>
+    </message>
+    <message id="IDS_981">
+        <source>Cannot create the folder %s: %s</source>
+        <translation>无法创建文件夹 %s：%s</translation>
+    </message>
+    <message id="IDS_982">
+        <source>Cannot write %s: %s</source>
+        <translation>无法写入 %s：%s</translation>
+    </message>
+    <message id="IDS_983">
+        <source>Cannot open the log file %s: %s</source>
+        <translation>无法打开日志文件 %s：%s</translation>
+    </message>
+    <message id="IDS_984">
+        <source>The template size %d bytes differs from the source's %d bytes. Nothing was written.</source>
+        <translation>模板大小 %d 字节与源模块的 %d 字节不同。未写入任何内容。</translation>
+    </message>
+    <message id="IDS_985">
+        <source>%d templates copied from %s</source>
+        <translation>%d 个模板已复制，来自 %s</translation>
+    </message>
+    <message id="IDS_986">
+        <source>Image %d x %d saved in %s</source>
+        <translation>图像 %d x %d 已保存到 %s</translation>
+    </message>
+    <message id="IDS_987">
+        <source>The image file must end in .png or .bmp: %s</source>
+        <translation>图像文件名必须以 .png 或 .bmp 结尾：%s</translation>
+    </message>
+    <message id="IDS_988">
+        <source>Unknown command %s. kelvane-cli send --list shows the commands.</source>
+        <translation>未知命令 %s。kelvane-cli send --list 列出所有命令。</translation>
+    </message>
+    <message id="IDS_989">
+        <source>%s takes no value.</source>
+        <translation>%s 不带参数。</translation>
+    </message>
+    <message id="IDS_990">
+        <source>%s needs %s.</source>
+        <translation>%s 需要 %s。</translation>
+    </message>
+    <message id="IDS_991">
+        <source>%s moves files or images: use kelvane-cli %s.</source>
+        <translation>%s 传输文件或图像：请使用 kelvane-cli %s。</translation>
+    </message>
+    <message id="IDS_992">
+        <source>Invalid baud rate %s. Please choose 9600, 19200, 38400, 57600, 115200, 230400 or 460800.</source>
+        <translation>无效的波特率 %s。请选择 9600、19200、38400、57600、115200、230400 或 460800。</translation>
+    </message>
+    <message id="IDS_993">
+        <source>%s works on one port; %d were given.</source>
+        <translation>%s 只能用于一个端口；给出了 %d 个。</translation>
+    </message>
+    <message id="IDS_994">
+        <source>copy takes its ports from --from and --to only.</source>
+        <translation>copy 只从 --from 和 --to 获取端口。</translation>
+    </message>
+    <message id="IDS_995">
+        <source>%s is named twice: as the source and as a target, or as two targets.</source>
+        <translation>%s 被指定了两次：既作为源又作为目标，或作为两个目标。</translation>
+    </message>
+    <message id="IDS_996">
+        <source>%d state files for %d simulated modules: give at most one per simulated module.</source>
+        <translation>%d 个状态文件对应 %d 个模拟模块：每个模拟模块最多一个。</translation>
+    </message>
+    <message id="IDS_997">
+        <source>Cannot start the simulated module: %s</source>
+        <translation>无法启动模拟模块：%s</translation>
+    </message>
+    <message id="IDS_998">
+        <source>Interrupted.</source>
+        <translation>已中断。</translation>
+    </message>
+    <message id="IDS_999">
+        <source>%s left</source>
+        <translation>剩余 %s</translation>
+    </message>
     <message id="IDS_920">
         <source>The template file %s cannot be read (%s). Nothing was cleared.</source>
         <translation>无法读取模板文件 %s（%s）。未清除任何模板。</translation>

@@ -1,0 +1,27 @@
+// The sub-commands. Each returns the run's exit code and has printed its results (or its one
+// JSON object) and its problems.
+#pragma once
+
+#include "cli/Options.h"
+
+namespace cli {
+
+class Output;
+class PacketLog;
+
+struct Context
+{
+    const Options& options;
+    Output& out;
+    PacketLog& log;
+};
+
+int RunPorts(Context& context);
+int RunInfo(Context& context);
+int RunSend(Context& context); // send, enroll, verify, identify, clear
+int RunBackup(Context& context);
+int RunRestore(Context& context);
+int RunCopy(Context& context);
+int RunImage(Context& context);
+
+} // namespace cli

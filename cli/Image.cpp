@@ -1,0 +1,123 @@
+// image FILE.png|FILE.bmp: Up Image, saved whole or not at all.
+#include <QBuffer>
+#include <QImage>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "cli/Commands.h"
+#include "cli/Interrupt.h"
+#include "cli/Jobs.h"
+#include "cli/Output.h"
+#include "cli/ProgressBar.h"
+#include "cli/Texts.h"
+#include "data/BmpFile.h"
+#include "data/TemplateFile.h"
+#include "ops/Image.h"
+#include "protocol/Commands.h"
+
+namespace cli {
+
+namespace {
+
+enum class ImageType { None, Png, Bmp };
+
+ImageType TypeOf(const std::string& path)
+{
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto endsWith = [&](const char* end) {
+        const std::size_t n = std::strlen(end);
+        return lower.size() > n && lower.compare(lower.size() - n, n, end) == 0;
+    };
+    return endsWith(".png") ? ImageType::Png : endsWith(".bmp") ? ImageType::Bmp : ImageType::None;
+}
+
+// The image as an 8-bit grey PNG, written under a temporary name and renamed into place.
+bool WritePng(const std::string& path, const ops::FingerImage& image, std::string* error)
+{
+    QImage picture(image.nWidth, image.nHeight, QImage::Format_Grayscale8);
+    for (int y = 0; y < image.nHeight; ++y)
+        std::memcpy(picture.scanLine(y), image.pixels.data() + std::size_t(y) * image.nWidth,
+                    static_cast<std::size_t>(image.nWidth));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG")) {
+        *error = "PNG";
+        return false;
+    }
+    CAtomicFileWriter writer;
+    if (!writer.Open(path) || !writer.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) ||
+        !writer.Commit()) {
+        *error = writer.ErrorText();
+        return false;
+    }
+    return true;
+}
+
+void Capture(Context& context, const PortSpec& spec, ImageType type, PortReport& report)
+{
+    const std::string& path = context.options.path;
+    ModulePort port(spec);
+    if (Failure failure = port.Connect(context.options.baud, context.log)) {
+        report.Failed(failure);
+        return;
+    }
+    ModuleSession& session = port.Session();
+    ProgressBar bar;
+    ops::FingerImage image;
+    ops::Answer answer;
+    context.out.Progress(Text(IDS_INPUT_FINGER));
+    {
+        interrupt::Activity activity(session, true);
+        answer = ops::UpImage(
+            session, &image,
+            [&](const ops::Answer&) {
+                context.out.Progress(Text(IDS_UPLOADING_IMAGE));
+                return true;
+            },
+            [&](std::size_t received, std::size_t total) { bar.Update(0, received, total, received); });
+    }
+    bar.Clear();
+    if (interrupt::Requested()) {
+        report.Failed(Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED)));
+        return;
+    }
+    if (!answer.Ok()) {
+        report.Failed(AnswerFailure(session, answer));
+        return;
+    }
+    std::string error;
+    const bool saved = type == ImageType::Bmp
+                           ? WriteBmpFile(path.c_str(), image.pixels.data(), image.nWidth, image.nHeight, &error)
+                           : WritePng(path, image, &error);
+    if (!saved) {
+        report.Failed(Fail(EXIT_FILE, Text(IDS_SAVE_IMAGE_FAILED) + " " + path + ": " + error));
+        return;
+    }
+    report.json["file"] = path;
+    report.json["format"] = type == ImageType::Bmp ? "bmp" : "png";
+    report.json["width"] = image.nWidth;
+    report.json["height"] = image.nHeight;
+    report.lines.push_back(Format(IDS_IMAGE_SAVED, image.nWidth, image.nHeight, path));
+}
+
+} // namespace
+
+int RunImage(Context& context)
+{
+    const ImageType type = TypeOf(context.options.path);
+    if (type == ImageType::None)
+        return Refuse(context.out, Fail(EXIT_USAGE, Format(IDS_IMAGE_FILE_TYPE, context.options.path)));
+    std::vector<PortSpec> specs;
+    if (Failure failure = OnePort(context, &specs))
+        return Refuse(context.out, failure);
+    std::vector<PortReport> reports = ForEachPort(
+        specs, [&](const PortSpec& spec, int, PortReport& report) { Capture(context, spec, type, report); });
+    return Publish(context.out, reports);
+}
+
+} // namespace cli

@@ -1,0 +1,110 @@
+#include "cli/Jobs.h"
+
+#include <thread>
+
+#include "cli/Commands.h"
+#include "cli/Interrupt.h"
+#include "cli/Output.h"
+#include "cli/Texts.h"
+
+namespace cli {
+
+void PortReport::Failed(const Failure& failure, bool shownInResults)
+{
+    code = failure.code;
+    if (!shownInResults)
+        problem = failure.message;
+    json["error"] = {{"kind", ExitCodeName(failure.code)}, {"message", OneLine(failure.message)}};
+}
+
+std::vector<PortReport> ForEachPort(const std::vector<PortSpec>& specs,
+                                    const std::function<void(const PortSpec&, int, PortReport&)>& job)
+{
+    std::vector<PortReport> reports(specs.size());
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        reports[i].port = specs[i].name;
+        reports[i].json["port"] = specs[i].name;
+    }
+    if (specs.size() == 1) {
+        job(specs[0], 0, reports[0]);
+    } else {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < specs.size(); ++i)
+            threads.emplace_back([&, i] { job(specs[i], static_cast<int>(i), reports[i]); });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    for (PortReport& report : reports)
+        if (interrupt::Requested() && report.code != EXIT_OK)
+            report.Failed(Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED)));
+    return reports;
+}
+
+int PrintReports(Output& out, std::vector<PortReport>& reports)
+{
+    const bool several = reports.size() > 1;
+    int code = EXIT_OK;
+    for (PortReport& report : reports) {
+        const std::string prefix = several ? report.port + ": " : std::string();
+        for (const std::string& line : report.lines)
+            out.Result(prefix + line);
+        if (!report.problem.empty())
+            out.Problem(prefix + report.problem);
+        if (code == EXIT_OK)
+            code = report.code;
+        report.json["exit_code"] = report.code;
+    }
+    if (interrupt::Requested())
+        code = EXIT_INTERRUPTED;
+    return code;
+}
+
+int Publish(Output& out, std::vector<PortReport>& reports)
+{
+    const int code = PrintReports(out, reports);
+    if (reports.size() == 1) {
+        out.Document(reports.at(0).json);
+    } else {
+        nlohmann::ordered_json all;
+        all["ports"] = nlohmann::ordered_json::array();
+        for (PortReport& report : reports)
+            all["ports"].push_back(std::move(report.json));
+        all["exit_code"] = code;
+        out.Document(all);
+    }
+    return code;
+}
+
+Failure ChoosePorts(const Context& context, std::vector<PortSpec>* specs)
+{
+    std::vector<std::string> texts = NamedPorts(context.options);
+    if (texts.empty()) {
+        std::string text;
+        if (Failure failure = DefaultPortText(&text))
+            return failure;
+        texts.push_back(text);
+    }
+    return ResolvePorts(texts, context.options.simStates, specs);
+}
+
+Failure OnePort(const Context& context, std::vector<PortSpec>* specs)
+{
+    if (Failure failure = ChoosePorts(context, specs))
+        return failure;
+    if (specs->size() != 1)
+        return Fail(EXIT_USAGE, Format(IDS_ONE_PORT_ONLY, context.options.subcommand,
+                                       int(specs->size())));
+    return {};
+}
+
+int Refuse(Output& out, const Failure& failure)
+{
+    out.Problem(failure.message);
+    nlohmann::ordered_json doc;
+    doc["error"] = {{"kind", ExitCodeName(failure.code)}, {"message", OneLine(failure.message)}};
+    doc["exit_code"] = failure.code;
+    out.Document(doc);
+    return failure.code;
+}
+
+} // namespace cli

@@ -1,0 +1,54 @@
+// Work on several ports at once: one thread per port, each filling a report of its own; the
+// reports are printed together once every port is done, in the order the ports were named.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/ExitCode.h"
+#include "cli/PortSpec.h"
+
+namespace cli {
+
+class Output;
+struct Context;
+
+struct PortReport
+{
+    std::string port;
+    int code = EXIT_OK;
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    std::vector<std::string> lines; // results, standard output
+    std::string problem;            // what failed, standard error
+
+    // Records a failure: its exit code, the line for standard error (unless the results
+    // already say it) and "error" in the JSON object.
+    void Failed(const Failure& failure, bool shownInResults = false);
+};
+
+// Runs job for every spec, in parallel threads when there are several.
+std::vector<PortReport> ForEachPort(const std::vector<PortSpec>& specs,
+                                    const std::function<void(const PortSpec&, int, PortReport&)>& job);
+
+// Prints the reports' lines and problems, "<port>: " before each when there are several, and
+// puts each report's exit code into its JSON. Returns the run's exit code: the first port's
+// that failed, or 130 after an interrupt.
+int PrintReports(Output& out, std::vector<PortReport>& reports);
+
+// PrintReports, then the JSON document: one port's object as it is, several as
+// {"ports":[...],"exit_code":N}.
+int Publish(Output& out, std::vector<PortReport>& reports);
+
+// The ports of a run: --port and --sim, or the window's choice when none is named.
+Failure ChoosePorts(const Context& context, std::vector<PortSpec>* specs);
+
+// A run that takes one port only.
+Failure OnePort(const Context& context, std::vector<PortSpec>* specs);
+
+// Prints a failure that ends the run before any port was worked on; returns its exit code.
+int Refuse(Output& out, const Failure& failure);
+
+} // namespace cli

@@ -1,0 +1,153 @@
+#include "cli/PortSpec.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "cli/Interrupt.h"
+#include "cli/PacketLog.h"
+#include "cli/Texts.h"
+#include "ops/Describe.h"
+#include "platform/PortList.h"
+#include "serial/Serial.h"
+#include "sim/SimulatedModule.h"
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kSimPrefix = "sim:";
+constexpr const char* kDefaultSimModel = "KT06";
+
+// A file name made of the port's name: letters, digits, '.', '_' and '-'.
+std::string FolderNameOf(const PortSpec& spec)
+{
+    std::string name;
+    if (spec.simulated) {
+        name = "sim-" + (spec.simModel.empty() ? std::string("module") : spec.simModel);
+    } else {
+        const std::string& path = spec.devicePath;
+        name = path.substr(path.find_last_of('/') + 1);
+    }
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-')
+            c = '_';
+    if (name.empty() || name == "." || name == "..")
+        name = "port";
+    return name;
+}
+
+} // namespace
+
+Failure ResolvePorts(const std::vector<std::string>& texts,
+                     const std::vector<std::string>& stateFiles, std::vector<PortSpec>* specs)
+{
+    specs->clear();
+    std::size_t nextState = 0;
+    std::set<std::string> folders, names;
+    for (const std::string& text : texts) {
+        PortSpec spec;
+        spec.text = text;
+        spec.name = text;
+        for (int n = 2; !names.insert(spec.name).second; ++n)
+            spec.name = text + "#" + std::to_string(n);
+        if (text == "sim" || text.rfind(kSimPrefix, 0) == 0) {
+            spec.simulated = true;
+            spec.simModel = text == "sim" ? std::string() : text.substr(4);
+            if (nextState < stateFiles.size())
+                spec.stateFile = stateFiles[nextState++];
+            if (spec.simModel.empty() && spec.stateFile.empty())
+                spec.simModel = kDefaultSimModel;
+        } else {
+            spec.devicePath = PortDevicePathOf(QString::fromStdString(text)).toStdString();
+        }
+        const std::string base = FolderNameOf(spec);
+        spec.folder = base;
+        for (int n = 2; !folders.insert(spec.folder).second; ++n)
+            spec.folder = base + "-" + std::to_string(n);
+        specs->push_back(std::move(spec));
+    }
+    if (nextState < stateFiles.size()) {
+        const auto sims = std::count_if(specs->begin(), specs->end(),
+                                        [](const PortSpec& s) { return s.simulated; });
+        return Fail(EXIT_USAGE, Format(IDS_TOO_MANY_STATE_FILES, int(stateFiles.size()), int(sims)));
+    }
+    return {};
+}
+
+Failure DefaultPortText(std::string* text)
+{
+    const QList<SerialPortEntry> ports = ListSerialPorts();
+    const int row = PreferredPortRow(ports);
+    if (row < 0)
+        return Fail(EXIT_USAGE, Text(IDS_NO_PORT_CHOSEN));
+    *text = ports[row].name.toStdString();
+    return {};
+}
+
+Failure AnswerFailure(ModuleSession& session, const ops::Answer& answer)
+{
+    std::string message = OneLine(ops::DescribeAnswer(answer));
+    if (answer.outcome == ops::Outcome::Communication) {
+        const std::string reason = session.Port().LastErrorText();
+        if (!reason.empty())
+            message += " (" + reason + ")";
+    }
+    return Fail(interrupt::Requested() ? EXIT_INTERRUPTED : ExitCodeOf(answer.outcome), message);
+}
+
+ModulePort::ModulePort(PortSpec spec) : m_spec(std::move(spec))
+{
+    // The exchange's messages stay in the session (strLastMessage); the caller words them.
+    m_session.reporter = [](const std::string&, const std::string&, unsigned) {};
+    // A value of its own, which identification replaces with the module's finger time-out.
+    m_session.nFingerTimeOut = 0;
+}
+
+ModulePort::~ModulePort()
+{
+    ops::ClosePort(m_session);
+    if (m_sim)
+        m_sim->Stop();
+}
+
+Failure ModulePort::Connect(std::uint32_t baud, PacketLog& log)
+{
+    std::string path = m_spec.devicePath;
+    if (m_spec.simulated) {
+        sim::ModuleOptions options;
+        options.deviceName = m_spec.simModel;
+        options.stateFile = m_spec.stateFile;
+        options.baudRate = baud;
+        m_sim = std::make_unique<sim::SimulatedModule>(options);
+        m_sim->SetLogSink([](const std::string&) {});
+        std::string error;
+        if (!m_sim->Start(&error))
+            return Fail(EXIT_PORT, Format(IDS_SIM_START_FAILED, error));
+        path = m_sim->SlavePath();
+    }
+    m_session.observer = log.ObserverFor(m_spec.name);
+
+    std::string error;
+    if (!ops::OpenPort(m_session, path, baud, &error))
+        return Fail(EXIT_PORT, Format(IDS_OPEN_PORT_FAILED, m_spec.name) + " " + error);
+    if (interrupt::Requested())
+        return Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
+
+    int failTextId = 0;
+    ops::Answer answer;
+    {
+        interrupt::Activity activity(m_session, false);
+        answer = ops::Identify(m_session, &m_info, &failTextId);
+    }
+    if (answer.Ok())
+        return {};
+    Failure failure = AnswerFailure(m_session, answer);
+    if (failTextId != 0 && failure.code == EXIT_REFUSED)
+        failure.message = OneLine(Text(failTextId));
+    return failure;
+}
+
+} // namespace cli

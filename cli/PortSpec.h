@@ -1,0 +1,72 @@
+// The ports a run works on: a serial port by name ("ttyUSB0") or device path, or a simulated
+// module started in this program on a pseudo-terminal ("sim", "sim:PLX340T"); and a connected
+// module on one of them (open, then identified as the window identifies it).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/ExitCode.h"
+#include "ops/Connect.h"
+#include "protocol/Session.h"
+
+namespace sim {
+class SimulatedModule;
+}
+
+namespace cli {
+
+class PacketLog;
+
+struct PortSpec
+{
+    std::string text;       // as the user wrote it
+    std::string name;       // names the port in output and in the log: the text, "#2" added
+                            // when the same text is given twice ("sim", "sim#2")
+    bool simulated = false;
+    std::string simModel;   // the simulated module's device name ("": the state file's, else KT06)
+    std::string stateFile;  // the simulated module's state file ("": none)
+    std::string devicePath; // a serial port's device
+    std::string folder;     // the port's own folder name when several ports share a folder
+};
+
+// Port texts into specs; the state files go to the simulated modules in the order given.
+// A usage failure when more state files are given than simulated modules.
+Failure ResolvePorts(const std::vector<std::string>& texts,
+                     const std::vector<std::string>& stateFiles, std::vector<PortSpec>* specs);
+
+// The port chosen when none is named: the first USB or ACM adapter, as the window chooses.
+Failure DefaultPortText(std::string* text);
+
+// One module on its port. Closes the port, then stops a simulated module (which then saves
+// its state file), when destroyed.
+class ModulePort
+{
+public:
+    explicit ModulePort(PortSpec spec);
+    ~ModulePort();
+    ModulePort(const ModulePort&) = delete;
+    ModulePort& operator=(const ModulePort&) = delete;
+
+    // Starts the simulated module if it is one, opens the port and identifies the module.
+    Failure Connect(std::uint32_t baud, PacketLog& log);
+
+    const PortSpec& Spec() const { return m_spec; }
+    const std::string& Name() const { return m_spec.name; }
+    ModuleSession& Session() { return m_session; }
+    const ops::DeviceInfo& Info() const { return m_info; }
+
+private:
+    PortSpec m_spec;
+    std::unique_ptr<sim::SimulatedModule> m_sim;
+    ModuleSession m_session;
+    ops::DeviceInfo m_info;
+};
+
+// The failure of an answer that is not Done, on one line: the window's text for it, and the
+// system's reason when the port failed.
+Failure AnswerFailure(ModuleSession& session, const ops::Answer& answer);
+
+} // namespace cli

@@ -1,0 +1,80 @@
+// kelvane-cli: the module's procedures from the shell, one sub-command each.
+#include <QCoreApplication>
+
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/Commands.h"
+#include "cli/ExitCode.h"
+#include "cli/Interrupt.h"
+#include "cli/Jobs.h"
+#include "cli/Options.h"
+#include "cli/Output.h"
+#include "cli/PacketLog.h"
+#include "cli/Texts.h"
+#include "platform/StringTable.h"
+
+namespace {
+
+using namespace cli;
+
+int Dispatch(Context& context)
+{
+    const std::string& command = context.options.subcommand;
+    if (command == "ports")
+        return RunPorts(context);
+    if (command == "info")
+        return RunInfo(context);
+    if (command == "backup")
+        return RunBackup(context);
+    if (command == "restore")
+        return RunRestore(context);
+    if (command == "copy")
+        return RunCopy(context);
+    if (command == "image")
+        return RunImage(context);
+    return RunSend(context); // send, enroll, verify, identify, clear
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Before any thread exists, so that every thread inherits the blocked signals.
+    interrupt::Install();
+
+    std::vector<std::string> args = TieOptionalSimModel(std::vector<std::string>(argv + 1, argv + argc));
+    args.insert(args.begin(), argv[0]);
+    std::vector<char*> parserArgv;
+    for (std::string& arg : args)
+        parserArgv.push_back(arg.data());
+
+    int qtArgc = 1;
+    QCoreApplication app(qtArgc, argv);
+    InstallStringTable(app);
+
+    Options options;
+    CLI::App parser;
+    BuildCommandLine(parser, options);
+    try {
+        parser.parse(static_cast<int>(parserArgv.size()), parserArgv.data());
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) // --help, --version
+            return parser.exit(e);
+        parser.exit(e);
+        return EXIT_USAGE;
+    }
+
+    Output out(options.json, options.verbose);
+    PacketLog log;
+    if (!options.logFile.empty()) {
+        std::string error;
+        if (!log.Open(options.logFile, &error))
+            return Refuse(out, Fail(EXIT_FILE, Format(IDS_OPEN_LOG_FAILED, options.logFile, error)));
+    }
+    Context context{options, out, log};
+    return Dispatch(context);
+}
