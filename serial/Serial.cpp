@@ -73,20 +73,27 @@ void Drain(int fd)
 
 struct CSerial::Impl
 {
-    // Guards the fields below up to lastErrorText; waitCv tells Close that a call has left.
+    // Guards the fields below up to lastErrorText; idleCv tells Close that a call has left,
+    // writeTurnCv tells waiting writers that the line is free or that they are woken.
     std::mutex mutex;
     std::condition_variable idleCv;
+    std::condition_variable writeTurnCv;
     int fd = -1;
     bool closing = false;
-    int activeCalls = 0;
+    int activeCalls = 0;     // calls inside the port, writers waiting for their turn included
     bool readActive = false;
-    bool writeActive = false;
+    bool writeActive = false; // a writer has the line (one at a time)
+    // Counts the wake-ups of CancelPendingIo, Purge and Close: a writer waiting for its turn
+    // gives up when it changes.
+    std::uint64_t wakeCount = 0;
     // Wake-up descriptors of the two directions (eventfd), signalled by CancelPendingIo, Purge
     // and Close while a call of that direction is inside; drained when the next call starts.
     int readWake = -1;
     int writeWake = -1;
     bool hasEvents = false;      // opened with the overlapped flag
     bool intervalReads = true;   // READ_TIMEOUT_INTERVAL: the 30 ms gap ends a started read
+    bool lowLatencySet = false;  // Open set the driver's low latency flag; Close clears it
+    int lowLatencyResult = -1;
 
     std::atomic<std::uint32_t> lastError{0};
     mutable std::mutex textMutex;
@@ -110,6 +117,20 @@ struct CSerial::Impl
         return code;
     }
 
+    // ERROR_SUCCESS when a transfer may take these arguments, else why not. A closed port
+    // gives ERROR_INVALID_HANDLE first, as entering it would.
+    std::uint32_t CheckTransferArguments(void* overlapped, std::uint32_t timeoutMs)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (fd < 0 || closing)
+            return ERROR_INVALID_HANDLE;
+        if (!hasEvents && (overlapped != nullptr || timeoutMs != INFINITE))
+            return ERROR_INVALID_FUNCTION;
+        if (overlapped != nullptr)
+            return ERROR_NOT_SUPPORTED;
+        return ERROR_SUCCESS;
+    }
+
     std::uint32_t OsResult(int err)
     {
         lastError = SERIAL_OS_ERROR_BASE + static_cast<std::uint32_t>(err);
@@ -118,13 +139,37 @@ struct CSerial::Impl
         return lastError;
     }
 
-    // A call that needs the port enters here and leaves through Leave(); false when closed.
-    bool Enter(Direction dir, int* pFd, int* pWake)
+    // A call that needs the port enters here and, once entered, leaves through Leave().
+    // A writer first waits for the line until turnDeadline. ERROR_SUCCESS when entered, else
+    // ERROR_INVALID_HANDLE (closed), ERROR_OPERATION_ABORTED (woken while waiting) or
+    // ERROR_TIMEOUT (the line stayed busy).
+    std::uint32_t Enter(Direction dir, const Deadline& turnDeadline, int* pFd, int* pWake)
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         if (fd < 0 || closing)
-            return false;
+            return ERROR_INVALID_HANDLE;
+        // Counted as inside from here on, also while it waits for the line, so that Close waits
+        // for it to leave.
         ++activeCalls;
+        if (dir == Direction::Write && writeActive) {
+            const std::uint64_t wakeAtEntry = wakeCount;
+            auto turnOrWoken = [&] { return !writeActive || wakeCount != wakeAtEntry; };
+            bool turn = true;
+            if (turnDeadline.infinite)
+                writeTurnCv.wait(lock, turnOrWoken);
+            else
+                turn = writeTurnCv.wait_until(lock, turnDeadline.at, turnOrWoken);
+            std::uint32_t rc = ERROR_SUCCESS;
+            if (wakeCount != wakeAtEntry)
+                rc = ERROR_OPERATION_ABORTED;
+            else if (!turn)
+                rc = ERROR_TIMEOUT;
+            if (rc != ERROR_SUCCESS) {
+                if (--activeCalls == 0)
+                    idleCv.notify_all();
+                return rc;
+            }
+        }
         *pFd = fd;
         if (dir == Direction::Read) {
             readActive = true;
@@ -135,54 +180,61 @@ struct CSerial::Impl
             Drain(writeWake);
             *pWake = writeWake;
         }
-        return true;
+        return ERROR_SUCCESS;
     }
 
     void Leave(Direction dir)
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (dir == Direction::Read)
+        if (dir == Direction::Read) {
             readActive = false;
-        else if (dir == Direction::Write)
+        } else if (dir == Direction::Write) {
             writeActive = false;
+            writeTurnCv.notify_all();
+        }
         if (--activeCalls == 0)
             idleCv.notify_all();
     }
 
-    // Wakes the calls blocked in either direction. Caller holds mutex.
+    // Wakes the calls blocked in either direction, writers waiting for the line included.
+    // Caller holds mutex.
     void WakeActiveLocked()
     {
         if (readActive)
             Signal(readWake);
         if (writeActive)
             Signal(writeWake);
+        ++wakeCount;
+        writeTurnCv.notify_all();
     }
 };
 
-// Keeps a call counted as inside the port for its whole duration.
+// Keeps a call counted as inside the port for its whole duration; a writer holds the line.
 class CSerial::Impl::CallScope
 {
 public:
-    CallScope(Impl* impl, Direction dir) : m_impl(impl), m_dir(dir)
+    CallScope(Impl* impl, Direction dir, const Deadline& turnDeadline = Deadline())
+        : m_impl(impl), m_dir(dir)
     {
-        m_entered = impl->Enter(dir, &m_fd, &m_wake);
+        m_result = impl->Enter(dir, turnDeadline, &m_fd, &m_wake);
     }
     ~CallScope()
     {
-        if (m_entered)
+        if (Entered())
             m_impl->Leave(m_dir);
     }
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
-    bool Entered() const { return m_entered; }
+    bool Entered() const { return m_result == ERROR_SUCCESS; }
+    std::uint32_t Result() const { return m_result; } // why it did not enter
     int Fd() const { return m_fd; }
     int Wake() const { return m_wake; }
 
 private:
     Impl* m_impl;
     Direction m_dir;
-    bool m_entered = false;
+    std::uint32_t m_result = ERROR_INVALID_HANDLE;
     int m_fd = -1;
     int m_wake = -1;
 };
@@ -252,7 +304,10 @@ std::uint32_t CSerial::Open(const char* device, std::uint32_t inQueue, std::uint
     if (fd < 0)
         return m_impl->OsResult(errno);
 
+    bool exclusive = false;
     auto fail = [&](int err) {
+        if (exclusive)
+            ::ioctl(fd, TIOCNXCL); // a device left exclusive could not be opened by anyone else
         ::close(fd);
         return m_impl->OsResult(err);
     };
@@ -265,7 +320,7 @@ std::uint32_t CSerial::Open(const char* device, std::uint32_t inQueue, std::uint
     termios tio{};
     if (::tcgetattr(fd, &tio) != 0)
         return fail(errno);
-    ::ioctl(fd, TIOCEXCL);
+    exclusive = ::ioctl(fd, TIOCEXCL) == 0;
 
     // Raw 8N1 without flow control, the port's default configuration; no timing by the driver:
     // every wait is done by poll.
@@ -275,7 +330,7 @@ std::uint32_t CSerial::Open(const char* device, std::uint32_t inQueue, std::uint
     tio.c_iflag &= ~(IXON | IXOFF | IXANY);
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0)
+    if (ApplyLineSettings(fd, tio) != 0)
         return fail(errno);
 
     const int readWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -288,6 +343,21 @@ std::uint32_t CSerial::Open(const char* device, std::uint32_t inQueue, std::uint
         return fail(err);
     }
 
+    // USB adapters hold short answers back for their latency timer (16 ms is usual) unless
+    // asked for low latency. Drivers without the setting, and pseudo-terminals, refuse: no error.
+    bool lowLatencySet = false;
+    int lowLatencyResult = 0;
+    serial_struct info{};
+    if (SerialInfo(fd, TIOCGSERIAL, &info) != 0) {
+        lowLatencyResult = errno;
+    } else if (!(info.flags & ASYNC_LOW_LATENCY)) {
+        info.flags |= ASYNC_LOW_LATENCY;
+        if (SerialInfo(fd, TIOCSSERIAL, &info) != 0)
+            lowLatencyResult = errno;
+        else
+            lowLatencySet = true;
+    }
+
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
         m_impl->fd = fd;
@@ -296,6 +366,8 @@ std::uint32_t CSerial::Open(const char* device, std::uint32_t inQueue, std::uint
         m_impl->hasEvents = overlapped;
         m_impl->closing = false;
         m_impl->haveCounts = false;
+        m_impl->lowLatencySet = lowLatencySet;
+        m_impl->lowLatencyResult = lowLatencyResult;
     }
     m_impl->events = 0;
 
@@ -307,6 +379,7 @@ std::uint32_t CSerial::Close()
 {
     std::lock_guard<std::mutex> openLock(m_impl->openCloseMutex);
     int fd, readWake, writeWake;
+    bool lowLatencySet;
     {
         std::unique_lock<std::mutex> lock(m_impl->mutex);
         if (m_impl->fd < 0)
@@ -318,9 +391,17 @@ std::uint32_t CSerial::Close()
         fd = m_impl->fd;
         readWake = m_impl->readWake;
         writeWake = m_impl->writeWake;
+        lowLatencySet = m_impl->lowLatencySet;
         m_impl->fd = m_impl->readWake = m_impl->writeWake = -1;
         m_impl->hasEvents = false;
         m_impl->closing = false;
+        m_impl->lowLatencySet = false;
+    }
+    // The device goes back to the latency it had before Open.
+    serial_struct info{};
+    if (lowLatencySet && SerialInfo(fd, TIOCGSERIAL, &info) == 0) {
+        info.flags &= ~ASYNC_LOW_LATENCY;
+        SerialInfo(fd, TIOCSSERIAL, &info);
     }
     ::ioctl(fd, TIOCNXCL);
     ::close(fd); // also releases the flock
@@ -397,19 +478,20 @@ std::uint32_t CSerial::SetEventMask(std::uint32_t mask)
 std::uint32_t CSerial::WaitForEvent(void* overlapped, std::uint32_t timeoutMs)
 {
     m_impl->Result(ERROR_SUCCESS);
-    // Waits in the write direction, as a write would.
-    Impl::CallScope call(m_impl, Direction::Write);
+    const std::uint32_t refused = m_impl->CheckTransferArguments(overlapped, timeoutMs);
+    if (refused != ERROR_SUCCESS)
+        return m_impl->Result(refused);
+
+    // Waits in the write direction, as a write would, and so takes its turn as a write does.
+    const Deadline deadline = Deadline::After(timeoutMs);
+    Impl::CallScope call(m_impl, Direction::Write, deadline);
     if (!call.Entered())
-        return m_impl->Result(ERROR_INVALID_HANDLE);
-    if (!m_impl->hasEvents && (overlapped != nullptr || timeoutMs != INFINITE))
-        return m_impl->Result(ERROR_INVALID_FUNCTION);
-    if (overlapped != nullptr)
-        return m_impl->Result(ERROR_NOT_SUPPORTED);
+        return m_impl->Result(call.Result());
 
     // Only received characters can be watched on a tty; other events are never reported.
     const short watch = (m_impl->watchedEvents & EV_RXCHAR) ? POLLIN : 0;
     int err = 0;
-    switch (WaitFor(call.Fd(), watch, call.Wake(), Deadline::After(timeoutMs), &err)) {
+    switch (WaitFor(call.Fd(), watch, call.Wake(), deadline, &err)) {
     case WaitResult::Ready:
         m_impl->events |= EV_RXCHAR;
         return m_impl->Result(ERROR_SUCCESS);
@@ -469,16 +551,16 @@ std::uint32_t CSerial::Write(const void* data, std::uint32_t count, std::uint32_
     std::uint32_t& written = pWritten ? *pWritten : local;
     written = 0;
     m_impl->Result(ERROR_SUCCESS);
+    const std::uint32_t refused = m_impl->CheckTransferArguments(overlapped, timeoutMs);
+    if (refused != ERROR_SUCCESS)
+        return m_impl->Result(refused);
 
-    Impl::CallScope call(m_impl, Direction::Write);
-    if (!call.Entered())
-        return m_impl->Result(ERROR_INVALID_HANDLE);
-    if (!m_impl->hasEvents && (overlapped != nullptr || timeoutMs != INFINITE))
-        return m_impl->Result(ERROR_INVALID_FUNCTION);
-    if (overlapped != nullptr)
-        return m_impl->Result(ERROR_NOT_SUPPORTED);
-
+    // The whole count goes out in one turn on the line: another thread's write waits for it.
     const Deadline deadline = Deadline::After(timeoutMs);
+    Impl::CallScope call(m_impl, Direction::Write, deadline);
+    if (!call.Entered())
+        return m_impl->Result(call.Result());
+
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     while (written < count) {
         const ssize_t n = ::write(call.Fd(), bytes + written, count - written);
@@ -666,4 +748,20 @@ std::string CSerial::LastErrorText() const
 {
     std::lock_guard<std::mutex> lock(m_impl->textMutex);
     return m_impl->lastErrorText;
+}
+
+int CSerial::LowLatencyResult() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->lowLatencyResult;
+}
+
+int CSerial::ApplyLineSettings(int fd, const termios& tio)
+{
+    return ::tcsetattr(fd, TCSANOW, &tio);
+}
+
+int CSerial::SerialInfo(int fd, unsigned long request, serial_struct* info)
+{
+    return ::ioctl(fd, request, info);
 }

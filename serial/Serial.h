@@ -12,13 +12,20 @@
 // - Read returns at once when the count has arrived. Once the first byte has arrived, a gap of
 //   READ_INTERVAL_MS without a further byte ends the read early: that is a success with the
 //   smaller count in *pRead. Before the first byte only the time-out bounds the wait.
-// - One Write and one Read may run at the same time on two threads. Two reads, or two writes,
+// - Writes are exclusive: any number of threads may call Write at once, and each call's bytes go
+//   out together, never interleaved with another's; a call waits for its turn within its own
+//   time-out (ERROR_TIMEOUT with nothing written when the turn does not come in time).
+//   WaitForEvent takes its turn as a write does. One Read may run beside the writes; two reads
 //   at once are not supported.
-// - CancelPendingIo and Close wake a blocked reader or writer at once; it returns
-//   ERROR_OPERATION_ABORTED. Only calls inside the port at that moment are woken; a later call
-//   runs normally. Purge aborts them the same way. Close waits until no call is inside the
-//   port before it closes it, so no call ever sees a reused descriptor.
-// - The port is used exclusively: a second open of the same device fails.
+// - CancelPendingIo and Close wake a blocked reader or writer at once, a writer waiting for its
+//   turn included; it returns ERROR_OPERATION_ABORTED. Only calls inside the port at that moment
+//   are woken; a later call runs normally. Purge aborts them the same way. Close waits until no
+//   call is inside the port before it closes it, so no call ever sees a reused descriptor.
+// - The port is used exclusively: a second open of the same device fails. A failed Open leaves
+//   the device open to others.
+// - Open asks the driver for low latency (an adapter then passes on a short answer at once
+//   instead of holding it for its latency timer); a driver or pseudo-terminal without the
+//   setting refuses, which is no error (LowLatencyResult tells). Close undoes it where Open set it.
 // - The peer hanging up (POLLHUP) is an error, not a time-out: SERIAL_OS_ERROR_BASE + EIO.
 #pragma once
 
@@ -27,6 +34,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+
+struct termios;
+struct serial_struct;
 
 constexpr std::uint32_t INFINITE = 0xFFFFFFFF;
 
@@ -105,6 +115,18 @@ public:
     // The operating system's reason for the last failure (for example "Permission denied"),
     // empty when the last failure was not the operating system's.
     std::string LastErrorText() const;
+
+    // How the driver answered the request for low latency at the last successful Open: 0 when
+    // it is set, else the errno of the refusal (ENOTTY or EINVAL: the driver has no such
+    // setting). -1 before the first open.
+    int LowLatencyResult() const;
+
+protected:
+    // The driver calls of Open and Close, replaceable so that a test can play a driver that a
+    // pseudo-terminal cannot (one that refuses the line settings, one that offers low latency).
+    // Each returns 0, or -1 with errno set, as the system call does.
+    virtual int ApplyLineSettings(int fd, const termios& tio);                  // tcsetattr, TCSANOW
+    virtual int SerialInfo(int fd, unsigned long request, serial_struct* info); // TIOCGSERIAL/TIOCSSERIAL
 
 private:
     // Implementation state; see Serial.cpp.

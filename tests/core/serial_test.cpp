@@ -2,10 +2,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <algorithm>
 #include <future>
 #include <thread>
+#include <vector>
 
+#include <sys/ioctl.h>
 #include <termios.h>
+
+#include <linux/serial.h>
 
 #include <gtest/gtest.h>
 
@@ -149,8 +154,9 @@ TEST_F(SerialOnPty, CloseWakesAWaitingReaderBeforeClosing)
 {
     auto reader = BlockedRead(24, INFINITE);
     EXPECT_EQ(port.Close(), ERROR_SUCCESS);
-    // Close returned only after the reader left the port.
-    ASSERT_EQ(reader.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    // The reader left the port before Close closed the descriptor: it ends as woken, not with
+    // the error of a closed descriptor. (It may still be returning from Read when Close returns.)
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(reader.get().first, ERROR_OPERATION_ABORTED);
     EXPECT_FALSE(port.IsOpen());
 }
@@ -169,6 +175,140 @@ TEST_F(SerialOnPty, WriteGoesOutWhileAReaderWaits)
     const auto [rc, bytes] = reader.get();
     EXPECT_EQ(rc, ERROR_SUCCESS);
     EXPECT_EQ(bytes, answer);
+}
+
+// Packets larger than the pseudo-terminal's buffer, so that each takes many writes.
+constexpr std::size_t kBigPacket = 96 * 1024;
+
+Bytes WriterPacket(std::uint8_t writer, std::uint8_t seq)
+{
+    Bytes b(kBigPacket, static_cast<std::uint8_t>(0x10 * writer));
+    b[0] = writer;
+    b[1] = seq;
+    return b;
+}
+
+TEST_F(SerialOnPty, WritesOfTwoThreadsNeverInterleave)
+{
+    constexpr int kPackets = 6;
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    auto writer = [&](std::uint8_t id) {
+        return std::async(std::launch::async, [&, id] {
+            start.wait();
+            for (int i = 0; i < kPackets; ++i) {
+                const Bytes packet = WriterPacket(id, static_cast<std::uint8_t>(i));
+                std::uint32_t written = 0;
+                const std::uint32_t rc = port.Write(packet.data(), static_cast<std::uint32_t>(packet.size()),
+                                                    &written, nullptr, 20000);
+                if (rc != ERROR_SUCCESS || written != packet.size())
+                    return false;
+            }
+            return true;
+        });
+    };
+    auto first = writer(1);
+    auto second = writer(2);
+    go.set_value();
+
+    const Bytes wire = pty.Receive(2 * kPackets * kBigPacket, 30000);
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(second.get());
+    ASSERT_EQ(wire.size(), 2 * kPackets * kBigPacket);
+    int next[3] = {0, 0, 0};
+    for (std::size_t at = 0; at < wire.size(); at += kBigPacket) {
+        const std::uint8_t id = wire[at];
+        ASSERT_TRUE(id == 1 || id == 2) << "packet at " << at;
+        const Bytes want = WriterPacket(id, static_cast<std::uint8_t>(next[id]++));
+        const auto differ = std::mismatch(want.begin(), want.end(),
+                                          wire.begin() + static_cast<std::ptrdiff_t>(at));
+        ASSERT_EQ(differ.first, want.end())
+            << "packet of writer " << int(id) << " at " << at << " broken at byte "
+            << (differ.first - want.begin());
+    }
+}
+
+// Starts a write of count bytes on another thread and waits until it blocks.
+std::future<std::uint32_t> BlockedWrite(CSerial& port, std::size_t count)
+{
+    std::promise<int> tid;
+    auto tidReady = tid.get_future();
+    auto result = std::async(std::launch::async, [&port, count, &tid] {
+        tid.set_value(coretest::CurrentTid());
+        const Bytes data(count, 0x5A);
+        return port.Write(data.data(), static_cast<std::uint32_t>(count), nullptr, nullptr, INFINITE);
+    });
+    EXPECT_TRUE(coretest::WaitUntilBlocked(tidReady.get()));
+    return result;
+}
+
+// Reads from the master until nothing more comes for a moment.
+void DrainMaster(PtyPair& pty)
+{
+    while (!pty.Receive(64 * 1024, 200).empty()) {
+    }
+}
+
+class BlockedWriters : public SerialOnPty, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BlockedWriters, AreWokenAtOnceWhetherOnTheLineOrWaitingForIt)
+{
+    const bool close = GetParam();
+    // Nothing reads the master: the first write fills the line and waits for room, the second
+    // waits behind it.
+    auto onTheLine = BlockedWrite(port, 1024 * 1024);
+    auto waiting = BlockedWrite(port, 24);
+    auto wake = std::async(std::launch::async, [&] { return close ? port.Close() : port.CancelPendingIo(); });
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    const bool woken = onTheLine.wait_until(deadline) == std::future_status::ready &&
+                       waiting.wait_until(deadline) == std::future_status::ready &&
+                       wake.wait_until(deadline) == std::future_status::ready;
+    if (!woken)
+        DrainMaster(pty); // lets the writes end by themselves, so that the test can end
+    ASSERT_TRUE(woken);
+    EXPECT_EQ(wake.get(), ERROR_SUCCESS);
+    EXPECT_EQ(onTheLine.get(), ERROR_OPERATION_ABORTED);
+    EXPECT_EQ(waiting.get(), ERROR_OPERATION_ABORTED);
+    if (close)
+        return;
+
+    // A later write runs normally.
+    DrainMaster(pty);
+    const Bytes command = Sequence(24, 0x33);
+    EXPECT_EQ(port.Write(command.data(), 24, nullptr, nullptr, 5000), ERROR_SUCCESS);
+    EXPECT_EQ(pty.Receive(24), command);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByCancelOrClose, BlockedWriters, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Close" : "Cancel");
+                         });
+
+TEST_F(SerialOnPty, AWriteThatTimesOutWaitingLeavesTheOneOnTheLineWakeable)
+{
+    auto onTheLine = BlockedWrite(port, 1024 * 1024);
+    const Bytes command = Sequence(24);
+    std::uint32_t written = 99;
+    EXPECT_EQ(port.Write(command.data(), 24, &written, nullptr, 200), ERROR_TIMEOUT);
+    EXPECT_EQ(written, 0u);
+
+    port.CancelPendingIo();
+    const bool woken = onTheLine.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!woken)
+        DrainMaster(pty); // lets the write end by itself, so that the test can end
+    EXPECT_TRUE(woken);
+    EXPECT_EQ(onTheLine.get(), ERROR_OPERATION_ABORTED);
+}
+
+TEST_F(SerialOnPty, LowLatencyIsAskedForAndARefusalIsNoError)
+{
+    // A pseudo-terminal has no such setting: the request was made and refused, and the port
+    // works as any other.
+    EXPECT_NE(port.LowLatencyResult(), -1);
+    EXPECT_NE(port.LowLatencyResult(), 0);
+    const Bytes command = Sequence(24);
+    EXPECT_EQ(port.Write(command.data(), 24, nullptr, nullptr, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(pty.Receive(24), command);
 }
 
 TEST_F(SerialOnPty, HangUpIsAnErrorNotATimeOut)
@@ -269,6 +409,85 @@ TEST(SerialOpen, NotATerminalIsRefused)
     CSerial port;
     EXPECT_EQ(port.Open("/dev/null", 2048, 2048, true), SERIAL_OS_ERROR_BASE + ENOTTY);
     EXPECT_FALSE(port.IsOpen());
+}
+
+bool Exclusive(int fd)
+{
+    int on = -1;
+    return ::ioctl(fd, TIOCGEXCL, &on) == 0 && on != 0;
+}
+
+// A port whose driver refuses the line settings.
+class RefusingLine : public CSerial
+{
+protected:
+    int ApplyLineSettings(int, const termios&) override
+    {
+        errno = EIO;
+        return -1;
+    }
+};
+
+TEST(SerialOpen, ALineThatCannotBeSetIsLeftNotExclusive)
+{
+    PtyPair pty;
+    {
+        CSerial port;
+        ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS);
+        EXPECT_TRUE(Exclusive(pty.SlaveFd()));
+    }
+    EXPECT_FALSE(Exclusive(pty.SlaveFd()));
+
+    RefusingLine refusing;
+    EXPECT_EQ(refusing.Open(pty.SlavePath().c_str(), 2048, 2048, true), SERIAL_OS_ERROR_BASE + EIO);
+    EXPECT_FALSE(refusing.IsOpen());
+    EXPECT_FALSE(Exclusive(pty.SlaveFd()));
+}
+
+// A driver that offers low latency: it keeps the serial settings the port reads and writes.
+class LowLatencyDriver : public CSerial
+{
+public:
+    ~LowLatencyDriver() override { Close(); }
+
+    int flags = ASYNC_SKIP_TEST; // a setting of the driver's own that must survive
+    int sets = 0;
+
+protected:
+    int SerialInfo(int, unsigned long request, serial_struct* info) override
+    {
+        if (request == TIOCGSERIAL) {
+            *info = serial_struct{};
+            info->flags = flags;
+            info->xmit_fifo_size = 64;
+        } else {
+            ++sets;
+            EXPECT_EQ(info->xmit_fifo_size, 64); // the rest is written back as it was read
+            flags = info->flags;
+        }
+        return 0;
+    }
+};
+
+TEST(SerialOpen, LowLatencyIsSetWhereOfferedAndUndoneOnClose)
+{
+    PtyPair pty;
+    LowLatencyDriver port;
+    EXPECT_EQ(port.LowLatencyResult(), -1);
+    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS);
+    EXPECT_EQ(port.LowLatencyResult(), 0);
+    EXPECT_EQ(port.flags, ASYNC_SKIP_TEST | ASYNC_LOW_LATENCY);
+    ASSERT_EQ(port.Close(), ERROR_SUCCESS);
+    EXPECT_EQ(port.flags, ASYNC_SKIP_TEST);
+
+    // Already set by someone else: left set, also after close.
+    port.flags = ASYNC_LOW_LATENCY;
+    port.sets = 0;
+    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS);
+    EXPECT_EQ(port.LowLatencyResult(), 0);
+    ASSERT_EQ(port.Close(), ERROR_SUCCESS);
+    EXPECT_EQ(port.flags, ASYNC_LOW_LATENCY);
+    EXPECT_EQ(port.sets, 0);
 }
 
 class BaudRate : public ::testing::TestWithParam<int> {};
