@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/KelvaneDlg.h"
+#include "ops/Command.h"
 #include "platform/StringTable.h"
 #include "platform/Trace.h"
 #include "platform/UserInterface.h"
@@ -62,17 +63,8 @@ bool IsFingerResultCode(std::uint16_t code)
     }
 }
 
-// Identify Free runs on until one of these failures.
-bool EndsIdentifyFree(std::uint8_t resultCode)
-{
-    return resultCode == RESULT_NOT_AUTHORIZED || resultCode == RESULT_CANCELLED ||
-           resultCode == RESULT_INVALID_OPERATION_MODE || resultCode == RESULT_ALL_TEMPLATES_EMPTY;
-}
-
-bool IsProgress(std::uint16_t wDat)
-{
-    return wDat >= PROGRESS_INPUT_FINGER && wDat <= PROGRESS_RELEASE_FINGER;
-}
+using ops::EndsIdentifyFree;
+using ops::IsProgress;
 
 } // namespace
 
@@ -352,23 +344,7 @@ void CKelvaneDlg::DecodeFingerCommand(std::uint16_t code, bool bSuccess, std::ui
 
 bool CKelvaneDlg::WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const
 {
-    switch (code) {
-    case CMD_IDENTIFY_FREE:
-        return bSuccess || !EndsIdentifyFree(static_cast<std::uint8_t>(wDat & 0xFF));
-    case CMD_ENROLL:
-    case CMD_CHANGE_TEMPLATE:
-    case CMD_ENROLL_AND_STORE_IN_RAM:
-        // A bad-quality image makes the module capture again.
-        return (bSuccess && IsProgress(wDat)) || (!bSuccess && wDat == RESULT_BAD_QUALITY);
-    case CMD_VERIFY:
-    case CMD_IDENTIFY:
-    case CMD_ENROLL_ONE_TIME:
-        return bSuccess && wDat == PROGRESS_RELEASE_FINGER;
-    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
-        return bSuccess && (wDat & 0xFF) == PROGRESS_DOWNLOADED;
-    default:
-        return false;
-    }
+    return ops::WaitsForFurtherAnswer(code, bSuccess, wDat);
 }
 
 void CKelvaneDlg::FinishCommand()

@@ -11,21 +11,16 @@
 
 namespace ops {
 
-namespace {
-
 bool IsProgress(std::uint16_t wDat)
 {
     return wDat >= PROGRESS_INPUT_FINGER && wDat <= PROGRESS_RELEASE_FINGER;
 }
 
-// Identify Free runs on until one of these failures.
 bool EndsIdentifyFree(std::uint8_t resultCode)
 {
     return resultCode == RESULT_NOT_AUTHORIZED || resultCode == RESULT_CANCELLED ||
            resultCode == RESULT_INVALID_OPERATION_MODE || resultCode == RESULT_ALL_TEMPLATES_EMPTY;
 }
-
-} // namespace
 
 bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat)
 {
@@ -41,6 +36,8 @@ bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat
     case CMD_IDENTIFY:
     case CMD_ENROLL_ONE_TIME:
         return bSuccess && wDat == PROGRESS_RELEASE_FINGER;
+    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+        return bSuccess && (wDat & 0xFF) == PROGRESS_DOWNLOADED;
     default:
         return false;
     }

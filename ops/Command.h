@@ -26,6 +26,10 @@ Answer RunCommand(ModuleSession& session, std::uint16_t code,
 
 // True when code's answer (ok, dat) is followed by a further answer of the same command.
 bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat);
+// True for the progress values of a success answer ("Input your finger" .. "Release your finger").
+bool IsProgress(std::uint16_t wDat);
+// Identify Free runs on until one of these result codes.
+bool EndsIdentifyFree(std::uint8_t resultCode);
 
 // From another thread while RunCommand waits for a finger: writes FP CANCEL from a buffer of
 // its own. The waiting command then ends with the module's "cancelled" answer; RunCommand reads
