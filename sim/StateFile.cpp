@@ -1,10 +1,11 @@
 #include "sim/StateFile.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include "data/TemplateFile.h"
 
 namespace sim {
 
@@ -138,41 +139,29 @@ bool LoadState(const std::string& path, StoredState* state, bool* found, std::st
 
 bool SaveState(const std::string& path, const StoredState& state, std::string* error)
 {
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        if (!out) {
-            if (error)
-                *error = temp + ": " + std::strerror(errno);
-            return false;
-        }
-        const ModuleSettings& s = state.settings;
-        out << HEADER << '\n'
-            << "name=" << s.deviceName << '\n'
-            << "security=" << s.securityLevel << '\n'
-            << "timeout=" << s.fingerTimeOut << '\n'
-            << "deviceid=" << s.deviceId << '\n'
-            << "duplication=" << (s.duplicationCheck ? 1 : 0) << '\n'
-            << "mode=" << s.operationMode << '\n'
-            << "baud=" << s.pendingBaudRate << '\n'
-            << "image=" << s.imageWidth << 'x' << s.imageHeight << '\n';
-        for (const auto& [slot, bytes] : state.slots)
-            out << "slot " << slot << ' ' << ToHex(bytes) << '\n';
-        out.flush();
-        if (!out) {
-            if (error)
-                *error = temp + ": write failed";
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        if (error)
-            *error = path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    const ModuleSettings& s = state.settings;
+    std::ostringstream text;
+    text << HEADER << '\n'
+         << "name=" << s.deviceName << '\n'
+         << "security=" << s.securityLevel << '\n'
+         << "timeout=" << s.fingerTimeOut << '\n'
+         << "deviceid=" << s.deviceId << '\n'
+         << "duplication=" << (s.duplicationCheck ? 1 : 0) << '\n'
+         << "mode=" << s.operationMode << '\n'
+         << "baud=" << s.pendingBaudRate << '\n'
+         << "image=" << s.imageWidth << 'x' << s.imageHeight << '\n';
+    for (const auto& [slot, bytes] : state.slots)
+        text << "slot " << slot << ' ' << ToHex(bytes) << '\n';
+    const std::string bytes = text.str();
+
+    // A temporary of its own beside the file, flushed before it takes the file's place: a crash
+    // leaves the old state or the new one, and no link planted beside the file is followed.
+    CAtomicFileWriter writer;
+    if (writer.Open(path) && writer.Write(bytes.data(), bytes.size()) && writer.Commit())
+        return true;
+    if (error)
+        *error = path + ": " + writer.ErrorText();
+    return false;
 }
 
 } // namespace sim

@@ -23,7 +23,9 @@ struct StoredState
 // A missing file is not an error: *found is set false and state is left as it was.
 bool LoadState(const std::string& path, StoredState* state, bool* found, std::string* error);
 
-// Writes to a temporary file beside path, then renames it over path.
+// Writes a temporary file of its own beside path (never through a name someone else placed
+// there), flushes it and renames it over path. False with the path and the system's reason when
+// any step fails; the old file is then left as it was.
 bool SaveState(const std::string& path, const StoredState& state, std::string* error);
 
 } // namespace sim

@@ -159,7 +159,11 @@ bool Execute(sim::SimulatedModule& module, const std::string& line)
                 std::printf("slot %d: broken template\n", slot);
         }
     } else if (word == "name" && !a.empty()) {
-        std::string name = line.substr(line.find(a));
+        // The rest of the line after the command word: a name may hold blanks, and may repeat
+        // letters of the word itself.
+        const std::size_t wordAt = line.find_first_not_of(" \t");
+        const std::size_t nameAt = line.find_first_not_of(" \t", wordAt + word.size());
+        std::string name = line.substr(nameAt);
         module.SetDeviceName(name);
         std::printf("device %s: template %d bytes, %d slots\n", name.c_str(), module.TemplateSize(),
                     module.MaxTemplateNo());

@@ -183,6 +183,10 @@ TEST(SimExecutable, DrivenFromStandardInput)
         EXPECT_TRUE(Command(CMD_TEST_CONNECTION)); // one packet only
 
         EXPECT_EQ(simulator.Say("list"), "slot 5: finger 3");
+        // The name is all that follows the command word, also when it occurs in that word.
+        EXPECT_EQ(simulator.Say("name me").rfind("device me: ", 0), 0u);
+        ASSERT_TRUE(Command(CMD_GET_DEVICE_NAME));
+        EXPECT_STREQ(reinterpret_cast<const char*>(g_PacketBuf + 8), "me");
         EXPECT_EQ(simulator.Say("frobnicate").rfind("not understood", 0), 0u);
         simulator.Say("quit");
         EXPECT_EQ(simulator.Wait(5000), 0);

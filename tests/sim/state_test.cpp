@@ -2,15 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
+#include "sim/StateFile.h"
 #include "sim/Template.h"
 #include "support/SimHost.h"
 
@@ -130,4 +136,65 @@ TEST_F(SimState, AFileThatIsNotAStateFileIsRefused)
     EXPECT_FALSE(module.Start(&error));
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_EQ(FileText(), "something else\n"); // left as it was
+}
+
+TEST_F(SimState, SavingNeverWritesThroughALinkBesideTheFile)
+{
+    // A link where a fixed temporary name would be: the file it points to is not touched, and
+    // the state file becomes a file of its own.
+    const std::string victim = dir + "/victim";
+    {
+        std::ofstream out(victim);
+        out << "keep\n";
+    }
+    ASSERT_EQ(symlink(victim.c_str(), (path + ".tmp").c_str()), 0);
+    sim::StoredState state;
+    state.settings.deviceName = "KT06";
+    state.slots[3] = {1, 2, 3};
+    std::string error;
+    EXPECT_TRUE(sim::SaveState(path, state, &error)) << error;
+
+    std::ifstream in(victim);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "keep\n");
+    struct stat st{};
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(FileText().find("slot 3 010203"), std::string::npos) << FileText();
+    unlink(victim.c_str());
+}
+
+TEST_F(SimState, AFailedSaveIsReportedWithTheSystemsReason)
+{
+    const std::string missing = dir + "/gone/module.state";
+    std::string error;
+    EXPECT_FALSE(sim::SaveState(missing, sim::StoredState{}, &error));
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+    EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+
+    // The running module tells of it in its log.
+    sim::ModuleOptions options = Options("KT06");
+    options.stateFile = missing;
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    sim::SimulatedModule module(options);
+    module.SetLogSink([&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(line);
+    });
+    ASSERT_TRUE(module.Start());
+    module.EnrollFinger(4, 2);
+    auto reported = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const std::string& line : lines)
+            if (line.find(missing) != std::string::npos)
+                return true;
+        return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!reported() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    module.Stop();
+    EXPECT_TRUE(reported());
 }
