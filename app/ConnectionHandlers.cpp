@@ -188,7 +188,7 @@ int CKelvaneDlg::TestConnection()
 {
     ops::Answer answer;
     if (!Query(CMD_TEST_CONNECTION, &answer)) {
-        if (answer.outcome != ops::Outcome::Communication)
+        if (answer.outcome == ops::Outcome::Refused)
             AfxMessageBox(LoadQString(121), MB_ICONWARNING);
         return 0;
     }
@@ -199,14 +199,14 @@ int CKelvaneDlg::IdentifyDevice()
 {
     ops::Answer answer;
     if (!Query(CMD_GET_SECURITY_LEVEL, &answer)) {
-        if (answer.outcome != ops::Outcome::Communication)
+        if (answer.outcome == ops::Outcome::Refused)
             AfxMessageBox(LoadQString(121), MB_ICONWARNING);
         return 0;
     }
     m_strSecurityLevel = QString::number(answer.wDat);
 
     if (!Query(CMD_GET_FINGER_TIME_OUT, &answer)) {
-        if (answer.outcome != ops::Outcome::Communication)
+        if (answer.outcome == ops::Outcome::Refused)
             AfxMessageBox(LoadQString(121), MB_ICONWARNING);
         return 0;
     }
@@ -214,7 +214,7 @@ int CKelvaneDlg::IdentifyDevice()
     m_strFingerTimeOut = QStringLiteral("%1 s").arg(answer.wDat);
 
     if (!Query(CMD_GET_DEVICE_NAME, &answer)) {
-        if (answer.outcome != ops::Outcome::Communication)
+        if (answer.outcome == ops::Outcome::Refused)
             AfxMessageBox(LoadQString(281), MB_ICONWARNING);
         return 0;
     }

@@ -1,6 +1,8 @@
 #include "app/KelvaneApp.h"
 
+#include <QCommandLineParser>
 #include <QTimer>
+#include <utility>
 
 #include "app/KelvaneDlg.h"
 #include "platform/SingleInstance.h"
@@ -17,52 +19,70 @@ CKelvaneApp theApp;
 CKelvaneApp::CKelvaneApp() = default;
 CKelvaneApp::~CKelvaneApp() = default;
 
+namespace {
+
+// The window's options, described once for the parser and the help text.
+struct CommandLine
+{
+    QCommandLineParser parser;
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")},
+                            QStringLiteral("show this text")};
+    QCommandLineOption port{QStringLiteral("port"),
+                            QStringLiteral("preselect a port: a name from the port list (ttyUSB0), a "
+                                           "device path (/dev/serial/by-id/...), or \"Simulated "
+                                           "module\""),
+                            QStringLiteral("NAME|PATH")};
+    QCommandLineOption simModel{QStringLiteral("sim-model"),
+                                QStringLiteral("the device name the simulated module reports "
+                                               "(default KT06)"),
+                                QStringLiteral("NAME")};
+    QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                  QStringLiteral("save a picture of the dialog as FILE (PNG) and quit"),
+                                  QStringLiteral("FILE")};
+
+    CommandLine()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Host tool for a fingerprint sensor module on a serial port.\n\n"
+                           "With no module attached, choose \"Simulated module\" in the port list "
+                           "(it is chosen when no serial port is found) and press Connect."));
+        parser.addOptions({help, port, simModel, screenshot});
+    }
+};
+
+} // namespace
+
 bool ParseCommandLine(const QStringList& args, KelvaneOptions* options, QString* error)
 {
-    for (int i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        auto value = [&](QString* target) {
-            if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
-                *error = QStringLiteral("%1 needs a value").arg(arg);
-                return false;
-            }
-            *target = args[++i];
-            return true;
-        };
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            options->bHelp = true;
-        } else if (arg == QLatin1String("--port")) {
-            if (!value(&options->strPort))
-                return false;
-        } else if (arg == QLatin1String("--sim-model")) {
-            if (!value(&options->strSimModel))
-                return false;
-        } else if (arg == QLatin1String("--screenshot")) {
-            if (!value(&options->strScreenshot))
-                return false;
-        } else {
-            *error = QStringLiteral("unknown argument: %1").arg(arg);
+    CommandLine line;
+    if (!line.parser.parse(QStringList{QStringLiteral("kelvane")} + args)) {
+        *error = line.parser.errorText();
+        return false;
+    }
+    if (!line.parser.positionalArguments().isEmpty()) {
+        *error = QStringLiteral("unknown argument: %1").arg(line.parser.positionalArguments().first());
+        return false;
+    }
+    for (const auto& [option, target] :
+         {std::pair{&line.port, &options->strPort}, std::pair{&line.simModel, &options->strSimModel},
+          std::pair{&line.screenshot, &options->strScreenshot}}) {
+        if (!line.parser.isSet(*option))
+            continue;
+        *target = line.parser.value(*option);
+        if (target->isEmpty()) {
+            *error = QStringLiteral("--%1 needs a value").arg(option->names().constLast());
             return false;
         }
     }
+    options->bHelp = line.parser.isSet(line.help);
     return true;
 }
 
 QString CommandLineHelp()
 {
-    return QStringLiteral(
-        "Usage: kelvane [--port NAME|PATH] [--sim-model NAME] [--screenshot FILE]\n"
-        "\n"
-        "Host tool for a fingerprint sensor module on a serial port.\n"
-        "\n"
-        "  --port NAME|PATH   preselect a port: a name from the port list (ttyUSB0),\n"
-        "                     a device path (/dev/serial/by-id/...), or \"Simulated module\"\n"
-        "  --sim-model NAME   the device name the simulated module reports (default KT06)\n"
-        "  --screenshot FILE  save a picture of the dialog as FILE (PNG) and quit\n"
-        "  --help             show this text\n"
-        "\n"
-        "With no module attached, choose \"Simulated module\" in the port list (it is chosen\n"
-        "when no serial port is found) and press Connect.\n");
+    CommandLine line;
+    // Without an application object the parser does not know the program's name.
+    return line.parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("kelvane"));
 }
 
 bool CKelvaneApp::InitInstance()

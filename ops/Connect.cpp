@@ -53,13 +53,13 @@ Answer Identify(ModuleSession& session, DeviceInfo* info, int* failTextId)
     Answer answer;
     if (!Query(session, CMD_TEST_CONNECTION, &answer) ||
         !Query(session, CMD_GET_SECURITY_LEVEL, &answer)) {
-        if (answer.outcome != Outcome::Communication)
+        if (answer.outcome == Outcome::Refused)
             *failTextId = IDS_COMMUNICATION_FAILED;
         return answer;
     }
     info->nSecurityLevel = answer.wDat;
     if (!Query(session, CMD_GET_FINGER_TIME_OUT, &answer)) {
-        if (answer.outcome != Outcome::Communication)
+        if (answer.outcome == Outcome::Refused)
             *failTextId = IDS_COMMUNICATION_FAILED;
         return answer;
     }
@@ -67,7 +67,7 @@ Answer Identify(ModuleSession& session, DeviceInfo* info, int* failTextId)
     if (session.nFingerTimeOut.load() >= 0)
         session.nFingerTimeOut = answer.wDat; // the exchange waits for a finger this long
     if (!Query(session, CMD_GET_DEVICE_NAME, &answer)) {
-        if (answer.outcome != Outcome::Communication)
+        if (answer.outcome == Outcome::Refused)
             *failTextId = IDS_NO_DEVICE_NAME;
         return answer;
     }
