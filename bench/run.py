@@ -133,6 +133,31 @@ class Runner:
         return self.runs(cmd, count, lambda r: all(r.get(k) == v for k, v in expect.items()))
 
 
+def cli_backup(build, ports, folder, log_file=None):
+    """kelvane-cli backup of one or more ports, in a process of its own: wall time from start to
+    exit, bytes on the wire (from its packet log) and peak resident size."""
+    shutil.rmtree(folder, ignore_errors=True)
+    args = RT + [os.path.join(build, "kelvane-cli"), "--json"]
+    for p in ports:
+        args += ["--port", p]
+    if log_file:
+        args += ["--log", log_file]
+    args += ["backup", folder]
+    t0 = time.perf_counter()
+    proc = subprocess.Popen(args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    _, status, usage = os.wait4(proc.pid, 0)
+    seconds = time.perf_counter() - t0
+    out, err = proc.stdout.read(), proc.stderr.read()
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    if proc.returncode != 0:
+        raise SystemExit("kelvane-cli backup failed (%d): %s\n%s%s" % (proc.returncode, " ".join(args), out, err))
+    wire = 0
+    if log_file:
+        with open(log_file) as f:
+            wire = sum(len(line.split()[-1]) // 2 for line in f if line.strip())
+    return {"seconds": seconds, "wire_bytes": wire, "hwm_kb": usage.ru_maxrss, "out": out}
+
+
 def med(results, key):
     return statistics.median(r[key] for r in results)
 
@@ -280,6 +305,40 @@ def main():
                                              folder=os.path.join(mem, "big"), repeat=2)[0]
         finally:
             sim.stop()
+        # ---- 6. The command line: backup, paced and unpaced, several modules, memory.
+        log("kelvane-cli backup: %d templates paced, unpaced, 8 modules, memory ..." % templates)
+        sim = Sim(build, link, pace=True)
+        try:
+            sim.enroll(templates)
+            cli_paced = [cli_backup(build, [link], os.path.join(work, "cli"), os.path.join(work, "cli.log"))
+                         for _ in range(repeat)]
+            peer_cli_paced = run.peer(sim.path, repeat, "upload", os.path.join(work, "peer-cli"), 1,
+                                      expect={"files": templates})
+        finally:
+            sim.stop()
+        sim = Sim(build, link)
+        try:
+            sim.enroll(templates)
+            cli_fast = [cli_backup(build, [link], os.path.join(work, "cli-fast")) for _ in range(many)]
+            peer_cli_fast = run.peer(sim.path, many, "upload", os.path.join(work, "peer-cli-fast"), 1,
+                                     expect={"files": templates})
+            sim.enroll(big // 10)
+            cli_small = cli_backup(build, [link], os.path.join(mem, "cli-small"))
+            sim.enroll(big)
+            cli_big = cli_backup(build, [link], os.path.join(mem, "cli-big"))
+        finally:
+            sim.stop()
+        sims = []
+        try:
+            for i in range(8):
+                sims.append(Sim(build, link + "-%d" % i, pace=True))
+                sims[-1].enroll(templates)
+            links = [link + "-%d" % i for i in range(8)]
+            cli_one = [cli_backup(build, links[:1], os.path.join(work, "cli-one")) for _ in range(repeat)]
+            cli_eight = [cli_backup(build, links, os.path.join(work, "cli-eight")) for _ in range(repeat)]
+        finally:
+            for one in sims:
+                one.stop()
     finally:
         shutil.rmtree(mem, ignore_errors=True)
 
@@ -317,6 +376,23 @@ def main():
     early, late = second_run["rss_early_kb"], second_run["rss_late_kb"]
     row("   RSS, 2nd Upload All %d: last half / 1st tenth" % big, "%.1f MiB" % (late / 1024),
         "%.1f MiB" % (early / 1024), late / early, "<= 1.02", late / early <= 1.02)
+
+    t = med(cli_paced, "seconds")
+    bound = statistics.median(r["wire_bytes"] * 10.0 / BAUD for r in cli_paced)
+    row("6  kelvane-cli backup %d @115200" % templates, "%.3f s" % t, "wire %.3f s" % bound, t / bound,
+        "<= 1.02", t / bound <= 1.02)
+    p = med(peer_cli_paced, "seconds")
+    row("   kelvane-cli backup %d @115200 vs peer" % templates, "%.3f s" % t, "peer %.3f s" % p, t / p, "< 1",
+        t < p)
+    t, p = med(cli_fast, "seconds"), med(peer_cli_fast, "seconds")
+    row("   kelvane-cli backup %d unpaced vs peer" % templates, "%.3f s" % t, "peer %.3f s" % p, t / p, "< 1",
+        t < p)
+    t1, t8 = med(cli_one, "seconds"), med(cli_eight, "seconds")
+    row("   8 modules backed up in parallel @115200", "%.3f s" % t8, "one %.3f s" % t1, t8 / t1, "<= 1.15",
+        t8 / t1 <= 1.15)
+    a, b = cli_small["hwm_kb"], cli_big["hwm_kb"]
+    row("   Peak RSS, kelvane-cli backup %d / %d" % (big, big // 10), "%.1f MiB" % (b / 1024),
+        "%.1f MiB" % (a / 1024), b / a, "<= 1.02", b / a <= 1.02)
 
     head = ("figure", "ours", "reference", "ratio", "goal", "met")
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
