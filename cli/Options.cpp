@@ -54,26 +54,32 @@ std::vector<std::string> BaudRates()
 
 } // namespace
 
-std::vector<std::string> TieOptionalSimModel(const std::vector<std::string>& args)
+std::vector<std::string> SimAsPort(const std::vector<std::string>& args)
 {
-    std::vector<std::string> tied;
+    std::vector<std::string> result;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--")
-            return tied.insert(tied.end(), args.begin() + long(i), args.end()), tied;
-        if (args[i] == "--sim" && (i + 1 >= args.size() || !LooksLikeModel(args[i + 1])))
-            tied.push_back("--sim=");
-        else
-            tied.push_back(args[i]);
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            result.insert(result.end(), args.begin() + long(i), args.end());
+            break;
+        }
+        if (arg.rfind("--sim=", 0) == 0) {
+            const std::string model = arg.substr(6);
+            result.push_back(model.empty() ? "--port=sim" : "--port=sim:" + model);
+        } else if (arg == "--sim" && i + 1 < args.size() && LooksLikeModel(args[i + 1])) {
+            result.push_back("--port=sim:" + args[++i]);
+        } else if (arg == "--sim") {
+            result.push_back("--port=sim");
+        } else {
+            result.push_back(arg);
+        }
     }
-    return tied;
+    return result;
 }
 
 std::vector<std::string> NamedPorts(const Options& options)
 {
-    std::vector<std::string> ports = options.ports;
-    for (const std::string& model : options.sims)
-        ports.push_back(model.empty() ? std::string("sim") : "sim:" + model);
-    return ports;
+    return options.ports;
 }
 
 void BuildCommandLine(CLI::App& app, Options& o)
@@ -84,10 +90,13 @@ void BuildCommandLine(CLI::App& app, Options& o)
     app.fallthrough(); // global options may follow the sub-command
     app.require_subcommand(1);
 
+    // One value per occurrence, so that a sub-command's words after it stay the sub-command's.
     app.add_option("--port", o.ports,
                    "serial port: NAME (ttyUSB0), PATH, sim or sim:MODEL; repeatable")
-        ->type_name("PORT");
-    app.add_option("--sim", o.sims,
+        ->type_name("PORT")
+        ->allow_extra_args(false);
+    // Never seen by the parser (SimAsPort turns it into --port); here for --help.
+    app.add_option("--sim", o.unusedSim,
                    "a simulated module in this program (MODEL default KT06); same as "
                    "--port sim:MODEL")
         ->expected(0, 1)
@@ -95,7 +104,8 @@ void BuildCommandLine(CLI::App& app, Options& o)
     app.add_option("--sim-state", o.simStates,
                    "keep the simulated module's templates and settings in FILE between runs "
                    "(one per simulated module, in order)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->allow_extra_args(false);
     app.add_option("--baud", o.baud, "baud rate (default 115200)")
         ->type_name("RATE")
         ->check(CLI::IsMember(BaudRates()));
@@ -136,7 +146,10 @@ void BuildCommandLine(CLI::App& app, Options& o)
 
     CLI::App* copy = sub("copy", "copy every template of one module onto others");
     copy->add_option("--from", o.from, "the source port")->required()->type_name("PORT");
-    copy->add_option("--to", o.to, "a target port; repeatable")->required()->type_name("PORT");
+    copy->add_option("--to", o.to, "a target port; repeatable")
+        ->required()
+        ->type_name("PORT")
+        ->allow_extra_args(false);
 
     CLI::App* image = sub("image", "capture a finger and save its image (PNG or BMP)");
     image->add_option("FILE", o.path, "FILE.png or FILE.bmp")->required();

@@ -14,8 +14,8 @@ namespace cli {
 struct Options
 {
     // Global.
-    std::vector<std::string> ports; // --port, in order
-    std::vector<std::string> sims;  // --sim, each a model name or "" (the default)
+    std::vector<std::string> ports; // --port and --sim ("sim", "sim:MODEL"), in order
+    std::string unusedSim;
     std::vector<std::string> simStates;
     std::uint32_t baud = 115200;
     bool json = false;
@@ -43,12 +43,13 @@ struct Options
 // Builds the parser on app, writing into options.
 void BuildCommandLine(CLI::App& app, Options& options);
 
-// The ports named: every --port in order, then every --sim as "sim" or "sim:MODEL".
+// The ports named with --port and --sim, in the order given.
 std::vector<std::string> NamedPorts(const Options& options);
 
-// "--sim" takes the next word as its model only when it is written like a model name
-// (capitals and digits: KT06, PLX340T); otherwise it stands alone and means the default.
-// Rewrites argv so that the parser sees "--sim=" for a lone one.
-std::vector<std::string> TieOptionalSimModel(const std::vector<std::string>& args);
+// --sim [MODEL] becomes --port=sim[:MODEL] before the parser sees it: an option whose value
+// may be left out cannot be told from the sub-command's words that follow it. --sim takes the
+// next word as its model only when it is written like a model name (capitals and digits:
+// KT06, PLX340T; --sim=NAME for any other name).
+std::vector<std::string> SimAsPort(const std::vector<std::string>& args);
 
 } // namespace cli

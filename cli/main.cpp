@@ -3,7 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include <iostream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     // Before any thread exists, so that every thread inherits the blocked signals.
     interrupt::Install();
 
-    std::vector<std::string> args = TieOptionalSimModel(std::vector<std::string>(argv + 1, argv + argc));
+    std::vector<std::string> args = SimAsPort(std::vector<std::string>(argv + 1, argv + argc));
     args.insert(args.begin(), argv[0]);
     std::vector<char*> parserArgv;
     for (std::string& arg : args)
@@ -64,8 +64,10 @@ int main(int argc, char** argv)
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) // --help, --version
             return parser.exit(e);
-        parser.exit(e);
-        return EXIT_USAGE;
+        // The parser's own words, on one line; the JSON object too when it was asked for.
+        const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
+        Output out(json, 0);
+        return Refuse(out, Fail(EXIT_USAGE, e.what()));
     }
 
     Output out(options.json, options.verbose);
