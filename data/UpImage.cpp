@@ -8,13 +8,13 @@
 #include "app/KelvaneDlg.h"
 #include "data/BmpDialog.h"
 #include "data/BmpFile.h"
-#include "data/LineDrain.h"
+#include "ops/Image.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Commands.h"
-#include "protocol/Exchange.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
+#include "protocol/Session.h"
 
 std::uint8_t g_ImageBuf[IMAGE_BUF_SIZE];
 int g_nImageWidth = 0;
@@ -22,16 +22,6 @@ int g_nImageHeight = 0;
 int g_nImageReceived = 0;
 
 namespace {
-
-// Rewrites the packet in g_PacketBuf as a refusal with "Invalid Parameter": the image does not
-// fit, or a packet would run past it. Nothing more of it is stored, and what the module still
-// sends of it is dropped so that the next command starts on an empty line.
-void RefuseImage()
-{
-    SetWord(g_PacketBuf, OFF_RET, 1);
-    SetWord(g_PacketBuf, OFF_RESP_DAT, RESULT_INVALID_PARAMETER);
-    DiscardRefusedTransfer(ExchangePort());
-}
 
 // The three models on which the image transfer cannot be cancelled.
 bool UpImageCancellable()
@@ -56,62 +46,44 @@ void CKelvaneDlg::OnUpImage()
         m_btnFpCancel.EnableWindow(true);
 }
 
-// Worker thread. Owns g_PacketBuf, g_ImageBuf and the image globals until its WM_COMMAND_DONE
-// arrives; texts for the result box travel with WM_SHOW_PROMPT.
 void CKelvaneDlg::DisableFpCancel()
 {
     m_btnFpCancel.EnableWindow(false);
 }
 
+// Worker thread. Owns g_PacketBuf, g_ImageBuf and the image globals until its WM_COMMAND_DONE
+// arrives; texts for the result box travel with WM_SHOW_PROMPT.
 unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
 {
-    auto finish = [dlg](bool ok) {
-        dlg->PostCommandDone(ok);
-        return 0u;
-    };
-
     dlg->PostPrompt(LoadQString(113));
-    InitPacket(CMD_UP_IMAGE, true);
-    AddCheckSum(true);
     dlg->m_wCurCmd = CMD_UP_IMAGE;
-    if (!SendCommand(CMD_UP_IMAGE))
-        return finish(false);
-    if (GetWord(g_PacketBuf, OFF_RET) != 0)
-        return finish(true); // the answer carries the failure to the display
-    if (dlg->IsWorkerAborted())
+    bool aborted = false; // EndWorker is ending this worker: post nothing more
+    const ops::Answer answer = ops::UpImageInto(
+        WindowSession(), g_ImageBuf, IMAGE_BUF_SIZE,
+        [dlg, &aborted](const ops::Answer& accepted) {
+            if (dlg->IsWorkerAborted()) {
+                aborted = true;
+                return false;
+            }
+            // From here on the transfer cannot be cancelled.
+            QMetaObject::invokeMethod(dlg, "DisableFpCancel", Qt::QueuedConnection);
+            g_nImageReceived = 0;
+            g_nImageWidth = accepted.wDat;
+            g_nImageHeight = accepted.wDat2;
+            return true;
+        },
+        [dlg, &aborted](std::size_t received, std::size_t) {
+            if (g_nImageReceived == 0 && !dlg->PostPrompt(LoadQString(178)))
+                aborted = true; // the next read is ended by EndWorker
+            g_nImageReceived = static_cast<int>(received);
+        });
+    if (aborted)
         return 0;
-
-    // From here on the transfer cannot be cancelled.
-    QMetaObject::invokeMethod(dlg, "DisableFpCancel", Qt::QueuedConnection);
-
-    g_nImageReceived = 0;
-    g_nImageWidth = GetWord(g_PacketBuf, OFF_RESP_DAT);
-    g_nImageHeight = GetWord(g_PacketBuf, OFF_RESP_DAT2);
-    const long total = static_cast<long>(g_nImageWidth) * g_nImageHeight;
-    if (total <= 0 || total > static_cast<long>(IMAGE_BUF_SIZE)) {
-        RefuseImage();
-        return finish(true);
-    }
-
-    for (;;) {
-        if (!ReceiveData(CMD_UP_IMAGE, 0))
-            return finish(false);
-        if (GetWord(g_PacketBuf, OFF_RET) != 0)
-            return finish(true);
-        const int len = GetWord(g_PacketBuf, OFF_LEN);
-        const long bytes = static_cast<long>(len) - 2;
-        if (len > g_nTemplatePacketLen + 2 || bytes < 0 || g_nImageReceived + bytes > total) {
-            RefuseImage();
-            return finish(true);
-        }
-        if (g_nImageReceived == 0 && !dlg->PostPrompt(LoadQString(178)))
-            return 0;
-        std::memcpy(g_ImageBuf + g_nImageReceived, g_PacketBuf + OFF_RESP_DAT,
-                    static_cast<std::size_t>(bytes));
-        g_nImageReceived += static_cast<int>(bytes);
-        if (g_nImageReceived == total)
-            return finish(true);
-    }
+    // A refusal (the module's, or of an image that does not fit) is shown from g_PacketBuf; a
+    // command the module lacks fails the exchange and is recognised there too.
+    const bool ok = answer.outcome == ops::Outcome::Done || answer.outcome == ops::Outcome::Refused;
+    dlg->PostCommandDone(ok);
+    return 0;
 }
 
 // The Up Image case of ShowResult: the answer is in g_PacketBuf, the image in g_ImageBuf.

@@ -14,6 +14,7 @@
 #include "ops/Templates.h"
 #include "ops/TransferSupport.h"
 #include "protocol/Commands.h"
+#include "protocol/Packet.h"
 #include "protocol/Session.h"
 #include "protocol/Strings.h"
 
@@ -90,15 +91,26 @@ void FlushSaved(const std::string& folder, BulkResult& result)
     result.notMovedReason = std::move(reasons);
 }
 
+void Refused(const BulkHooks& hooks, const Answer& answer, int n)
+{
+    if (hooks.onRefused)
+        hooks.onRefused(answer, n);
+}
+
 // --- Upload All ---------------------------------------------------------------------------------
 
 // Upload All without the final flush of the folder.
 BulkResult UploadInto(ModuleSession& session, const std::string& folder,
-                      const BulkCallback& onStep, const std::atomic<bool>* stop)
+                      const BulkCallback& onStep, const std::atomic<bool>* stop,
+                      const BulkHooks& hooks)
 {
     BulkResult result;
 
+    if (hooks.onBegin)
+        hooks.onBegin();
     const Answer count = RunCommand(session, CMD_GET_ENROLL_COUNT, {}, nullptr);
+    if (count.outcome == Outcome::Refused)
+        Refused(hooks, count, 0);
     if (!count.Ok())
         return EndOn(result, count, 0);
     result.answer = count;
@@ -115,28 +127,41 @@ BulkResult UploadInto(ModuleSession& session, const std::string& folder,
         const Answer status = RunCommand(session, CMD_GET_TEMPLATE_STATUS, WordParam(n), nullptr);
         if (status.outcome == Outcome::Communication || status.outcome == Outcome::Unsupported)
             return EndOn(result, status, n);
-        if (!status.Ok() || status.wDat == 0)
-            continue; // refused (the slot is skipped) or empty
+        if (!status.Ok()) {
+            Refused(hooks, status, n);
+            continue; // the slot is skipped
+        }
+        if (status.wDat == 0)
+            continue; // empty
 
+        if (hooks.onReadCommand) {
+            // The same packet ReadTemplate builds, standing where the caller can look at it.
+            BuildCommandPacketWord(session.packetBuf, CMD_READ_TEMPLATE, static_cast<std::uint16_t>(n));
+            hooks.onReadCommand(n);
+        }
         const Answer read = ReadTemplate(session, n, &record);
         if (read.outcome == Outcome::Communication || read.outcome == Outcome::Unsupported)
             return EndOn(result, read, n);
         if (!read.Ok()) {
+            Refused(hooks, read, n);
             NotMoved(result, n, RefusalReason(read));
             continue; // the count goes down only for a template read
         }
+        --remaining;
+        step.nTemplateNo = n;
+        ++step.nRead;
+        if (hooks.onRead)
+            hooks.onRead(step);
 
         // Written whole and flushed to disk before the rename puts it in place; the folder
         // (the renames) is flushed once at the end.
         std::string error;
-        --remaining;
         if (!WriteTemplateFile(BulkTemplateFileName(folder, n), record.data(), record.size(),
                                &error, FileFlush::Deferred)) {
             NotMoved(result, n, error);
             continue;
         }
         result.moved.push_back(n);
-        step.nTemplateNo = n;
         step.nDone = static_cast<int>(result.moved.size());
         step.nBytes += record.size();
         if (onStep)
@@ -148,10 +173,11 @@ BulkResult UploadInto(ModuleSession& session, const std::string& folder,
 } // namespace
 
 BulkResult UploadAll(ModuleSession& session, const std::string& folderText,
-                     const BulkCallback& onStep, const std::atomic<bool>* stop)
+                     const BulkCallback& onStep, const std::atomic<bool>* stop,
+                     const BulkHooks& hooks)
 {
     const std::string folder = folderText.empty() ? std::string(".") : folderText;
-    BulkResult result = UploadInto(session, folder, onStep, stop);
+    BulkResult result = UploadInto(session, folder, onStep, stop, hooks);
     FlushSaved(folder, result);
     return result;
 }
@@ -208,7 +234,8 @@ bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder
 }
 
 BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool clearFirst,
-                       const BulkCallback& onStep, const std::atomic<bool>* stop)
+                       const BulkCallback& onStep, const std::atomic<bool>* stop,
+                       const BulkHooks& hooks)
 {
     BulkResult result;
     // Every file goes out with the template size in force: refuse before anything is cleared
@@ -228,8 +255,12 @@ BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool c
         result.outcome = Outcome::Stopped;
         return result;
     }
+    if (hooks.onBegin)
+        hooks.onBegin();
     if (clearFirst) {
         const Answer cleared = RunCommand(session, CMD_CLEAR_ALL_TEMPLATE, {}, nullptr);
+        if (cleared.outcome == Outcome::Refused)
+            Refused(hooks, cleared, 0);
         if (!cleared.Ok())
             return EndOn(result, cleared, 0);
     }
@@ -278,6 +309,7 @@ BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool c
         if (written.outcome == Outcome::Communication || written.outcome == Outcome::Unsupported)
             return EndOn(result, written, n);
         if (!written.Ok()) {
+            Refused(hooks, written, n);
             NotMoved(result, n, RefusalReason(written));
             continue;
         }

@@ -20,8 +20,31 @@ struct BulkStep
     int nDone = 0;            // templates moved so far, this one included
     int nTotal = 0;           // templates to move in all
     std::uint64_t nBytes = 0; // template file bytes moved so far
+    int nRead = 0;            // Upload All: templates read so far, saved or not
 };
 using BulkCallback = std::function<void(const BulkStep&)>;
+
+// Optional hooks into the single steps of a bulk transfer, for a caller that shows each one as
+// it happens (the window repaints its result box after every template). They run on the
+// transfer's thread in the middle of it, and must not run an exchange on the session.
+struct BulkHooks
+{
+    // The checks before the first packet have passed; it goes out next.
+    std::function<void()> onBegin;
+    // Upload All: the Read Template command of slot n stands in the session's packet buffer
+    // and goes out next.
+    std::function<void(int n)> onReadCommand;
+    // A refusal: of the enrolled count or the clear (the transfer ends; n is 0), of slot n's
+    // status (the slot is skipped), of a Read or Write Template (that template is not moved).
+    // A refusal by the module (RET != 0, or an announced template size the buffers cannot hold,
+    // rewritten as Invalid Parameter with the rest drained) still stands in the session's
+    // packet buffer.
+    std::function<void(const Answer& refusal, int n)> onRefused;
+    // Upload All: slot n's template has been read (step.nTemplateNo, counted in step.nRead);
+    // its file is written next, whether or not that then works. nDone and nBytes count the
+    // templates saved before it.
+    BulkCallback onRead;
+};
 
 // Why Download All would not begin: what is wrong with the file (or folder) it names.
 enum class FileProblemKind
@@ -68,7 +91,8 @@ struct BulkResult
 // refuses to read, or a file that cannot be written, goes into notMoved and the loop goes on.
 // Honours *stop between templates; onStep after every file saved.
 BulkResult UploadAll(ModuleSession& session, const std::string& folder,
-                     const BulkCallback& onStep, const std::atomic<bool>* stop);
+                     const BulkCallback& onStep, const std::atomic<bool>* stop,
+                     const BulkHooks& hooks = {});
 
 // Download All: checks every numbered file of the folder first (CheckTemplateFolder: one that
 // exists but is no regular file, cannot be read, or has a size the model cannot take stops it
@@ -80,7 +104,8 @@ BulkResult UploadAll(ModuleSession& session, const std::string& folder,
 // the module) goes into notMoved and the loop goes on. Honours *stop between templates; onStep
 // after every template written.
 BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool clearFirst,
-                       const BulkCallback& onStep, const std::atomic<bool>* stop);
+                       const BulkCallback& onStep, const std::atomic<bool>* stop,
+                       const BulkHooks& hooks = {});
 
 // The numbered files of a folder (1 .. the model's highest template number) that Download All
 // would write, checked as it checks them: false with *problem naming the first bad file (or the

@@ -203,6 +203,81 @@ TEST(OpsBulk, FailedAnswerMidUploadKeepsTheSavedFiles)
     ExpectWholeFiles(m, folder, {2, 3});
 }
 
+// The hooks see each step as it happens, in order: the Read Template command in the packet
+// buffer before it goes out, every template read (also one whose file then cannot be written),
+// and a module's refusal with its answer still in the packet buffer.
+TEST(OpsBulk, HooksSeeEachStepWithItsPacket)
+{
+    OpsModule a("KT06");
+    ASSERT_TRUE(a.Connect());
+    a.Fill({2, 3, 7});
+    TempFolder folder;
+    WriteFile(folder.Path() + "/plainfile", {1});
+
+    std::vector<std::string> events;
+    ops::BulkHooks hooks;
+    hooks.onBegin = [&] { events.push_back("begin"); };
+    hooks.onReadCommand = [&](int n) {
+        const std::uint8_t* packet = a.session.packetBuf;
+        EXPECT_EQ(GetWord(packet, OFF_PREFIX), PREFIX_CMD);
+        EXPECT_EQ(GetWord(packet, OFF_CMD), CMD_READ_TEMPLATE);
+        EXPECT_EQ(GetWord(packet, OFF_DAT), n);
+        EXPECT_EQ(GetWord(packet, OFF_CKS_FIXED), GetCheckSumOf(packet, true));
+        events.push_back("command " + std::to_string(n));
+    };
+    hooks.onRead = [&](const BulkStep& s) {
+        events.push_back("read " + std::to_string(s.nTemplateNo) + " " + std::to_string(s.nRead) +
+                         "/" + std::to_string(s.nTotal));
+    };
+    auto onSaved = [&](const BulkStep& s) { events.push_back("saved " + std::to_string(s.nTemplateNo)); };
+
+    struct Row
+    {
+        std::string folder;
+        std::vector<int> saved;
+    };
+    for (const Row& row : {Row{folder.Path(), {2, 3, 7}}, Row{folder.Path() + "/plainfile", {}}}) {
+        SCOPED_TRACE(row.folder);
+        events.clear();
+        const BulkResult up = ops::UploadAll(a.session, row.folder, onSaved, nullptr, hooks);
+        ASSERT_EQ(up.outcome, Outcome::Done) << up.answer.reason;
+        EXPECT_EQ(up.moved, row.saved);
+        std::vector<std::string> expected{"begin"};
+        for (int i : {0, 1, 2}) {
+            const std::string n = std::to_string(std::vector<int>{2, 3, 7}[static_cast<std::size_t>(i)]);
+            expected.push_back("command " + n);
+            expected.push_back("read " + n + " " + std::to_string(i + 1) + "/3");
+            if (!row.saved.empty())
+                expected.push_back("saved " + n);
+        }
+        EXPECT_EQ(events, expected);
+    }
+
+    // A slot beyond the module's range is refused in the data phase; the others go in.
+    OpsModule b("KT06");
+    ASSERT_TRUE(b.Connect());
+    const int beyond = b.session.nMaxTemplateNo + 1;
+    b.session.nMaxTemplateNo = beyond;
+    WriteFile(folder.File(beyond), ReadFile(folder.File(2)));
+    events.clear();
+    hooks.onRefused = [&](const ops::Answer& refusal, int n) {
+        EXPECT_EQ(refusal.outcome, Outcome::Refused);
+        EXPECT_EQ(refusal.wCode, CMD_WRITE_TEMPLATE);
+        EXPECT_EQ(refusal.wDat, RESULT_INVALID_TEMPLATE_NO);
+        EXPECT_NE(GetWord(b.session.packetBuf, OFF_RET), 0);
+        EXPECT_EQ(GetWord(b.session.packetBuf, OFF_RESP_DAT), refusal.wDat);
+        events.push_back("refused " + std::to_string(n));
+    };
+    auto onWritten = [&](const BulkStep& s) { events.push_back("written " + std::to_string(s.nTemplateNo)); };
+    const BulkResult down = ops::DownloadAll(b.session, folder.Path(), true, onWritten, nullptr, hooks);
+    ASSERT_EQ(down.outcome, Outcome::Done) << down.answer.reason;
+    EXPECT_EQ(down.moved, (std::vector<int>{2, 3, 7}));
+    EXPECT_EQ(down.notMoved, std::vector<int>{beyond});
+    EXPECT_EQ(events, (std::vector<std::string>{"begin", "written 2", "written 3", "written 7",
+                                                "refused " + std::to_string(beyond)}));
+    EXPECT_TRUE(b.LineIsClean());
+}
+
 // Each session has its own port, buffers and model: two modules of different template sizes,
 // driven at once from two threads, each get their own database back.
 TEST(OpsBulk, TwoSessionsInParallelThreadsBothComplete)

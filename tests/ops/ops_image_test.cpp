@@ -2,6 +2,8 @@
 // refused and the rest of it dropped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ops/Image.h"
 #include "protocol/Commands.h"
 #include "support/OpsModule.h"
@@ -61,4 +63,41 @@ TEST(OpsImage, ImageLargerThanTheBufferIsRefusedAndDrained)
     EXPECT_EQ(image.nWidth, 0);
     EXPECT_TRUE(image.pixels.empty());
     EXPECT_TRUE(m.LineIsClean());
+}
+
+// Into a buffer of the caller's: the image fills it from the start and leaves the rest alone;
+// one larger than the buffer is refused after the acceptance was seen, the buffer untouched.
+TEST(OpsImage, IntoACallersBufferUpToItsCapacity)
+{
+    constexpr int width = 40, height = 30;
+    constexpr std::size_t total = width * height;
+    for (const std::size_t capacity : {total, total - 1}) {
+        SCOPED_TRACE(capacity);
+        OpsModule m("KT06");
+        ASSERT_TRUE(m.Connect());
+        m.module.SetImageSize(width, height);
+        std::vector<std::uint8_t> buffer(total + 16, 0xAB);
+        int accepted = 0;
+        const ops::Answer answer = ops::UpImageInto(
+            m.session, buffer.data(), capacity,
+            [&](const ops::Answer& a) {
+                ++accepted;
+                EXPECT_EQ(a.wDat, width);
+                EXPECT_EQ(a.wDat2, height);
+                return true;
+            },
+            nullptr);
+        EXPECT_EQ(accepted, 1);
+        const auto image = sim::SimulatedModule::FingerImage(1, width, height);
+        if (capacity == total) {
+            ASSERT_EQ(answer.outcome, Outcome::Done) << answer.reason;
+            EXPECT_TRUE(std::equal(image.begin(), image.end(), buffer.begin()));
+        } else {
+            EXPECT_EQ(answer.outcome, Outcome::Refused);
+            EXPECT_EQ(answer.wDat, RESULT_INVALID_PARAMETER);
+            EXPECT_TRUE(std::all_of(buffer.begin(), buffer.begin() + total, [](std::uint8_t v) { return v == 0xAB; }));
+        }
+        EXPECT_TRUE(std::all_of(buffer.begin() + total, buffer.end(), [](std::uint8_t v) { return v == 0xAB; }));
+        EXPECT_TRUE(m.LineIsClean());
+    }
 }
