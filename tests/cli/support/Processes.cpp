@@ -259,20 +259,22 @@ bool SimProcess::WaitForLog(const std::string& text, int count, int timeoutMs) c
 CliResult SimProcess::Run(const std::vector<std::string>& args)
 {
     CliResult result = RunCli(args);
-    ++m_runs;
-    WaitForLog("host closed the port", m_runs);
+    // A run that reached the module was answered, so the module has logged the port opened by
+    // now; it logs it closed once it sees the hang-up.
+    WaitForLog("host closed the port", CountInLog("host opened the port"));
     return result;
 }
 
 std::map<int, int> SimProcess::Slots()
 {
+    // A command the module does not know ends the list with a line of its own.
     std::map<int, int> slots;
-    m_process.Write("list\n");
-    for (std::string line = m_process.ReadLine(10000); !line.empty(); line = m_process.ReadLine(200)) {
+    m_process.Write("list\nend-of-list\n");
+    for (std::string line = m_process.ReadLine(10000); !line.empty(); line = m_process.ReadLine(10000)) {
         int slot = 0, finger = 0;
         if (std::sscanf(line.c_str(), "slot %d: finger %d", &slot, &finger) == 2)
             slots[slot] = finger;
-        else if (line == "no templates")
+        else if (line.find("end-of-list") != std::string::npos)
             break;
     }
     return slots;

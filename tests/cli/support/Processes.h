@@ -79,8 +79,8 @@ public:
     bool WaitForLog(const std::string& text, int count = 1, int timeoutMs = 10000) const;
     int CountInLog(const std::string& text) const;
     std::string Log() const;
-    // Runs kelvane-cli on this module and waits until the module has seen the port closed, so
-    // that the next run starts on a clean line.
+    // Runs kelvane-cli on this module and waits until the module has seen the port closed (if
+    // the run opened it), so that the next run starts on a clean line.
     CliResult Run(const std::vector<std::string>& args);
     // Slot -> finger of the enrolled templates ("list").
     std::map<int, int> Slots();
@@ -90,7 +90,6 @@ public:
 private:
     std::string m_link, m_logPath;
     Process m_process;
-    int m_runs = 0;
 };
 
 // A fresh folder, removed with everything in it.
