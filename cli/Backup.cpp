@@ -89,10 +89,9 @@ Failure PrepareBackupFolder(const std::string& folder)
     return {};
 }
 
-void BackupModule(Context& context, ModulePort& port, const std::string& folder, bool summary,
+void BackupModule(ModulePort& port, const std::string& folder, bool summary,
                   ProgressBar& bar, int part, PortReport& report)
 {
-    (void)context;
     ModuleSession& session = port.Session();
     ops::BulkResult result;
     {
@@ -160,7 +159,7 @@ int RunBackup(Context& context)
                 report.Failed(failure);
                 return;
             }
-            BackupModule(context, port, folder, true, bar, part, report);
+            BackupModule(port, folder, true, bar, part, report);
         });
     bar.Clear();
     return Publish(context.out, reports);

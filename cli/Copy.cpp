@@ -118,7 +118,7 @@ int RunCopy(Context& context)
         if (folder.Path().empty())
             source.Failed(Fail(EXIT_FILE, Format(IDS_CREATE_FOLDER_FAILED, "TMPDIR", folder.Error())));
         else
-            BackupModule(context, *ports[0], folder.Path(), false, bar, 0, source);
+            BackupModule(*ports[0], folder.Path(), false, bar, 0, source);
         source.json.erase("folder");
         source.json.erase("manifest");
     }
@@ -127,7 +127,7 @@ int RunCopy(Context& context)
         checks.verify = true;
         InParallel(targets.size(), [&](std::size_t k) {
             const std::size_t i = targets[k];
-            RestoreModule(context, *ports[i], folder.Path(), checks, IDS_COPY_DONE, specs[0].name,
+            RestoreModule(*ports[i], folder.Path(), checks, IDS_COPY_DONE, specs[0].name,
                           bar, static_cast<int>(i), reports[i]);
             reports[i].json.erase("folder");
         });

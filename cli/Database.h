@@ -9,14 +9,13 @@
 
 namespace cli {
 
-struct Context;
 struct PortReport;
 class ModulePort;
 class ProgressBar;
 
 // Upload All into folder (NNNN.fpt, exactly as the window writes them), then manifest.json.
 // summary: add the "saved in" line to the report's results.
-void BackupModule(Context& context, ModulePort& port, const std::string& folder, bool summary,
+void BackupModule(ModulePort& port, const std::string& folder, bool summary,
                   ProgressBar& bar, int part, PortReport& report);
 
 struct RestoreChecks
@@ -28,7 +27,7 @@ struct RestoreChecks
 // Checks the folder and its manifest (when there is one) against the module before anything
 // is cleared, then Download All, then the read-back comparison. The summary line says
 // doneTextId ("%d templates written from %s") with source.
-void RestoreModule(Context& context, ModulePort& port, const std::string& folder,
+void RestoreModule(ModulePort& port, const std::string& folder,
                    const RestoreChecks& checks, int doneTextId, const std::string& source,
                    ProgressBar& bar, int part, PortReport& report);
 

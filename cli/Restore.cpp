@@ -168,11 +168,10 @@ void VerifySlots(ModuleSession& session, const std::string& folder, const std::v
 
 } // namespace
 
-void RestoreModule(Context& context, ModulePort& port, const std::string& folder,
+void RestoreModule(ModulePort& port, const std::string& folder,
                    const RestoreChecks& checks, int doneTextId, const std::string& source,
                    ProgressBar& bar, int part, PortReport& report)
 {
-    (void)context;
     ModuleSession& session = port.Session();
     report.json["folder"] = folder;
     std::vector<int> numbers;
@@ -240,7 +239,7 @@ int RunRestore(Context& context)
                 report.Failed(failure);
                 return;
             }
-            RestoreModule(context, port, folder, checks, IDS_RESTORE_DONE, folder, bar, part, report);
+            RestoreModule(port, folder, checks, IDS_RESTORE_DONE, folder, bar, part, report);
         });
     bar.Clear();
     return Publish(context.out, reports);

@@ -23,30 +23,46 @@ namespace {
 
 using ops::ParamKind;
 
-// What a row takes after its name on the command line, and how many words that is.
+// What a row takes after its name on the command line, and how many words that is. A value
+// of the panel (slot, level, ...) may be left out: the panel's check of an empty box decides.
 struct Arguments
 {
     const char* usage;
     std::size_t count;
+    bool panelValue;
 };
 
 Arguments ArgumentsOf(const ops::CatalogRow& row)
 {
     switch (row.param) {
     case ParamKind::None:
-        return {"", 0};
-    case ParamKind::SaveFile:
-        return row.wCode == CMD_READ_TEMPLATE ? Arguments{"SLOT FILE", 2} : Arguments{"FILE", 1};
-    case ParamKind::TemplateFile:
-        return row.wCode == CMD_WRITE_TEMPLATE ? Arguments{"SLOT FILE", 2} : Arguments{"FILE", 1};
-    case ParamKind::TwoTemplateFiles:
-        return {"FILE FILE", 2};
     case ParamKind::Image:
     case ParamKind::Folder:
-        return {"", 0};
-    default:
-        return {"VALUE", 1}; // may be left out: the panel's check of an empty box decides
+        return {"", 0, false};
+    case ParamKind::TemplateNo:
+        return {"SLOT", 1, true};
+    case ParamKind::SecurityLevel:
+        return {"1-5", 1, true};
+    case ParamKind::FingerTimeOut:
+        return {"0-60", 1, true};
+    case ParamKind::DeviceId:
+        return {"1-254", 1, true};
+    case ParamKind::BaudRate:
+        return {"RATE", 1, true};
+    case ParamKind::DuplicationCheck:
+        return {"1|0", 1, true};
+    case ParamKind::OperationMode:
+        return {"1|2", 1, true};
+    case ParamKind::SaveFile:
+        return row.wCode == CMD_READ_TEMPLATE ? Arguments{"SLOT FILE", 2, false}
+                                              : Arguments{"FILE", 1, false};
+    case ParamKind::TemplateFile:
+        return row.wCode == CMD_WRITE_TEMPLATE ? Arguments{"SLOT FILE", 2, false}
+                                               : Arguments{"FILE", 1, false};
+    case ParamKind::TwoTemplateFiles:
+        return {"FILE FILE", 2, false};
     }
+    return {"", 0, false};
 }
 
 // The sub-command that does what a file, folder or image row does.
@@ -99,8 +115,8 @@ Failure ChooseRow(const Options& o, const ops::CatalogRow** row, std::vector<std
     const Arguments arguments = ArgumentsOf(**row);
     if (arguments.count == 0 && !values->empty())
         return Fail(EXIT_USAGE, Format(IDS_TAKES_NO_VALUE, (*row)->szName));
-    const bool optional = std::string(arguments.usage) == "VALUE";
-    if (values->size() > arguments.count || (!optional && values->size() < arguments.count))
+    if (values->size() > arguments.count ||
+        (!arguments.panelValue && values->size() < arguments.count))
         return Fail(EXIT_USAGE, Format(IDS_NEEDS_VALUES, (*row)->szName, arguments.usage));
     return {};
 }
@@ -232,8 +248,7 @@ Failure RowRun::Exchange(const std::vector<std::string>& values, ops::Answer* an
     ops::TemplateRecord record, second;
 
     // Everything that can be refused without the module is checked before anything is sent.
-    if (m_row.param != ParamKind::None && ArgumentsOf(m_row).count == 1 &&
-        std::string(ArgumentsOf(m_row).usage) == "VALUE") {
+    if (ArgumentsOf(m_row).panelValue) {
         if (Failure failure = CheckValue(m_session, m_row.param, first, &bytes))
             return failure;
     }
@@ -322,11 +337,11 @@ int ListCommands(Output& out)
     for (const ops::CatalogRow& row : ops::g_Catalog) {
         char code[8];
         std::snprintf(code, sizeof code, "0x%03x", row.wCode);
-        const Arguments arguments = ArgumentsOf(row);
         const char* dedicated = DedicatedSubcommand(row);
-        std::string usage = dedicated ? std::string("(") + dedicated + ")" : arguments.usage;
-        out.Result(std::string(row.szName) + (usage.empty() ? "" : " " + usage) + "  " + code +
-                   "  " + OneLine(Text(row.nStringId)));
+        const std::string usage = dedicated ? std::string("(") + dedicated + ")" : ArgumentsOf(row).usage;
+        char line[160];
+        std::snprintf(line, sizeof line, "%-56s %s  ", (std::string(row.szName) + " " + usage).c_str(), code);
+        out.Result(line + OneLine(Text(row.nStringId)));
         list.push_back({{"name", row.szName}, {"code", row.wCode}, {"text", Text(row.nStringId)}});
     }
     nlohmann::ordered_json doc;

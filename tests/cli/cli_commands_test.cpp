@@ -2,11 +2,17 @@
 // port vanishing under it (kelvane-sim in its own process), and wrong usage (--sim).
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <sstream>
 
+#include "data/BmpFile.h"
+#include "sim/SimulatedModule.h"
 #include "support/Processes.h"
 
 using namespace clitest;
@@ -231,4 +237,35 @@ TEST(CliOutput, UsageErrorAsJsonAndChineseTexts)
     EXPECT_NE(chinese.out, english.out);
     const CliResult refused = RunCli({"--sim", "image", "x.gif"}, {"LANG=zh_CN.UTF-8"});
     EXPECT_NE(refused.err.find("图像文件名必须以 .png 或 .bmp 结尾"), std::string::npos) << refused.err;
+}
+
+// The image as the module sent it: the BMP byte for byte as the window writes it (grey
+// palette, rows bottom-up, padded to 4 bytes), the PNG 8-bit grey with the same pixels.
+TEST(CliImage, BmpAndPngHoldTheModulesImage)
+{
+    constexpr int kWidth = 250, kHeight = 97; // rows need padding in the BMP
+    TempFolder dir;
+    SimProcess sim(dir.Path(), "ttySIM", {"--finger-delay", "5"});
+    sim.Say("image 250 97");
+    const std::vector<std::uint8_t> pixels = sim::SimulatedModule::FingerImage(1, kWidth, kHeight);
+
+    ASSERT_EQ(sim.Run({"--port", sim.Link(), "image", dir / "f.bmp"}).code, 0);
+    std::uint8_t header[BMP_PIXEL_OFFSET];
+    BuildBmpHeader(header, kWidth, kHeight);
+    std::vector<std::uint8_t> expected(header, header + sizeof header);
+    for (int y = kHeight - 1; y >= 0; --y) {
+        expected.insert(expected.end(), pixels.begin() + y * kWidth, pixels.begin() + (y + 1) * kWidth);
+        expected.resize(expected.size() + static_cast<std::size_t>(BmpStride(kWidth) - kWidth), 0);
+    }
+    EXPECT_TRUE(ReadBytes(dir / "f.bmp") == expected);
+
+    ASSERT_EQ(sim.Run({"--port", sim.Link(), "image", dir / "f.png"}).code, 0);
+    const QImage png(QString::fromStdString(dir / "f.png"));
+    ASSERT_EQ(png.format(), QImage::Format_Grayscale8);
+    ASSERT_EQ(png.size(), QSize(kWidth, kHeight));
+    for (int y = 0; y < kHeight; ++y)
+        ASSERT_EQ(std::memcmp(png.constScanLine(y), pixels.data() + y * kWidth, kWidth), 0) << "row " << y;
+    struct stat st{};
+    ASSERT_EQ(stat((dir / "f.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
