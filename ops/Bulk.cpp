@@ -17,15 +17,11 @@
 #include "protocol/Packet.h"
 #include "protocol/Session.h"
 #include "protocol/Strings.h"
+#include "res/ResourceIds.h"
 
 namespace ops {
 
 namespace {
-
-constexpr int IDS_TEMPLATE_FILE_TOO_LONG = 904;
-constexpr int IDS_TEMPLATE_FILE_EMPTY = 905;
-constexpr int IDS_TEMPLATE_FILE_TOO_SHORT = 906;
-constexpr int IDS_NOT_REGULAR_FILE = 923;
 
 bool StopRequested(const std::atomic<bool>* stop)
 {

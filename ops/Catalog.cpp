@@ -7,62 +7,64 @@
 #include "protocol/Commands.h"
 #include "protocol/Globals.h"
 #include "protocol/Session.h"
+#include "res/ResourceIds.h"
 
 namespace ops {
 
 const CatalogRow g_Catalog[CATALOG_ROWS] = {
-    {210, CMD_VERIFY, "verify", ParamKind::TemplateNo},
-    {211, CMD_IDENTIFY, "identify", ParamKind::None},
-    {212, CMD_IDENTIFY_FREE, "identify-free", ParamKind::None},
-    {213, CMD_ENROLL, "enroll", ParamKind::TemplateNo},
-    {214, CMD_ENROLL_ONE_TIME, "enroll-one-time", ParamKind::TemplateNo},
-    {215, CMD_CHANGE_TEMPLATE, "change-template", ParamKind::TemplateNo},
-    {216, CMD_CLEAR_TEMPLATE, "clear-template", ParamKind::TemplateNo},
-    {217, CMD_CLEAR_ALL_TEMPLATE, "clear-all-template", ParamKind::None},
-    {218, CMD_GET_EMPTY_ID, "get-empty-id", ParamKind::None},
-    {219, CMD_GET_ENROLL_COUNT, "get-enroll-count", ParamKind::None},
-    {220, CMD_GET_TEMPLATE_STATUS, "get-template-status", ParamKind::TemplateNo},
-    {221, CMD_GET_BROKEN_TEMPLATE, "get-broken-template", ParamKind::None},
-    {222, CMD_READ_TEMPLATE, "read-template", ParamKind::SaveFile},
-    {223, CMD_WRITE_TEMPLATE, "write-template", ParamKind::TemplateFile},
-    {224, CMD_SET_SECURITY_LEVEL, "set-security-level", ParamKind::SecurityLevel},
-    {225, CMD_GET_SECURITY_LEVEL, "get-security-level", ParamKind::None},
-    {226, CMD_SET_FINGER_TIME_OUT, "set-finger-time-out", ParamKind::FingerTimeOut},
-    {227, CMD_GET_FINGER_TIME_OUT, "get-finger-time-out", ParamKind::None},
-    {228, CMD_SET_DEVICE_ID, "set-device-id", ParamKind::DeviceId},
-    {229, CMD_GET_DEVICE_ID, "get-device-id", ParamKind::None},
-    {230, CMD_GET_FW_VERSION, "get-f-w-version", ParamKind::None},
-    {231, CMD_FINGER_DETECT, "finger-detect", ParamKind::None},
-    {233, CMD_SET_BAUDRATE, "set-baudrate", ParamKind::BaudRate},
-    {234, CMD_SET_DUPLICATION_CHECK, "set-duplication-check", ParamKind::DuplicationCheck},
-    {235, CMD_GET_DUPLICATION_CHECK, "get-duplication-check", ParamKind::None},
-    {236, CMD_ENTER_STANDBY_MODE, "entering-standby-mode", ParamKind::None},
-    {237, CMD_ENROLL_AND_STORE_IN_RAM, "enroll-and-store-in-ram", ParamKind::None},
-    {238, CMD_GET_ENROLL_DATA, "get-enroll-data", ParamKind::SaveFile},
-    {239, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, "get-feature-data-of-captured-fp",
-     ParamKind::SaveFile},
-    {240, CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
+    {IDS_CMD_VERIFY, CMD_VERIFY, "verify", ParamKind::TemplateNo},
+    {IDS_CMD_IDENTIFY, CMD_IDENTIFY, "identify", ParamKind::None},
+    {IDS_CMD_IDENTIFY_FREE, CMD_IDENTIFY_FREE, "identify-free", ParamKind::None},
+    {IDS_CMD_ENROLL, CMD_ENROLL, "enroll", ParamKind::TemplateNo},
+    {IDS_CMD_ENROLL_ONE_TIME, CMD_ENROLL_ONE_TIME, "enroll-one-time", ParamKind::TemplateNo},
+    {IDS_CMD_CHANGE_TEMPLATE, CMD_CHANGE_TEMPLATE, "change-template", ParamKind::TemplateNo},
+    {IDS_CMD_CLEAR_TEMPLATE, CMD_CLEAR_TEMPLATE, "clear-template", ParamKind::TemplateNo},
+    {IDS_CMD_CLEAR_ALL_TEMPLATE, CMD_CLEAR_ALL_TEMPLATE, "clear-all-template", ParamKind::None},
+    {IDS_CMD_GET_EMPTY_ID, CMD_GET_EMPTY_ID, "get-empty-id", ParamKind::None},
+    {IDS_CMD_GET_ENROLL_COUNT, CMD_GET_ENROLL_COUNT, "get-enroll-count", ParamKind::None},
+    {IDS_CMD_GET_TEMPLATE_STATUS, CMD_GET_TEMPLATE_STATUS,
+     "get-template-status", ParamKind::TemplateNo},
+    {IDS_CMD_GET_BROKEN_TEMPLATE, CMD_GET_BROKEN_TEMPLATE, "get-broken-template", ParamKind::None},
+    {IDS_CMD_READ_TEMPLATE, CMD_READ_TEMPLATE, "read-template", ParamKind::SaveFile},
+    {IDS_CMD_WRITE_TEMPLATE, CMD_WRITE_TEMPLATE, "write-template", ParamKind::TemplateFile},
+    {IDS_CMD_SET_SECURITY_LEVEL, CMD_SET_SECURITY_LEVEL,
+     "set-security-level", ParamKind::SecurityLevel},
+    {IDS_CMD_GET_SECURITY_LEVEL, CMD_GET_SECURITY_LEVEL, "get-security-level", ParamKind::None},
+    {IDS_CMD_SET_FINGER_TIME_OUT, CMD_SET_FINGER_TIME_OUT,
+     "set-finger-time-out", ParamKind::FingerTimeOut},
+    {IDS_CMD_GET_FINGER_TIME_OUT, CMD_GET_FINGER_TIME_OUT, "get-finger-time-out", ParamKind::None},
+    {IDS_CMD_SET_DEVICE_ID, CMD_SET_DEVICE_ID, "set-device-id", ParamKind::DeviceId},
+    {IDS_CMD_GET_DEVICE_ID, CMD_GET_DEVICE_ID, "get-device-id", ParamKind::None},
+    {IDS_CMD_GET_FW_VERSION, CMD_GET_FW_VERSION, "get-f-w-version", ParamKind::None},
+    {IDS_CMD_FINGER_DETECT, CMD_FINGER_DETECT, "finger-detect", ParamKind::None},
+    {IDS_CMD_SET_BAUDRATE, CMD_SET_BAUDRATE, "set-baudrate", ParamKind::BaudRate},
+    {IDS_CMD_SET_DUPLICATION_CHECK, CMD_SET_DUPLICATION_CHECK,
+     "set-duplication-check", ParamKind::DuplicationCheck},
+    {IDS_CMD_GET_DUPLICATION_CHECK, CMD_GET_DUPLICATION_CHECK,
+     "get-duplication-check", ParamKind::None},
+    {IDS_CMD_ENTER_STANDBY_MODE, CMD_ENTER_STANDBY_MODE, "entering-standby-mode", ParamKind::None},
+    {IDS_CMD_ENROLL_AND_STORE_IN_RAM, CMD_ENROLL_AND_STORE_IN_RAM,
+     "enroll-and-store-in-ram", ParamKind::None},
+    {IDS_CMD_GET_ENROLL_DATA, CMD_GET_ENROLL_DATA, "get-enroll-data", ParamKind::SaveFile},
+    {IDS_CMD_GET_FEATURE_DATA, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP,
+     "get-feature-data-of-captured-fp", ParamKind::SaveFile},
+    {IDS_CMD_VERIFY_DOWNLOADED_FEATURE, CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
      "verify-downloaded-feature-with-captured-fp", ParamKind::TemplateFile},
-    {241, CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
+    {IDS_CMD_IDENTIFY_DOWNLOADED_FEATURE, CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
      "identify-downloaded-feature-with-captured-fp", ParamKind::TwoTemplateFiles},
-    {242, CMD_GET_DEVICE_NAME, "get-device-name", ParamKind::None},
-    {243, CMD_SET_OPERATION_MODE, "set-operation-mode", ParamKind::OperationMode},
-    {244, CMD_GET_OPERATION_MODE, "get-operation-mode", ParamKind::None},
-    {245, CMD_UP_IMAGE, "up-image", ParamKind::Image},
-    {283, HOST_UPLOAD_ALL_TEMPLATES, "upload-all-templates", ParamKind::Folder},
-    {284, HOST_DOWNLOAD_ALL_TEMPLATES, "download-all-templates", ParamKind::Folder},
+    {IDS_CMD_GET_DEVICE_NAME, CMD_GET_DEVICE_NAME, "get-device-name", ParamKind::None},
+    {IDS_CMD_SET_OPERATION_MODE, CMD_SET_OPERATION_MODE,
+     "set-operation-mode", ParamKind::OperationMode},
+    {IDS_CMD_GET_OPERATION_MODE, CMD_GET_OPERATION_MODE, "get-operation-mode", ParamKind::None},
+    {IDS_CMD_UP_IMAGE, CMD_UP_IMAGE, "up-image", ParamKind::Image},
+    {IDS_CMD_UPLOAD_ALL_TEMPLATES, HOST_UPLOAD_ALL_TEMPLATES,
+     "upload-all-templates", ParamKind::Folder},
+    {IDS_CMD_DOWNLOAD_ALL_TEMPLATES, HOST_DOWNLOAD_ALL_TEMPLATES,
+     "download-all-templates", ParamKind::Folder},
 };
 
 namespace {
 
-constexpr int IDS_TEMPLATE_NO_MISSING = 109;
-constexpr int IDS_TEMPLATE_NO_AGAIN = 110;
-constexpr int IDS_SECURITY_LEVEL_MISSING = 111;
-constexpr int IDS_SECURITY_LEVEL_AGAIN = 112;
-constexpr int IDS_TIME_OUT_RANGE = 115;
-constexpr int IDS_DEVICE_ID_RANGE = 116;
-constexpr int IDS_ONE_OR_ZERO = 119;
-constexpr int IDS_OPERATION_MODE = 180;
 constexpr int kMaxSecurityLevel = 5;
 
 std::vector<std::uint8_t> Word(int value)
@@ -179,7 +181,7 @@ std::optional<ParamWarning> CheckParam(const ModuleSession& session, ParamKind k
     case ParamKind::OperationMode: {
         const int mode = AtoiSaturated(text);
         if (text.size() != 1 || mode < 1 || mode > 2)
-            return ParamWarning{IDS_OPERATION_MODE, 0};
+            return ParamWarning{IDS_OPERATION_MODE_INVALID, 0};
         *bytes = Word(mode);
         return std::nullopt;
     }

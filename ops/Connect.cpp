@@ -7,14 +7,13 @@
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "protocol/Session.h"
+#include "res/ResourceIds.h"
 #include "serial/Serial.h"
 
 namespace ops {
 
 namespace {
 
-constexpr int IDS_COMMUNICATION_FAILED = 121;
-constexpr int IDS_NO_DEVICE_NAME = 281;
 constexpr std::uint32_t kQueueSize = 2048;
 constexpr std::size_t kNameBytes = 14; // bytes 8 to 21 of the answer
 

@@ -25,7 +25,8 @@ struct DeviceInfo
 
 // Runs the four identification commands in order and applies the model on success. The
 // answer is that of the command that ended it: Done after the device name, Refused (with the
-// text id of the window's message: 121 or 281 in *failTextId), Unsupported or Communication.
+// text id of the window's message, IDS_COMMUNICATION_FAILED or IDS_NO_DEVICE_NAME, in
+// *failTextId), Unsupported or Communication.
 Answer Identify(ModuleSession& session, DeviceInfo* info, int* failTextId);
 
 // Purges and closes the session's port.

@@ -8,19 +8,12 @@
 #include "protocol/Globals.h"
 #include "protocol/Packet.h"
 #include "protocol/Strings.h"
+#include "res/ResourceIds.h"
 
 namespace ops {
 
 namespace {
 
-constexpr int IDS_INPUT_FINGER = 113;
-constexpr int IDS_TEMPLATE_NO = 139;
-constexpr int IDS_RESULT_FAIL = 140;
-constexpr int IDS_RECEIVE_IMAGE_SUCCESS = 141;
-constexpr int IDS_AGAIN = 150;
-constexpr int IDS_SUCCESS = 158;
-constexpr int IDS_NO_RESPONSE = 176;
-constexpr int IDS_UNSUPPORTED = 287;
 constexpr int kDeviceNameBytes = 14;
 
 std::string FailText(std::uint16_t wDat)
@@ -61,10 +54,11 @@ std::string DescribeFinger(const Answer& answer)
         return text;
     }
     if (wDat >= PROGRESS_INPUT_FINGER && wDat <= PROGRESS_RELEASE_FINGER) {
-        static const int progressText[] = {IDS_INPUT_FINGER, 148, 149, 147};
+        static const int progressText[] = {IDS_INPUT_FINGER, IDS_TWO_MORE, IDS_ONE_MORE,
+                                           IDS_RELEASE_FINGER};
         return LoadStr(progressText[wDat - PROGRESS_INPUT_FINGER]);
     }
-    return FormatStr(IDS_TEMPLATE_NO, int(wDat));
+    return FormatStr(IDS_TEMPLATE_NO_RESULT, int(wDat));
 }
 
 std::string DeviceName(const Answer& answer)
@@ -97,51 +91,55 @@ std::string DescribeSuccess(const Answer& answer)
     case CMD_CLEAR_TEMPLATE:
     case CMD_READ_TEMPLATE:
     case CMD_WRITE_TEMPLATE:
-        return FormatStr(IDS_TEMPLATE_NO, int(wDat));
+        return FormatStr(IDS_TEMPLATE_NO_RESULT, int(wDat));
     case CMD_CLEAR_ALL_TEMPLATE:
-        return FormatStr(151, int(wDat));
+        return FormatStr(IDS_CLEARED_COUNT_RESULT, int(wDat));
     case CMD_GET_EMPTY_ID:
-        return FormatStr(145, int(wDat));
+        return FormatStr(IDS_EMPTY_ID_RESULT, int(wDat));
     case CMD_GET_ENROLL_COUNT:
-        return FormatStr(146, int(wDat));
+        return FormatStr(IDS_ENROLL_COUNT_RESULT, int(wDat));
     case CMD_GET_TEMPLATE_STATUS:
-        return OneOf(wDat, 152, 153);
+        return OneOf(wDat, IDS_STATUS_NOT_EMPTY, IDS_STATUS_EMPTY);
     case CMD_GET_BROKEN_TEMPLATE:
-        return FormatStr(154, int(wDat), int(answer.wDat2));
+        return FormatStr(IDS_BROKEN_TEMPLATE_RESULT, int(wDat), int(answer.wDat2));
     case CMD_SET_SECURITY_LEVEL:
     case CMD_GET_SECURITY_LEVEL:
-        return FormatStr(155, int(wDat & 0xFF));
+        return FormatStr(IDS_SECURITY_LEVEL_RESULT, int(wDat & 0xFF));
     case CMD_SET_FINGER_TIME_OUT:
     case CMD_GET_FINGER_TIME_OUT:
-        return FormatStr(156, int(wDat & 0xFF));
+        return FormatStr(IDS_FINGER_TIME_OUT_RESULT, int(wDat & 0xFF));
     case CMD_SET_DEVICE_ID:
     case CMD_GET_DEVICE_ID:
-        return FormatStr(157, int(wDat));
+        return FormatStr(IDS_DEVICE_ID_RESULT, int(wDat));
     case CMD_GET_FW_VERSION:
-        return FormatStr(159, int(wDat & 0xFF), int(wDat >> 8));
+        return FormatStr(IDS_FW_VERSION_RESULT, int(wDat & 0xFF), int(wDat >> 8));
     case CMD_FINGER_DETECT:
-        return OneOf(wDat, 160, 161);
+        return OneOf(wDat, IDS_FINGER_DETECTED, IDS_FINGER_NOT_DETECTED);
     case CMD_SET_BAUDRATE:
-        return wDat >= 1 && wDat <= 7 ? FormatStr(165, int(g_BaudRateTable[wDat - 1]))
-                                      : LoadStr(164);
+        return wDat >= 1 && wDat <= 7
+                   ? FormatStr(IDS_BAUD_RATE_RESULT, int(g_BaudRateTable[wDat - 1]))
+                   : LoadStr(IDS_BAUD_RATE_VALUE_INVALID);
     case CMD_SET_DUPLICATION_CHECK:
     case CMD_GET_DUPLICATION_CHECK:
-        return OneOf(wDat, 166, 167);
+        return OneOf(wDat, IDS_DUPLICATION_CHECK_ON, IDS_DUPLICATION_CHECK_OFF);
     case CMD_ENTER_STANDBY_MODE:
     case CMD_GET_ENROLL_DATA:
     case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP:
-        return LoadStr(IDS_SUCCESS);
+        return LoadStr(IDS_RESULT_SUCCESS);
     case CMD_SET_OPERATION_MODE:
     case CMD_GET_OPERATION_MODE:
-        return LoadStr(wDat == 1 ? 172 : wDat == 2 ? 173 : 171);
+        return LoadStr(wDat == 1   ? IDS_ACCESS_READER_MODE
+                       : wDat == 2 ? IDS_COMMAND_MODE
+                                   : IDS_OPERATION_MODE_INVALID_RESULT);
     case CMD_GET_DEVICE_NAME:
-        return FormatStr(282, DeviceName(answer).c_str());
+        return FormatStr(IDS_DEVICE_NAME_RESULT, DeviceName(answer).c_str());
     case CMD_FP_CANCEL:
-        return LoadStr(163);
+        return LoadStr(IDS_FP_CANCEL_SUCCESS);
     case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
-        return LoadStr(168);
+        return LoadStr(IDS_VERIFY_OK);
     case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
-        return (wDat & 0xFF) == PROGRESS_DOWNLOADED ? LoadStr(169) : LoadStr(170);
+        return LoadStr((wDat & 0xFF) == PROGRESS_DOWNLOADED ? IDS_DOWNLOAD_SUCCESS_INPUT_FINGER
+                                                            : IDS_IDENTIFY_OK);
     case CMD_UP_IMAGE:
         return LoadStr(IDS_RECEIVE_IMAGE_SUCCESS);
     default:
@@ -174,11 +172,11 @@ std::string DescribeAnswer(const Answer& answer)
 {
     switch (answer.outcome) {
     case Outcome::Unsupported:
-        return LoadStr(IDS_UNSUPPORTED);
+        return LoadStr(IDS_UNSUPPORTED_COMMAND);
     case Outcome::Communication:
         return answer.reason.empty() ? LoadStr(IDS_NO_RESPONSE) : answer.reason;
     case Outcome::Stopped:
-        return LoadStr(163);
+        return LoadStr(IDS_FP_CANCEL_SUCCESS);
     case Outcome::Done:
     case Outcome::Refused:
         break;

@@ -9,6 +9,7 @@
 #include "protocol/Report.h"
 #include "protocol/Session.h"
 #include "protocol/Strings.h"
+#include "res/ResourceIds.h"
 #include "serial/Serial.h"
 
 namespace {
@@ -19,12 +20,6 @@ constexpr std::uint32_t kDiscardQuietMs = 100;
 constexpr std::size_t kDiscardLimit = 256 * 1024;
 // The largest template size whose record (the template and 2 bytes) fits the template buffer.
 constexpr int kMaxTemplateSize = static_cast<int>(TEMPLATE_BUF_SIZE) - 2;
-
-constexpr int IDS_SEND_FAILED = 183;
-constexpr int IDS_COMMUNICATION_ERROR = 184;
-constexpr int IDS_CHECK_CONNECTION = 185;
-constexpr int IDS_CANCELLED = 276;
-constexpr int IDS_COMMAND_SEND_FAILED = 910;
 
 int NoFingerTimeOut()
 {
@@ -295,7 +290,7 @@ bool ReceiveDataAck(ModuleSession& session, std::uint16_t code)
                 DiscardUntilQuiet(port);
                 return false;
             }
-            const std::string cancelled = LoadStr(IDS_CANCELLED);
+            const std::string cancelled = LoadStr(IDS_ERR_CANCELLED);
             Report(session, cancelled, cancelled);
             return true;
         }

@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 
+#include "res/ResourceIds.h"
+
 namespace {
 
 struct BuiltInText
@@ -14,40 +16,40 @@ struct BuiltInText
 // English texts of the ids the protocol layer shows by itself, so that it works without the
 // dialog's string table.
 constexpr BuiltInText kBuiltIn[] = {
-    {183, "Fail in sending a command packet !"},
-    {184, "Communication Error"},
-    {185, "Please check connection with the device !"},
-    {251, "Verify NG"},
-    {252, "Identify NG"},
-    {253, "Empty Template no Exist"},
-    {254, "Broken Template no Exist"},
-    {255, "Template of this ID Already Exist"},
-    {256, "This Template is Already Empty"},
-    {257, "Invalid Template No"},
-    {258, "All Templates are Empty"},
-    {259, "Invalid Template Data"},
-    {260, "Invalid Security Level"},
-    {261, "Duplicated ID : "},
-    {262, "Invalid Time Out Value"},
-    {263, "Bad Quality Image"},
-    {264, "Small line Image"},
-    {265, "Too fast swiping"},
-    {266, "Time Out"},
-    {267, "Fail to Generalize"},
-    {268, "Device not authorized."},
-    {269, "Device ID yet not set"},
-    {270, "Exception Error "},
-    {271, "Memory Error "},
-    {272, "Invalid Duplication Check Option"},
-    {273, "Invalid Parameter"},
-    {274, "No Release Finger Fail"},
-    {275, "Internal Error."},
-    {276, "Cancelled."},
-    {277, "Invalid Operation Mode"},
-    {278, "Password was not set."},
-    {279, "Finger is not detected."},
-    {280, "Fail"},
-    {910, "Fail in sending a command packet !"},
+    {IDS_SEND_FAILED, "Fail in sending a command packet !"},
+    {IDS_COMMUNICATION_ERROR, "Communication Error"},
+    {IDS_CHECK_CONNECTION, "Please check connection with the device !"},
+    {IDS_ERR_VERIFY_NG, "Verify NG"},
+    {IDS_ERR_IDENTIFY_NG, "Identify NG"},
+    {IDS_ERR_NO_EMPTY_TEMPLATE, "Empty Template no Exist"},
+    {IDS_ERR_NO_BROKEN_TEMPLATE, "Broken Template no Exist"},
+    {IDS_ERR_TEMPLATE_EXISTS, "Template of this ID Already Exist"},
+    {IDS_ERR_TEMPLATE_EMPTY, "This Template is Already Empty"},
+    {IDS_ERR_INVALID_TEMPLATE_NO, "Invalid Template No"},
+    {IDS_ERR_ALL_TEMPLATES_EMPTY, "All Templates are Empty"},
+    {IDS_ERR_INVALID_TEMPLATE_DATA, "Invalid Template Data"},
+    {IDS_ERR_INVALID_SECURITY_LEVEL, "Invalid Security Level"},
+    {IDS_ERR_DUPLICATED_ID, "Duplicated ID : "},
+    {IDS_ERR_INVALID_TIME_OUT, "Invalid Time Out Value"},
+    {IDS_ERR_BAD_QUALITY, "Bad Quality Image"},
+    {IDS_ERR_SMALL_LINES, "Small line Image"},
+    {IDS_ERR_TOO_FAST, "Too fast swiping"},
+    {IDS_ERR_TIME_OUT, "Time Out"},
+    {IDS_ERR_GENERALIZE_FAIL, "Fail to Generalize"},
+    {IDS_ERR_NOT_AUTHORIZED, "Device not authorized."},
+    {IDS_ERR_DEVICE_ID_NOT_SET, "Device ID yet not set"},
+    {IDS_ERR_EXCEPTION_ERROR, "Exception Error "},
+    {IDS_ERR_MEMORY_ERROR, "Memory Error "},
+    {IDS_ERR_INVALID_DUPLICATION_OPTION, "Invalid Duplication Check Option"},
+    {IDS_ERR_INVALID_PARAMETER, "Invalid Parameter"},
+    {IDS_ERR_FINGER_NOT_RELEASED, "No Release Finger Fail"},
+    {IDS_ERR_INTERNAL_ERROR, "Internal Error."},
+    {IDS_ERR_CANCELLED, "Cancelled."},
+    {IDS_ERR_INVALID_OPERATION_MODE, "Invalid Operation Mode"},
+    {IDS_ERR_PASSWORD_NOT_SET, "Password was not set."},
+    {IDS_ERR_FINGER_NOT_DETECTED, "Finger is not detected."},
+    {IDS_ERR_FAIL, "Fail"},
+    {IDS_COMMAND_SEND_FAILED, "Fail in sending a command packet !"},
 };
 
 std::mutex g_lookupMutex;
