@@ -10,6 +10,7 @@
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
+#include "res/ResourceIds.h"
 
 bool g_bLedTurnOn = true;
 unsigned g_nLedPatternIndex = 0;
@@ -71,50 +72,51 @@ void CKelvaneDlg::OnSend()
     ClearCommandView();
     ClearResponseView();
     m_strParam = m_strParam.trimmed();
-    if (m_nCmdIndex != 27)
+    const std::uint16_t code = SelectedCommandCode();
+    if (code != CMD_GET_ENROLL_DATA)
         m_bRamEnrolled = false;
 
-    switch (m_nCmdIndex) {
-    case 0: OnVerify(); break;
-    case 1: OnIdentify(); break;
-    case 2: OnIdentifyFree(); break;
-    case 3: OnEnroll(); break;
-    case 4: OnEnrollOneTime(); break;
-    case 5: OnChangeTemplate(); break;
-    case 6: OnClearTemplate(); break;
-    case 7: OnClearAllTemplate(); break;
-    case 8: OnGetEmptyId(); break;
-    case 9: OnGetEnrollCount(); break;
-    case 10: OnGetTemplateStatus(); break;
-    case 11: OnGetBrokenTemplate(); break;
-    case 12: OnReadTemplate(); break;
-    case 13: OnWriteTemplate(); break;
-    case 14: OnSetSecurityLevel(); break;
-    case 15: OnGetSecurityLevel(); break;
-    case 16: OnSetFingerTimeOut(); break;
-    case 17: OnGetFingerTimeOut(); break;
-    case 18: OnSetDeviceId(); break;
-    case 19: OnGetDeviceId(); break;
-    case 20: OnGetFwVersion(); break;
-    case 21: OnFingerDetect(); break;
-    case 22: OnSetBaudRate(); break;
-    case 23: OnSetDuplicationCheck(); break;
-    case 24: OnGetDuplicationCheck(); break;
-    case 25: OnEnterStandbyMode(); break;
-    case 26: OnEnrollAndStoreInRam(); break;
-    case 27: OnGetEnrollData(); break;
-    case 28: OnGetFeatureData(); break;
-    case 29: OnVerifyDownloadedFeature(); break;
-    case 30: OnIdentifyDownloadedFeature(); break;
-    case 31: OnGetDeviceName(); break;
-    case 32: OnSetOperationMode(); break;
-    case 33: OnGetOperationMode(); break;
-    case 34: OnUpImage(); break;
-    case 35:
+    switch (code) {
+    case CMD_VERIFY: OnVerify(); break;
+    case CMD_IDENTIFY: OnIdentify(); break;
+    case CMD_IDENTIFY_FREE: OnIdentifyFree(); break;
+    case CMD_ENROLL: OnEnroll(); break;
+    case CMD_ENROLL_ONE_TIME: OnEnrollOneTime(); break;
+    case CMD_CHANGE_TEMPLATE: OnChangeTemplate(); break;
+    case CMD_CLEAR_TEMPLATE: OnClearTemplate(); break;
+    case CMD_CLEAR_ALL_TEMPLATE: OnClearAllTemplate(); break;
+    case CMD_GET_EMPTY_ID: OnGetEmptyId(); break;
+    case CMD_GET_ENROLL_COUNT: OnGetEnrollCount(); break;
+    case CMD_GET_TEMPLATE_STATUS: OnGetTemplateStatus(); break;
+    case CMD_GET_BROKEN_TEMPLATE: OnGetBrokenTemplate(); break;
+    case CMD_READ_TEMPLATE: OnReadTemplate(); break;
+    case CMD_WRITE_TEMPLATE: OnWriteTemplate(); break;
+    case CMD_SET_SECURITY_LEVEL: OnSetSecurityLevel(); break;
+    case CMD_GET_SECURITY_LEVEL: OnGetSecurityLevel(); break;
+    case CMD_SET_FINGER_TIME_OUT: OnSetFingerTimeOut(); break;
+    case CMD_GET_FINGER_TIME_OUT: OnGetFingerTimeOut(); break;
+    case CMD_SET_DEVICE_ID: OnSetDeviceId(); break;
+    case CMD_GET_DEVICE_ID: OnGetDeviceId(); break;
+    case CMD_GET_FW_VERSION: OnGetFwVersion(); break;
+    case CMD_FINGER_DETECT: OnFingerDetect(); break;
+    case CMD_SET_BAUDRATE: OnSetBaudRate(); break;
+    case CMD_SET_DUPLICATION_CHECK: OnSetDuplicationCheck(); break;
+    case CMD_GET_DUPLICATION_CHECK: OnGetDuplicationCheck(); break;
+    case CMD_ENTER_STANDBY_MODE: OnEnterStandbyMode(); break;
+    case CMD_ENROLL_AND_STORE_IN_RAM: OnEnrollAndStoreInRam(); break;
+    case CMD_GET_ENROLL_DATA: OnGetEnrollData(); break;
+    case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP: OnGetFeatureData(); break;
+    case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP: OnVerifyDownloadedFeature(); break;
+    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP: OnIdentifyDownloadedFeature(); break;
+    case CMD_GET_DEVICE_NAME: OnGetDeviceName(); break;
+    case CMD_SET_OPERATION_MODE: OnSetOperationMode(); break;
+    case CMD_GET_OPERATION_MODE: OnGetOperationMode(); break;
+    case CMD_UP_IMAGE: OnUpImage(); break;
+    case HOST_UPLOAD_ALL_TEMPLATES:
         OnUploadAllTemplates();
         m_comboCommand.EnableWindow(true);
         break;
-    case 36:
+    case HOST_DOWNLOAD_ALL_TEMPLATES:
         OnDownloadAllTemplates();
         m_comboCommand.EnableWindow(true);
         break;
@@ -172,21 +174,21 @@ void CKelvaneDlg::OnVerify()
         RestoreCommandPanel();
         return;
     }
-    m_strResult = LoadQString(113);
+    m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
     StartCommandWord(CMD_VERIFY, ParamWord(m_strParam));
 }
 
 void CKelvaneDlg::OnIdentify()
 {
-    m_strResult = LoadQString(113);
+    m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
     StartCommand(CMD_IDENTIFY);
 }
 
 void CKelvaneDlg::OnIdentifyFree()
 {
-    m_strResult = LoadQString(113);
+    m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
     StartCommand(CMD_IDENTIFY_FREE);
 }
@@ -207,7 +209,7 @@ void CKelvaneDlg::OnEnrollOneTime()
         RestoreCommandPanel();
         return;
     }
-    m_strResult = LoadQString(113);
+    m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
     StartCommandWord(CMD_ENROLL_ONE_TIME, ParamWord(m_strParam));
 }
@@ -224,7 +226,7 @@ void CKelvaneDlg::OnChangeTemplate()
 
 void CKelvaneDlg::OnFingerDetect()
 {
-    m_strResult = LoadQString(113);
+    m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
     StartCommand(CMD_FINGER_DETECT);
 }
@@ -295,7 +297,7 @@ void CKelvaneDlg::OnSetFingerTimeOut()
 {
     const int seconds = ParamToInt(m_strParam);
     if (seconds < 0 || seconds > 60) {
-        Warn(115);
+        Warn(IDS_TIME_OUT_RANGE);
         RestoreCommandPanel();
         return;
     }
@@ -311,7 +313,7 @@ void CKelvaneDlg::OnSetDeviceId()
 {
     const int id = ParamToInt(m_strParam);
     if (id < 1 || id > 254) {
-        Warn(116);
+        Warn(IDS_DEVICE_ID_RANGE);
         RestoreCommandPanel();
         return;
     }
@@ -337,7 +339,7 @@ void CKelvaneDlg::OnSetBaudRate()
 void CKelvaneDlg::OnSetDuplicationCheck()
 {
     if (m_strParam != QLatin1String("0") && m_strParam != QLatin1String("1")) {
-        Warn(119);
+        Warn(IDS_ONE_OR_ZERO);
         RestoreCommandPanel();
         return;
     }
@@ -364,7 +366,7 @@ void CKelvaneDlg::OnSetOperationMode()
     // 1 access reader, 2 command; after typing into the combo's edit field no row is selected.
     const int mode = m_comboOperationMode.GetCurSel() + 1;
     if (mode < 1 || mode > 2) {
-        Warn(180);
+        Warn(IDS_OPERATION_MODE_INVALID);
         RestoreCommandPanel();
         return;
     }
@@ -405,7 +407,7 @@ void CKelvaneDlg::OnLedButton()
     }
 
     g_bLedTurnOn = !bTurnOn;
-    m_btnLed.SetWindowText(LoadQString(bTurnOn ? 181 : 182));
+    m_btnLed.SetWindowText(LoadQString(bTurnOn ? IDS_SLED_OFF : IDS_SLED_ON));
     // The send helper disabled Disconnect; a failed start has disconnected already.
     if (ExchangePort().IsOpen())
         m_btnDisconnect.EnableWindow(true);

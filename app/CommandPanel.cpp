@@ -9,49 +9,7 @@
 #include "protocol/Report.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
-
-const CommandListEntry g_CommandList[] = {
-    {210, CMD_VERIFY},
-    {211, CMD_IDENTIFY},
-    {212, CMD_IDENTIFY_FREE},
-    {213, CMD_ENROLL},
-    {214, CMD_ENROLL_ONE_TIME},
-    {215, CMD_CHANGE_TEMPLATE},
-    {216, CMD_CLEAR_TEMPLATE},
-    {217, CMD_CLEAR_ALL_TEMPLATE},
-    {218, CMD_GET_EMPTY_ID},
-    {219, CMD_GET_ENROLL_COUNT},
-    {220, CMD_GET_TEMPLATE_STATUS},
-    {221, CMD_GET_BROKEN_TEMPLATE},
-    {222, CMD_READ_TEMPLATE},
-    {223, CMD_WRITE_TEMPLATE},
-    {224, CMD_SET_SECURITY_LEVEL},
-    {225, CMD_GET_SECURITY_LEVEL},
-    {226, CMD_SET_FINGER_TIME_OUT},
-    {227, CMD_GET_FINGER_TIME_OUT},
-    {228, CMD_SET_DEVICE_ID},
-    {229, CMD_GET_DEVICE_ID},
-    {230, CMD_GET_FW_VERSION},
-    {231, CMD_FINGER_DETECT},
-    {233, CMD_SET_BAUDRATE},
-    {234, CMD_SET_DUPLICATION_CHECK},
-    {235, CMD_GET_DUPLICATION_CHECK},
-    {236, CMD_ENTER_STANDBY_MODE},
-    {237, CMD_ENROLL_AND_STORE_IN_RAM},
-    {238, CMD_GET_ENROLL_DATA},
-    {239, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP},
-    {240, CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP},
-    {241, CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP},
-    {242, CMD_GET_DEVICE_NAME},
-    {243, CMD_SET_OPERATION_MODE},
-    {244, CMD_GET_OPERATION_MODE},
-    {245, CMD_UP_IMAGE},
-    {283, HOST_UPLOAD_ALL_TEMPLATES},
-    {284, HOST_DOWNLOAD_ALL_TEMPLATES},
-    {0, 0},
-};
-
-static_assert(sizeof(g_CommandList) / sizeof(g_CommandList[0]) == COMMAND_LIST_ROWS + 1);
+#include "res/ResourceIds.h"
 
 namespace {
 
@@ -61,6 +19,12 @@ bool IsDecimalDigit(QChar c)
 }
 
 } // namespace
+
+std::uint16_t CKelvaneDlg::SelectedCommandCode() const
+{
+    return m_nCmdIndex >= 0 && m_nCmdIndex < COMMAND_LIST_ROWS ? g_CommandList[m_nCmdIndex].wCode
+                                                               : 0;
+}
 
 void CKelvaneDlg::OnSelChangeCommand()
 {
@@ -87,8 +51,8 @@ void CKelvaneDlg::OnSelChangeCommand()
     // The first path box and its button: "Save..." boxes stay disabled until there is
     // something to save; "Open..." boxes can be used at once.
     auto firstPath = [this](bool bOpen, bool bEnable) {
-        m_btnFile1.SetWindowText(LoadQString(bOpen ? 125 : 123));
-        m_strPathLabel = LoadQString(bOpen ? 126 : 124);
+        m_btnFile1.SetWindowText(LoadQString(bOpen ? IDS_FILE_OPEN : IDS_FILE_SAVE));
+        m_strPathLabel = LoadQString(bOpen ? IDS_PATH_OPEN : IDS_PATH_SAVE);
         m_editTemplatePath.EnableWindow(bEnable);
         m_btnFile1.EnableWindow(bEnable);
     };
@@ -98,86 +62,86 @@ void CKelvaneDlg::OnSelChangeCommand()
         m_strParam.clear();
     };
 
-    switch (m_nCmdIndex) {
-    case 0:  // Verify
-    case 3:  // Enroll
-    case 4:  // Enroll One Time
-    case 5:  // Change Template
-    case 6:  // Clear Template
-    case 10: // Get Template Status
-        m_strParamLabel = LoadQString(122);
+    switch (SelectedCommandCode()) {
+    case CMD_VERIFY:
+    case CMD_ENROLL:
+    case CMD_ENROLL_ONE_TIME:
+    case CMD_CHANGE_TEMPLATE:
+    case CMD_CLEAR_TEMPLATE:
+    case CMD_GET_TEMPLATE_STATUS:
+        m_strParamLabel = LoadQString(IDS_PARAM_TEMPLATE_NO);
         inputOn(true);
         break;
-    case 12: // Read Template
-        m_strParamLabel = LoadQString(122);
+    case CMD_READ_TEMPLATE:
+        m_strParamLabel = LoadQString(IDS_PARAM_TEMPLATE_NO);
         inputOn(true);
         firstPath(false, false);
         break;
-    case 13: // Write Template: the number can be typed once a file is chosen
-        m_strParamLabel = LoadQString(122);
+    case CMD_WRITE_TEMPLATE: // the number can be typed once a file is chosen
+        m_strParamLabel = LoadQString(IDS_PARAM_TEMPLATE_NO);
         inputOn(false);
         firstPath(true, true);
         break;
-    case 14: // Set Security Level
-        m_strParamLabel = LoadQString(127);
+    case CMD_SET_SECURITY_LEVEL:
+        m_strParamLabel = LoadQString(IDS_PARAM_SECURITY_LEVEL);
         inputOn(true);
         break;
-    case 16: // Set Finger Time Out
-        m_strParamLabel = LoadQString(128);
+    case CMD_SET_FINGER_TIME_OUT:
+        m_strParamLabel = LoadQString(IDS_PARAM_TIME_OUT);
         inputOn(true);
         break;
-    case 18: // Set Device ID
-        m_strParamLabel = LoadQString(129);
+    case CMD_SET_DEVICE_ID:
+        m_strParamLabel = LoadQString(IDS_PARAM_DEVICE_ID);
         inputOn(true);
         break;
-    case 22: // Set BaudRate
-        m_strParamLabel = LoadQString(131);
+    case CMD_SET_BAUDRATE:
+        m_strParamLabel = LoadQString(IDS_PARAM_BAUD_RATE);
         m_editParam.ShowWindow(false);
         m_comboBaudParam.ShowWindow(true);
         m_comboBaudParam.SetCurSel(1);
         break;
-    case 23: // Set Duplication Check
-        m_strParamLabel = LoadQString(133);
+    case CMD_SET_DUPLICATION_CHECK:
+        m_strParamLabel = LoadQString(IDS_PARAM_ON_OFF);
         clearText();
         inputOn(true);
         break;
-    case 24: // Get Duplication Check
-    case 25: // Entering Standby Mode
+    case CMD_GET_DUPLICATION_CHECK:
+    case CMD_ENTER_STANDBY_MODE:
         m_strParamLabel.clear();
         clearText();
         inputOn(false);
         break;
-    case 27: // Get Enroll Data
-    case 28: // Get Feature Data of Captured FP
+    case CMD_GET_ENROLL_DATA:
+    case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP:
         clearText();
         inputOn(false);
         firstPath(false, false);
         break;
-    case 29: // Verify Downloaded Feature with Captured FP
+    case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
         clearText();
         inputOn(false);
         firstPath(true, true);
         break;
-    case 30: // Identify Downloaded Feature with Captured FP
+    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
         m_strParamLabel.clear();
         clearText();
         inputOn(false);
         firstPath(true, true);
-        m_btnFile2.SetWindowText(LoadQString(125));
-        m_strPathLabel2 = LoadQString(126);
+        m_btnFile2.SetWindowText(LoadQString(IDS_FILE_OPEN));
+        m_strPathLabel2 = LoadQString(IDS_PATH_OPEN);
         m_editTemplatePath2.EnableWindow(true);
         m_btnFile2.EnableWindow(true);
         break;
-    case 32: // Set Operation Mode
-        m_strParamLabel = LoadQString(134);
+    case CMD_SET_OPERATION_MODE:
+        m_strParamLabel = LoadQString(IDS_PARAM_OPERATION_MODE);
         m_editParam.ShowWindow(false);
         m_comboOperationMode.ShowWindow(true);
         m_comboOperationMode.SetCurSel(0);
         break;
-    case 35: // Upload All Templates: the input stays as the previous row left it
+    case HOST_UPLOAD_ALL_TEMPLATES: // the input stays as the previous row left it
         firstPath(false, true);
         break;
-    case 36: // Download All Templates
+    case HOST_DOWNLOAD_ALL_TEMPLATES:
         firstPath(true, true);
         break;
     default: // commands without a parameter
@@ -190,8 +154,8 @@ void CKelvaneDlg::OnSelChangeCommand()
 
 bool CKelvaneDlg::CheckTemplateNo()
 {
-    const QString strMissing = FormatString(109, g_nMaxTemplateNo);
-    const QString strAgain = FormatString(110, g_nMaxTemplateNo);
+    const QString strMissing = FormatString(IDS_TEMPLATE_NO_MISSING, g_nMaxTemplateNo);
+    const QString strAgain = FormatString(IDS_TEMPLATE_NO_AGAIN, g_nMaxTemplateNo);
     if (m_strParam.isEmpty() || !IsDecimalDigit(m_strParam.at(0))) {
         AfxMessageBox(strMissing, MB_ICONWARNING);
         return false;
@@ -212,8 +176,8 @@ bool CKelvaneDlg::CheckTemplateNo()
 bool CKelvaneDlg::CheckSecurityLevel()
 {
     constexpr int kMaxSecurityLevel = 5;
-    const QString strMissing = FormatString(111, kMaxSecurityLevel);
-    const QString strAgain = FormatString(112, kMaxSecurityLevel);
+    const QString strMissing = FormatString(IDS_SECURITY_LEVEL_MISSING, kMaxSecurityLevel);
+    const QString strAgain = FormatString(IDS_SECURITY_LEVEL_AGAIN, kMaxSecurityLevel);
     if (m_strParam.isEmpty()) {
         AfxMessageBox(strMissing, MB_ICONWARNING);
         return false;

@@ -15,13 +15,11 @@
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
 #include "protocol/Packet.h"
+#include "res/ResourceIds.h"
 #include "serial/Serial.h"
 #include "sim/SimulatedModule.h"
 
 namespace {
-
-constexpr int IDS_SIMULATED_MODULE = 901;
-constexpr int IDS_PORT_PERMISSION_HINT = 902;
 
 // The group that owns a device file, for the permission hint ("dialout" when unknown).
 QString DeviceGroup(const QString& path)
@@ -134,7 +132,7 @@ void CKelvaneDlg::OnConnect()
 
     if (!OpenPort()) {
         const QByteArray port = PortText(m_nComPort).toUtf8();
-        QString text = FormatString(102, port.constData());
+        QString text = FormatString(IDS_OPEN_PORT_FAILED, port.constData());
         if (!m_strOpenError.isEmpty())
             text += QLatin1Char('\n') + m_strOpenError;
         AfxMessageBox(text, MB_ICONWARNING);
@@ -150,7 +148,7 @@ void CKelvaneDlg::OnConnect()
         return;
     }
     g_Serial.Purge();
-    m_strResult = LoadQString(103);
+    m_strResult = LoadQString(IDS_DEVICE_CONNECTED);
     m_comboCommand.EnableWindow(true);
     m_btnDisconnect.EnableWindow(true);
     m_btnLed.EnableWindow(true);
@@ -189,7 +187,7 @@ int CKelvaneDlg::TestConnection()
     ops::Answer answer;
     if (!Query(CMD_TEST_CONNECTION, &answer)) {
         if (answer.outcome == ops::Outcome::Refused)
-            AfxMessageBox(LoadQString(121), MB_ICONWARNING);
+            AfxMessageBox(LoadQString(IDS_COMMUNICATION_FAILED), MB_ICONWARNING);
         return 0;
     }
     return 1;
@@ -200,14 +198,14 @@ int CKelvaneDlg::IdentifyDevice()
     ops::Answer answer;
     if (!Query(CMD_GET_SECURITY_LEVEL, &answer)) {
         if (answer.outcome == ops::Outcome::Refused)
-            AfxMessageBox(LoadQString(121), MB_ICONWARNING);
+            AfxMessageBox(LoadQString(IDS_COMMUNICATION_FAILED), MB_ICONWARNING);
         return 0;
     }
     m_strSecurityLevel = QString::number(answer.wDat);
 
     if (!Query(CMD_GET_FINGER_TIME_OUT, &answer)) {
         if (answer.outcome == ops::Outcome::Refused)
-            AfxMessageBox(LoadQString(121), MB_ICONWARNING);
+            AfxMessageBox(LoadQString(IDS_COMMUNICATION_FAILED), MB_ICONWARNING);
         return 0;
     }
     m_nFingerTimeOut = answer.wDat;
@@ -215,7 +213,7 @@ int CKelvaneDlg::IdentifyDevice()
 
     if (!Query(CMD_GET_DEVICE_NAME, &answer)) {
         if (answer.outcome == ops::Outcome::Refused)
-            AfxMessageBox(LoadQString(281), MB_ICONWARNING);
+            AfxMessageBox(LoadQString(IDS_NO_DEVICE_NAME), MB_ICONWARNING);
         return 0;
     }
     // Bytes 8 to 21: the name up to its first zero byte, or all 14.
@@ -224,7 +222,7 @@ int CKelvaneDlg::IdentifyDevice()
     ApplyModelTable(std::string(name, strnlen(name, kNameBytes)));
 
     // The name's bytes are 8-bit characters, whatever they are.
-    SetWindowText(LoadQString(186)
+    SetWindowText(LoadQString(IDS_WINDOW_TITLE)
                   + QStringLiteral(" (%1-%2)")
                         .arg(QString::fromLatin1(g_strDeviceName.data(),
                                                  static_cast<qsizetype>(g_strDeviceName.size())))
@@ -243,7 +241,7 @@ void CKelvaneDlg::OnDisconnect()
     g_Serial.Close();
     ResetControls();
     m_btnConnect.SetFocus();
-    m_strResult = LoadQString(104);
+    m_strResult = LoadQString(IDS_DEVICE_DISCONNECTED);
     m_strParam.clear();
     m_strSecurityLevel.clear();
     m_strFingerTimeOut.clear();

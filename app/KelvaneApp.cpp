@@ -9,10 +9,7 @@
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Report.h"
-
-namespace {
-constexpr int IDS_LOCK_NOT_MADE = 950;
-} // namespace
+#include "res/ResourceIds.h"
 
 CKelvaneApp theApp;
 

@@ -8,6 +8,7 @@
 
 #include "platform/StringTable.h"
 #include "protocol/Exchange.h"
+#include "res/ResourceIds.h"
 #include "sim/SimulatedModule.h"
 #include "ui_KelvaneDlg.h"
 
@@ -43,10 +44,29 @@ struct Caption
     int nStringId;
 };
 constexpr Caption kCaptions[] = {
-    {1013, 188}, {1014, 189}, {1030, 190}, {1015, 191}, {1000, 204}, {1001, 205},
-    {1019, 192}, {1020, 193}, {1002, 196}, {1004, 196}, {1008, 197}, {1005, 199},
-    {1009, 200}, {1036, 201}, {1016, 202}, {1018, 203}, {1021, 194}, {1022, 206},
-    {1023, 208}, {1047, 209}, {1024, 207}, {1027, 194}, {1034, 206},
+    {IDC_COM_PORT_LABEL, IDS_CAPTION_COM_PORT},
+    {IDC_BAUD_RATE_LABEL, IDS_CAPTION_BAUD_RATE},
+    {IDC_SECURITY_LEVEL_LABEL, IDS_CAPTION_SECURITY_LEVEL},
+    {IDC_FINGER_TIME_OUT_LABEL, IDS_CAPTION_FINGER_TIME_OUT},
+    {IDC_CONNECT, IDS_CAPTION_CONNECT},
+    {IDC_DISCONNECT, IDS_CAPTION_DISCONNECT},
+    {IDC_SEND_COMMAND_GROUP, IDS_CAPTION_SEND_COMMAND},
+    {IDC_COMMAND_LABEL, IDS_CAPTION_COMMAND},
+    {IDC_FILE1, IDS_CAPTION_SAVE},
+    {IDC_FILE2, IDS_CAPTION_SAVE},
+    {IDC_LED, IDS_CAPTION_LED_ON},
+    {IDC_FP_CANCEL, IDS_CAPTION_FP_CANCEL},
+    {IDC_SEND, IDS_CAPTION_SEND},
+    {IDC_RESULT_GROUP, IDS_CAPTION_RECEIVED_RESULT},
+    {IDC_COMMAND_PACKET_GROUP, IDS_CAPTION_COMMAND_PACKET},
+    {IDC_CMD_LABEL, IDS_CAPTION_CMD},
+    {IDC_CMD_DAT_LABEL, IDS_CAPTION_DAT},
+    {IDC_CMD_CKS_LABEL, IDS_CAPTION_CKS},
+    {IDC_RESPONSE_PACKET_GROUP, IDS_CAPTION_RESPONSE_PACKET},
+    {IDC_RCM_LABEL, IDS_CAPTION_RCM},
+    {IDC_RET_LABEL, IDS_CAPTION_RET},
+    {IDC_RESP_DAT_LABEL, IDS_CAPTION_DAT},
+    {IDC_RESP_CKS_LABEL, IDS_CAPTION_CKS},
 };
 
 } // namespace
@@ -64,16 +84,16 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     g_pMainDlg = this;
     SetFingerTimeOutSource(&MainDialogFingerTimeOut);
 
-    OnClicked(1000, &CKelvaneDlg::OnConnect);
-    OnClicked(1001, &CKelvaneDlg::OnDisconnect);
-    OnClicked(1009, &CKelvaneDlg::OnSend);
-    OnSelChange(1040, &CKelvaneDlg::OnSelChangeComPort);
-    OnSelChange(1042, &CKelvaneDlg::OnSelChangeCommand);
-    OnSelChange(1041, &CKelvaneDlg::OnSelChangeBaudRate);
-    OnClicked(1002, &CKelvaneDlg::OnFileButton1);
-    OnClicked(1004, &CKelvaneDlg::OnFileButton2);
-    OnClicked(1005, &CKelvaneDlg::OnFpCancel);
-    OnClicked(1008, &CKelvaneDlg::OnLedButton);
+    OnClicked(IDC_CONNECT, &CKelvaneDlg::OnConnect);
+    OnClicked(IDC_DISCONNECT, &CKelvaneDlg::OnDisconnect);
+    OnClicked(IDC_SEND, &CKelvaneDlg::OnSend);
+    OnSelChange(IDC_COM_PORT, &CKelvaneDlg::OnSelChangeComPort);
+    OnSelChange(IDC_COMMAND, &CKelvaneDlg::OnSelChangeCommand);
+    OnSelChange(IDC_BAUD_RATE, &CKelvaneDlg::OnSelChangeBaudRate);
+    OnClicked(IDC_FILE1, &CKelvaneDlg::OnFileButton1);
+    OnClicked(IDC_FILE2, &CKelvaneDlg::OnFileButton2);
+    OnClicked(IDC_FP_CANCEL, &CKelvaneDlg::OnFpCancel);
+    OnClicked(IDC_LED, &CKelvaneDlg::OnLedButton);
 }
 
 CKelvaneDlg::~CKelvaneDlg()
@@ -89,53 +109,53 @@ CKelvaneDlg::~CKelvaneDlg()
 void CKelvaneDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialogBase::DoDataExchange(pDX);
-    DDX_Control(pDX, 1039, m_editTemplatePath);
-    DDX_Control(pDX, 1043, m_editTemplatePath2);
-    DDX_Control(pDX, 1003, m_editParam);
-    DDX_Control(pDX, 1002, m_btnFile1);
-    DDX_Control(pDX, 1004, m_btnFile2);
-    DDX_Control(pDX, 1000, m_btnConnect);
-    DDX_Control(pDX, 1001, m_btnDisconnect);
-    DDX_Control(pDX, 1009, m_btnSend);
-    DDX_Control(pDX, 1041, m_comboBaudRate);
-    DDX_Control(pDX, 1040, m_comboComPort);
-    DDX_Control(pDX, 1042, m_comboCommand);
-    DDX_Control(pDX, 1005, m_btnFpCancel);
-    DDX_Control(pDX, 1006, m_comboBaudParam);
-    DDX_Control(pDX, 1007, m_comboOperationMode);
-    DDX_Control(pDX, 1008, m_btnLed);
-    DDX_Text(pDX, 1039, m_strTemplatePath);
-    DDX_Text(pDX, 1043, m_strTemplatePath2);
-    DDX_Text(pDX, 1025, m_strSecurityLevel);
-    DDX_Text(pDX, 1026, m_strFingerTimeOut);
-    DDX_Text(pDX, 1010, m_strCmdPacket);
-    DDX_Text(pDX, 1029, m_strRcm);
-    DDX_Text(pDX, 1031, m_strRet);
-    DDX_Text(pDX, 1032, m_strRespDat);
-    DDX_Text(pDX, 1033, m_strRespCks);
-    DDX_Text(pDX, 1017, m_strRespPacket);
-    DDX_Text(pDX, 1028, m_strResult);
-    DDX_Text(pDX, 1035, m_strCmd);
-    DDX_Text(pDX, 1037, m_strCmdDat);
-    DDX_Text(pDX, 1038, m_strCmdCks);
-    DDX_Text(pDX, 1049, m_strParamLabel);
-    DDX_Text(pDX, 1050, m_strPathLabel);
-    DDX_Text(pDX, 1051, m_strPathLabel2);
-    DDX_Text(pDX, 1003, m_strParam);
+    DDX_Control(pDX, IDC_TEMPLATE_PATH, m_editTemplatePath);
+    DDX_Control(pDX, IDC_TEMPLATE_PATH2, m_editTemplatePath2);
+    DDX_Control(pDX, IDC_PARAM, m_editParam);
+    DDX_Control(pDX, IDC_FILE1, m_btnFile1);
+    DDX_Control(pDX, IDC_FILE2, m_btnFile2);
+    DDX_Control(pDX, IDC_CONNECT, m_btnConnect);
+    DDX_Control(pDX, IDC_DISCONNECT, m_btnDisconnect);
+    DDX_Control(pDX, IDC_SEND, m_btnSend);
+    DDX_Control(pDX, IDC_BAUD_RATE, m_comboBaudRate);
+    DDX_Control(pDX, IDC_COM_PORT, m_comboComPort);
+    DDX_Control(pDX, IDC_COMMAND, m_comboCommand);
+    DDX_Control(pDX, IDC_FP_CANCEL, m_btnFpCancel);
+    DDX_Control(pDX, IDC_BAUD_PARAM, m_comboBaudParam);
+    DDX_Control(pDX, IDC_OPERATION_MODE, m_comboOperationMode);
+    DDX_Control(pDX, IDC_LED, m_btnLed);
+    DDX_Text(pDX, IDC_TEMPLATE_PATH, m_strTemplatePath);
+    DDX_Text(pDX, IDC_TEMPLATE_PATH2, m_strTemplatePath2);
+    DDX_Text(pDX, IDC_SECURITY_LEVEL, m_strSecurityLevel);
+    DDX_Text(pDX, IDC_FINGER_TIME_OUT, m_strFingerTimeOut);
+    DDX_Text(pDX, IDC_CMD_PACKET, m_strCmdPacket);
+    DDX_Text(pDX, IDC_RCM, m_strRcm);
+    DDX_Text(pDX, IDC_RET, m_strRet);
+    DDX_Text(pDX, IDC_RESP_DAT, m_strRespDat);
+    DDX_Text(pDX, IDC_RESP_CKS, m_strRespCks);
+    DDX_Text(pDX, IDC_RESP_PACKET, m_strRespPacket);
+    DDX_Text(pDX, IDC_RESULT, m_strResult);
+    DDX_Text(pDX, IDC_CMD, m_strCmd);
+    DDX_Text(pDX, IDC_CMD_DAT, m_strCmdDat);
+    DDX_Text(pDX, IDC_CMD_CKS, m_strCmdCks);
+    DDX_Text(pDX, IDC_PARAM_LABEL, m_strParamLabel);
+    DDX_Text(pDX, IDC_PATH_LABEL, m_strPathLabel);
+    DDX_Text(pDX, IDC_PATH_LABEL2, m_strPathLabel2);
+    DDX_Text(pDX, IDC_PARAM, m_strParam);
 }
 
 bool CKelvaneDlg::OnInitDialog()
 {
     CDialogBase::OnInitDialog();
 
-    SetWindowText(LoadQString(186));
+    SetWindowText(LoadQString(IDS_WINDOW_TITLE));
     if (auto* group = findChild<QGroupBox*>(QStringLiteral("groupCommunication")))
-        group->setTitle(LoadQString(187));
+        group->setTitle(LoadQString(IDS_CAPTION_COMMUNICATION));
     for (const Caption& caption : kCaptions)
         SetDlgItemText(caption.nControlId, LoadQString(caption.nStringId));
 
-    for (int row = 0; g_CommandList[row].wCode != 0; ++row)
-        m_comboCommand.AddString(LoadQString(g_CommandList[row].nStringId));
+    for (const CommandListEntry& row : g_CommandList)
+        m_comboCommand.AddString(LoadQString(row.nStringId));
 
     FillPortList();
     m_comboBaudRate.SetCurSel(4);

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "ops/Catalog.h"
 #include "platform/Controls.h"
 #include "platform/DialogBase.h"
 #include "protocol/Globals.h"
@@ -30,14 +31,12 @@ constexpr unsigned WM_USER = 0x400;
 constexpr unsigned WM_COMMAND_DONE = WM_USER + 17; // wParam 1: exchange succeeded, 0: failed
 constexpr unsigned WM_SHOW_PROMPT = WM_USER + 19;  // shows the text carried by the message
 
-// One row of the command list: string id and command code; a row with code 0 ends it.
-struct CommandListEntry
-{
-    int nStringId;
-    std::uint16_t wCode;
-};
-extern const CommandListEntry g_CommandList[];
-constexpr int COMMAND_LIST_ROWS = 37;
+// The command list is the operations layer's catalogue: the same rows in the same order, each
+// with its string id (nStringId) and command code (wCode). Handlers go by the code of the
+// selected row, never by its number.
+using CommandListEntry = ops::CatalogRow;
+inline constexpr const CommandListEntry (&g_CommandList)[ops::CATALOG_ROWS] = ops::g_Catalog;
+constexpr int COMMAND_LIST_ROWS = ops::CATALOG_ROWS;
 
 class CKelvaneDlg;
 extern CKelvaneDlg* g_pMainDlg;
@@ -57,38 +56,38 @@ public:
     ~CKelvaneDlg() override;
 
     // --- Controls and bound texts ---
-    CEdit m_editTemplatePath;  // 1039
-    CEdit m_editTemplatePath2; // 1043
-    CEdit m_editParam;         // 1003
-    CButton m_btnFile1;        // 1002
-    CButton m_btnFile2;        // 1004
-    CButton m_btnConnect;      // 1000
-    CButton m_btnDisconnect;   // 1001
-    CButton m_btnSend;         // 1009
-    CButton m_btnFpCancel;     // 1005
-    CComboBox m_comboBaudRate; // 1041
-    CComboBox m_comboComPort;  // 1040
-    CComboBox m_comboCommand;  // 1042
-    CComboBox m_comboBaudParam; // 1006
+    CEdit m_editTemplatePath;  // IDC_TEMPLATE_PATH
+    CEdit m_editTemplatePath2; // IDC_TEMPLATE_PATH2
+    CEdit m_editParam;         // IDC_PARAM
+    CButton m_btnFile1;        // IDC_FILE1
+    CButton m_btnFile2;        // IDC_FILE2
+    CButton m_btnConnect;      // IDC_CONNECT
+    CButton m_btnDisconnect;   // IDC_DISCONNECT
+    CButton m_btnSend;         // IDC_SEND
+    CButton m_btnFpCancel;     // IDC_FP_CANCEL
+    CComboBox m_comboBaudRate; // IDC_BAUD_RATE
+    CComboBox m_comboComPort;  // IDC_COM_PORT
+    CComboBox m_comboCommand;  // IDC_COMMAND
+    CComboBox m_comboBaudParam; // IDC_BAUD_PARAM
 
-    QString m_strTemplatePath;   // 1039
-    QString m_strTemplatePath2;  // 1043
-    QString m_strSecurityLevel;  // 1025
-    QString m_strFingerTimeOut;  // 1026
-    QString m_strCmdPacket;      // 1010
-    QString m_strRcm;            // 1029
-    QString m_strRet;            // 1031
-    QString m_strRespDat;        // 1032
-    QString m_strRespCks;        // 1033
-    QString m_strRespPacket;     // 1017
-    QString m_strResult;         // 1028
-    QString m_strCmd;            // 1035
-    QString m_strCmdDat;         // 1037
-    QString m_strCmdCks;         // 1038
-    QString m_strParamLabel;     // 1049
-    QString m_strPathLabel;      // 1050
-    QString m_strPathLabel2;     // 1051
-    QString m_strParam;          // 1003
+    QString m_strTemplatePath;   // IDC_TEMPLATE_PATH
+    QString m_strTemplatePath2;  // IDC_TEMPLATE_PATH2
+    QString m_strSecurityLevel;  // IDC_SECURITY_LEVEL
+    QString m_strFingerTimeOut;  // IDC_FINGER_TIME_OUT
+    QString m_strCmdPacket;      // IDC_CMD_PACKET
+    QString m_strRcm;            // IDC_RCM
+    QString m_strRet;            // IDC_RET
+    QString m_strRespDat;        // IDC_RESP_DAT
+    QString m_strRespCks;        // IDC_RESP_CKS
+    QString m_strRespPacket;     // IDC_RESP_PACKET
+    QString m_strResult;         // IDC_RESULT
+    QString m_strCmd;            // IDC_CMD
+    QString m_strCmdDat;         // IDC_CMD_DAT
+    QString m_strCmdCks;         // IDC_CMD_CKS
+    QString m_strParamLabel;     // IDC_PARAM_LABEL
+    QString m_strPathLabel;      // IDC_PATH_LABEL
+    QString m_strPathLabel2;     // IDC_PATH_LABEL2
+    QString m_strParam;          // IDC_PARAM
 
     std::atomic<std::uint16_t> m_wCurCmd{0}; // command code of the exchange a worker runs
     std::uint8_t m_TemplateData[TEMPLATE_BUF_SIZE] = {};
@@ -99,8 +98,8 @@ public:
     std::atomic<int> m_nFingerTimeOut{0}; // seconds, 0: no limit; read by workers
     std::atomic<bool> m_bCmdDone{true};   // true while no command is in progress
     bool m_bRamEnrolled = false;
-    CComboBox m_comboOperationMode; // 1007
-    CButton m_btnLed;               // 1008
+    CComboBox m_comboOperationMode; // IDC_OPERATION_MODE
+    CButton m_btnLed;               // IDC_LED
 
     // --- Start-up, shut-down, messages (KelvaneDlg.cpp) ---
     bool OnInitDialog() override;
@@ -139,6 +138,8 @@ public:
 
     // --- Command panel (CommandPanel.cpp) ---
     void OnSelChangeCommand();
+    // The command code of the row last selected (m_nCmdIndex); 0 when no row is.
+    std::uint16_t SelectedCommandCode() const;
     bool CheckTemplateNo();
     bool CheckSecurityLevel();
     static QString HexDump(const std::uint8_t* bytes, int count);

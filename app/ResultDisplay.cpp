@@ -12,6 +12,7 @@
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
+#include "res/ResourceIds.h"
 
 namespace {
 
@@ -27,7 +28,13 @@ QString Hex4(unsigned value)
 
 QString FailText(std::uint16_t wDat)
 {
-    return LoadQString(140) + QString::fromStdString(GetErrorMessage(wDat));
+    return LoadQString(IDS_RESULT_FAIL) + QString::fromStdString(GetErrorMessage(wDat));
+}
+
+// The text for a DAT of 1 or 0; nothing for any other value.
+QString OneOf(std::uint16_t wDat, int textIfOne, int textIfZero)
+{
+    return wDat == 1 ? LoadQString(textIfOne) : wDat == 0 ? LoadQString(textIfZero) : QString();
 }
 
 // LEN as far as the buffer holds it, so that a dump or checksum never reaches past the end.
@@ -80,7 +87,7 @@ void CKelvaneDlg::OnCommandDone(bool ok)
         return;
     }
     if (GetWord(g_PacketBuf, OFF_CMD) == CMD_UNSUPPORTED) {
-        AfxMessageBox(LoadQString(287), MB_ICONWARNING);
+        AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
         m_btnDisconnect.EnableWindow(true);
         // The command will never finish: a cancel waiting for it may read its own answer now.
         m_bCmdAbandoned = true;
@@ -91,7 +98,7 @@ void CKelvaneDlg::OnCommandDone(bool ok)
     if (!ok) {
         m_btnDisconnect.EnableWindow(true);
         m_bCmdAbandoned = true;
-        AfxMessageBox(LoadQString(176), MB_ICONWARNING);
+        AfxMessageBox(LoadQString(IDS_NO_RESPONSE), MB_ICONWARNING);
         OnDisconnect();
         return;
     }
@@ -142,32 +149,32 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
     } else {
         switch (code) {
         case CMD_CLEAR_TEMPLATE:
-            standard(FormatString(139, int(wDat)));
+            standard(FormatString(IDS_TEMPLATE_NO_RESULT, int(wDat)));
             break;
         case CMD_CLEAR_ALL_TEMPLATE:
-            standard(FormatString(151, int(wDat)));
+            standard(FormatString(IDS_CLEARED_COUNT_RESULT, int(wDat)));
             break;
         case CMD_GET_EMPTY_ID:
-            standard(FormatString(145, int(wDat)));
+            standard(FormatString(IDS_EMPTY_ID_RESULT, int(wDat)));
             break;
         case CMD_GET_ENROLL_COUNT:
-            standard(FormatString(146, int(wDat)));
+            standard(FormatString(IDS_ENROLL_COUNT_RESULT, int(wDat)));
             break;
         case CMD_GET_TEMPLATE_STATUS:
-            standard(wDat == 1 ? LoadQString(152) : wDat == 0 ? LoadQString(153) : QString());
+            standard(OneOf(wDat, IDS_STATUS_NOT_EMPTY, IDS_STATUS_EMPTY));
             break;
         case CMD_GET_BROKEN_TEMPLATE:
-            standard(FormatString(154, int(wDat), int(wDat2)));
+            standard(FormatString(IDS_BROKEN_TEMPLATE_RESULT, int(wDat), int(wDat2)));
             break;
         case CMD_SET_SECURITY_LEVEL:
         case CMD_GET_SECURITY_LEVEL:
-            standard(FormatString(155, int(wDat & 0xFF)));
+            standard(FormatString(IDS_SECURITY_LEVEL_RESULT, int(wDat & 0xFF)));
             if (bSuccess)
                 m_strSecurityLevel = QString::asprintf("%d", int(wDat));
             break;
         case CMD_SET_FINGER_TIME_OUT:
         case CMD_GET_FINGER_TIME_OUT:
-            standard(FormatString(156, int(wDat & 0xFF)));
+            standard(FormatString(IDS_FINGER_TIME_OUT_RESULT, int(wDat & 0xFF)));
             if (bSuccess) {
                 // From now on the finger wait uses this value (0: no limit).
                 m_nFingerTimeOut = wDat;
@@ -176,28 +183,31 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
             break;
         case CMD_SET_DEVICE_ID:
         case CMD_GET_DEVICE_ID:
-            standard(FormatString(157, int(wDat)));
+            standard(FormatString(IDS_DEVICE_ID_RESULT, int(wDat)));
             break;
         case CMD_GET_FW_VERSION:
-            standard(FormatString(159, int(wDat & 0xFF), int(wDat >> 8)));
+            standard(FormatString(IDS_FW_VERSION_RESULT, int(wDat & 0xFF), int(wDat >> 8)));
             break;
         case CMD_FINGER_DETECT:
-            standard(wDat == 1 ? LoadQString(160) : wDat == 0 ? LoadQString(161) : QString());
+            standard(OneOf(wDat, IDS_FINGER_DETECTED, IDS_FINGER_NOT_DETECTED));
             break;
         case CMD_SET_BAUDRATE:
-            standard(wDat >= 1 && wDat <= 7 ? FormatString(165, int(g_BaudRateTable[wDat - 1]))
-                                            : LoadQString(164));
+            standard(wDat >= 1 && wDat <= 7
+                         ? FormatString(IDS_BAUD_RATE_RESULT, int(g_BaudRateTable[wDat - 1]))
+                         : LoadQString(IDS_BAUD_RATE_VALUE_INVALID));
             break;
         case CMD_SET_DUPLICATION_CHECK:
         case CMD_GET_DUPLICATION_CHECK:
-            standard(wDat == 1 ? LoadQString(166) : wDat == 0 ? LoadQString(167) : QString());
+            standard(OneOf(wDat, IDS_DUPLICATION_CHECK_ON, IDS_DUPLICATION_CHECK_OFF));
             break;
         case CMD_ENTER_STANDBY_MODE:
-            standard(LoadQString(158));
+            standard(LoadQString(IDS_RESULT_SUCCESS));
             break;
         case CMD_SET_OPERATION_MODE:
         case CMD_GET_OPERATION_MODE:
-            standard(wDat == 1 ? LoadQString(172) : wDat == 2 ? LoadQString(173) : LoadQString(171));
+            standard(LoadQString(wDat == 1   ? IDS_ACCESS_READER_MODE
+                                 : wDat == 2 ? IDS_COMMAND_MODE
+                                             : IDS_OPERATION_MODE_INVALID_RESULT));
             break;
         case CMD_GET_DEVICE_NAME: {
             // At most LEN - 2 bytes, and never beyond the 14 name bytes of the packet.
@@ -205,19 +215,19 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
             const char* name = reinterpret_cast<const char*>(g_PacketBuf + OFF_RESP_DAT);
             const int length = static_cast<int>(strnlen(name, static_cast<std::size_t>(count)));
             const QByteArray utf8 = QString::fromLatin1(name, length).toUtf8();
-            standard(FormatString(282, utf8.constData()));
+            standard(FormatString(IDS_DEVICE_NAME_RESULT, utf8.constData()));
             break;
         }
         case CMD_FP_CANCEL:
             // The answer of a data phase abandoned by FP CANCEL.
-            standard(LoadQString(163));
+            standard(LoadQString(IDS_FP_CANCEL_SUCCESS));
             break;
         case CMD_READ_TEMPLATE:
             m_btnDisconnect.EnableWindow(true);
             if (bSuccess) {
                 MessageBeep(BEEP_SUCCESS);
                 copyTemplate();
-                m_strResult = FormatString(139, int(wDat));
+                m_strResult = FormatString(IDS_TEMPLATE_NO_RESULT, int(wDat));
                 m_editTemplatePath.EnableWindow(true);
                 m_btnFile1.EnableWindow(true);
                 dump(nLen + 8);
@@ -232,7 +242,7 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
             m_btnDisconnect.EnableWindow(true);
             if (bSuccess) {
                 MessageBeep(BEEP_SUCCESS);
-                m_strResult = FormatString(139, int(wDat));
+                m_strResult = FormatString(IDS_TEMPLATE_NO_RESULT, int(wDat));
             } else {
                 MessageBeep(BEEP_FAILURE);
                 m_strResult = FailText(wDat);
@@ -249,7 +259,7 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
             if (bSuccess) {
                 MessageBeep(BEEP_SUCCESS);
                 copyTemplate();
-                m_strResult = LoadQString(158);
+                m_strResult = LoadQString(IDS_RESULT_SUCCESS);
                 m_editTemplatePath.EnableWindow(true);
                 m_btnFile1.EnableWindow(true);
                 dump(nLen + 8);
@@ -264,7 +274,7 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
             m_btnDisconnect.EnableWindow(true);
             if (bSuccess) {
                 MessageBeep(BEEP_SUCCESS);
-                m_strResult = LoadQString(168);
+                m_strResult = LoadQString(IDS_VERIFY_OK);
             } else {
                 MessageBeep(BEEP_FAILURE);
                 m_strResult = FailText(wDat);
@@ -279,14 +289,14 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
                 // The features arrived and the module waits for the finger; its verdict is
                 // awaited below, as a further answer of the command.
                 MessageBeep(BEEP_SUCCESS);
-                m_strResult = LoadQString(169);
+                m_strResult = LoadQString(IDS_DOWNLOAD_SUCCESS_INPUT_FINGER);
                 UpdateData(false);
                 break;
             }
             m_btnDisconnect.EnableWindow(true);
             if (bSuccess) {
                 MessageBeep(BEEP_SUCCESS);
-                m_strResult = LoadQString(170);
+                m_strResult = LoadQString(IDS_IDENTIFY_OK);
             } else {
                 MessageBeep(BEEP_FAILURE);
                 m_strResult = FailText(wDat);
@@ -322,20 +332,21 @@ void CKelvaneDlg::DecodeFingerCommand(std::uint16_t code, bool bSuccess, std::ui
         MessageBeep(BEEP_FAILURE);
         m_strResult = FailText(wDat);
         if (resultCode == RESULT_BAD_QUALITY)
-            m_strResult += LoadQString(150);
+            m_strResult += LoadQString(IDS_AGAIN);
         else if (wDat == RESULT_DUPLICATED_ID)
             m_strResult += QString::asprintf(" %d.", int(wDat2));
         // Identify Free goes on after most failures and keeps Disconnect as it is then.
         if (code != CMD_IDENTIFY_FREE || EndsIdentifyFree(resultCode))
             m_btnDisconnect.EnableWindow(true);
     } else if (IsProgress(wDat)) {
-        static const int progressText[] = {113, 148, 149, 147};
+        static const int progressText[] = {IDS_INPUT_FINGER, IDS_TWO_MORE, IDS_ONE_MORE,
+                                           IDS_RELEASE_FINGER};
         m_strResult = LoadQString(progressText[wDat - PROGRESS_INPUT_FINGER]);
     } else {
         if (code != CMD_IDENTIFY_FREE)
             m_btnDisconnect.EnableWindow(true);
         MessageBeep(BEEP_SUCCESS);
-        m_strResult = FormatString(139, int(wDat));
+        m_strResult = FormatString(IDS_TEMPLATE_NO_RESULT, int(wDat));
     }
     if (code == CMD_ENROLL_AND_STORE_IN_RAM && bSuccess)
         m_bRamEnrolled = true;

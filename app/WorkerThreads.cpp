@@ -28,6 +28,7 @@
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
+#include "res/ResourceIds.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void CKelvaneDlg::StartWorker()
 {
     m_bCmdDone = false;
     if (!StartWorkerThread(&CKelvaneDlg::CommandThread)) {
-        AfxMessageBox(LoadQString(177), MB_ICONWARNING);
+        AfxMessageBox(LoadQString(IDS_CREATE_THREAD_FAILED), MB_ICONWARNING);
         OnDisconnect();
     }
 }
@@ -312,7 +313,8 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
     dlg->m_workerCv.notify_all();
     if (writeResult != ERROR_SUCCESS || count != CMD_PACKET_SIZE) {
         if (!stopped())
-            MessageBoxA(LoadQString(183), LoadQString(184), MB_ICONWARNING);
+            MessageBoxA(LoadQString(IDS_SEND_FAILED), LoadQString(IDS_COMMUNICATION_ERROR),
+                        MB_ICONWARNING);
         finish(false, QString());
         return 0;
     }
@@ -335,18 +337,20 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
                                                          nullptr, CANCEL_IO_TIMEOUT_MS);
     if (readResult != ERROR_SUCCESS || count != CMD_PACKET_SIZE) {
         if (!stopped())
-            MessageBoxA(LoadQString(185), LoadQString(184), MB_ICONWARNING);
+            MessageBoxA(LoadQString(IDS_CHECK_CONNECTION), LoadQString(IDS_COMMUNICATION_ERROR),
+                        MB_ICONWARNING);
         finish(false, QString());
         return 0;
     }
 
     QString text;
     if (GetWord(g_CancelPacketBuf, OFF_CMD) == CMD_UNSUPPORTED)
-        text = LoadQString(287); // its DAT is the refused code, not a result code
+        // Its DAT is the refused code, not a result code.
+        text = LoadQString(IDS_UNSUPPORTED_COMMAND);
     else if (GetWord(g_CancelPacketBuf, OFF_RET) == 0)
-        text = LoadQString(163);
+        text = LoadQString(IDS_FP_CANCEL_SUCCESS);
     else
-        text = LoadQString(140) +
+        text = LoadQString(IDS_RESULT_FAIL) +
                QString::fromStdString(GetErrorMessage(GetWord(g_CancelPacketBuf, OFF_RESP_DAT)));
     finish(true, text);
     return 0;

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "platform/DialogBase.h"
+#include "platform/UserInterface.h"
+#include "res/ResourceIds.h"
 #include "ui_BmpDialog.h"
 
 namespace {
@@ -23,11 +26,11 @@ CBmpDialog::~CBmpDialog() = default;
 bool CBmpDialog::OnInitDialog()
 {
     // OK and CANCEL both just close the viewer.
-    if (auto* ok = findChild<QPushButton*>(QStringLiteral("ctl1")))
+    if (auto* ok = findChild<QPushButton*>(ControlName(IDOK)))
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    if (auto* cancel = findChild<QPushButton*>(QStringLiteral("ctl2")))
+    if (auto* cancel = findChild<QPushButton*>(ControlName(IDCANCEL)))
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_pFrame = findChild<QWidget*>(QStringLiteral("ctl1037"));
+    m_pFrame = findChild<QWidget*>(ControlName(IDC_IMAGE_FRAME));
     if (m_pFrame)
         m_pFrame->installEventFilter(this);
     LoadBmpFile();

@@ -1,5 +1,5 @@
-// CBmpDialog: the "Image Viewer" dialog (template 130). Shows one bitmap file stretched over
-// its black frame (control 1037), whatever the aspect ratio. OK and CANCEL close it.
+// CBmpDialog: the "Image Viewer" dialog (res/BmpDialog.ui). Shows one bitmap file stretched
+// over its black frame (IDC_IMAGE_FRAME), whatever the aspect ratio. OK and CANCEL close it.
 // Dialog thread only.
 #pragma once
 

@@ -18,14 +18,13 @@
 #include "protocol/Commands.h"
 #include "protocol/Report.h"
 #include "protocol/Session.h"
+#include "res/ResourceIds.h"
 
 namespace {
 
-constexpr int IDC_RESULT = 1028;
-
 QString ProgressLine(int n)
 {
-    return FormatString(139, n) + QStringLiteral("\n\n");
+    return FormatString(IDS_TEMPLATE_NO_RESULT, n) + QStringLiteral("\n\n");
 }
 
 // "2, 7, 10"
@@ -51,16 +50,19 @@ QString FileProblemText(const ops::FileProblem& problem)
     const QByteArray path = LocalArg(problem.path);
     switch (problem.kind) {
     case ops::FileProblemKind::FolderUnreadable:
-        return FormatString(922, path.constData(), LocalArg(problem.reason).constData());
+        return FormatString(IDS_FOLDER_UNREADABLE, path.constData(),
+                            LocalArg(problem.reason).constData());
     case ops::FileProblemKind::NotRegularFile:
-        return FormatString(920, path.constData(), LoadQString(923).toUtf8().constData());
+        return FormatString(IDS_FOLDER_FILE_UNREADABLE, path.constData(),
+                            LoadQString(IDS_NOT_REGULAR_FILE).toUtf8().constData());
     case ops::FileProblemKind::Unreadable:
-        return FormatString(920, path.constData(), LocalArg(problem.reason).constData());
+        return FormatString(IDS_FOLDER_FILE_UNREADABLE, path.constData(),
+                            LocalArg(problem.reason).constData());
     case ops::FileProblemKind::WrongSize:
     case ops::FileProblemKind::None:
         break;
     }
-    return FormatString(921, path.constData(),
+    return FormatString(IDS_FOLDER_FILE_WRONG_SIZE, path.constData(),
                         static_cast<int>(std::min<std::uint64_t>(problem.length, INT_MAX)),
                         static_cast<int>(problem.shortest), static_cast<int>(problem.longest));
 }
@@ -70,7 +72,8 @@ QString FileProblemText(const ops::FileProblem& problem)
 // A refused Write Template, in its command or data phase: the module's reason in the result box.
 static void ShowWriteRefusal(CKelvaneDlg& dlg, std::uint16_t wDat)
 {
-    dlg.m_strResult = LoadQString(140) + QString::fromUtf8(GetErrorMessage(wDat).c_str());
+    dlg.m_strResult =
+        LoadQString(IDS_RESULT_FAIL) + QString::fromUtf8(GetErrorMessage(wDat).c_str());
     dlg.UpdateData(false);
 }
 
@@ -132,10 +135,12 @@ void CKelvaneDlg::OnUploadAllTemplates()
         OnDisconnect();
         if (result.nStoppedAt > 0) {
             // The user is told at which template and why, and which templates were saved.
-            QString text = FormatString(924, result.nStoppedAt);
-            text += result.moved.empty() ? LoadQString(926) : LoadQString(925) + NumberList(result.moved);
+            QString text = FormatString(IDS_UPLOAD_ALL_STOPPED, result.nStoppedAt);
+            text += result.moved.empty()
+                        ? LoadQString(IDS_NO_TEMPLATE_SAVED)
+                        : LoadQString(IDS_TEMPLATES_SAVED) + NumberList(result.moved);
             if (!result.notMoved.empty())
-                text += LoadQString(908) + NumberList(result.notMoved);
+                text += LoadQString(IDS_TEMPLATES_NOT_SAVED) + NumberList(result.notMoved);
             AfxMessageBox(text, MB_ICONWARNING);
         }
         return;
@@ -146,9 +151,9 @@ void CKelvaneDlg::OnUploadAllTemplates()
 
     m_btnDisconnect.EnableWindow(true);
     MessageBeep(MB_ICONEXCLAMATION);
-    m_strResult += LoadQString(286);
+    m_strResult += LoadQString(IDS_OPERATIONS_COMPLETED);
     if (!result.notMoved.empty())
-        m_strResult += LoadQString(908) + NumberList(result.notMoved);
+        m_strResult += LoadQString(IDS_TEMPLATES_NOT_SAVED) + NumberList(result.notMoved);
     UpdateData(false);
 }
 
@@ -156,7 +161,7 @@ void CKelvaneDlg::OnDownloadAllTemplates()
 {
     UpdateData(true);
     if (m_strTemplatePath.isEmpty()) {
-        AfxMessageBox(LoadQString(114), MB_ICONWARNING);
+        AfxMessageBox(LoadQString(IDS_SELECT_TEMPLATE_DATA_FILE), MB_ICONWARNING);
         RestoreCommandPanel();
         return;
     }
@@ -210,8 +215,8 @@ void CKelvaneDlg::OnDownloadAllTemplates()
 
     m_btnDisconnect.EnableWindow(true);
     MessageBeep(MB_ICONEXCLAMATION);
-    m_strResult += LoadQString(286);
+    m_strResult += LoadQString(IDS_OPERATIONS_COMPLETED);
     if (!result.notMoved.empty())
-        m_strResult += LoadQString(909) + NumberList(result.notMoved);
+        m_strResult += LoadQString(IDS_TEMPLATES_NOT_WRITTEN) + NumberList(result.notMoved);
     UpdateData(false);
 }

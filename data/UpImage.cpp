@@ -15,6 +15,7 @@
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
 #include "protocol/Session.h"
+#include "res/ResourceIds.h"
 
 std::uint8_t g_ImageBuf[IMAGE_BUF_SIZE];
 int g_nImageWidth = 0;
@@ -38,7 +39,7 @@ void CKelvaneDlg::OnUpImage()
     m_bCmdDone = false;
     // Waits for a previous worker, then records this one so that EndWorker ends it too.
     if (!StartWorkerThread(&CKelvaneDlg::UpImageThread)) {
-        AfxMessageBox(LoadQString(177), MB_ICONWARNING);
+        AfxMessageBox(LoadQString(IDS_CREATE_THREAD_FAILED), MB_ICONWARNING);
         OnDisconnect();
         return;
     }
@@ -55,7 +56,7 @@ void CKelvaneDlg::DisableFpCancel()
 // arrives; texts for the result box travel with WM_SHOW_PROMPT.
 unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
 {
-    dlg->PostPrompt(LoadQString(113));
+    dlg->PostPrompt(LoadQString(IDS_INPUT_FINGER));
     dlg->m_wCurCmd = CMD_UP_IMAGE;
     bool aborted = false; // EndWorker is ending this worker: post nothing more
     const ops::Answer answer = ops::UpImageInto(
@@ -73,7 +74,7 @@ unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
             return true;
         },
         [dlg, &aborted](std::size_t received, std::size_t) {
-            if (g_nImageReceived == 0 && !dlg->PostPrompt(LoadQString(178)))
+            if (g_nImageReceived == 0 && !dlg->PostPrompt(LoadQString(IDS_UPLOADING_IMAGE)))
                 aborted = true; // the next read is ended by EndWorker
             g_nImageReceived = static_cast<int>(received);
         });
@@ -92,26 +93,26 @@ void CKelvaneDlg::ShowUpImageResult()
     m_btnDisconnect.EnableWindow(true);
     if (g_PacketBuf[OFF_RET] != 0) {
         MessageBeep(MB_OK);
-        m_strResult = LoadQString(140) +
+        m_strResult = LoadQString(IDS_RESULT_FAIL) +
                       QString::fromUtf8(GetErrorMessage(GetWord(g_PacketBuf, OFF_RESP_DAT)).c_str());
         m_btnFile1.EnableWindow(false);
         return;
     }
 
     MessageBeep(MB_ICONWARNING);
-    m_strResult = LoadQString(141);
+    m_strResult = LoadQString(IDS_RECEIVE_IMAGE_SUCCESS);
     m_editTemplatePath.EnableWindow(true);
     UpdateData(false);
 
-    const QString path = UserInterface().GetSaveFileName(LoadQString(142));
+    const QString path = UserInterface().GetSaveFileName(LoadQString(IDS_BITMAP_FILE_FILTER));
     if (path.isEmpty())
         return;
     const QByteArray localPath = path.toLocal8Bit();
     if (!WriteBmpFile(localPath.constData(), g_ImageBuf, g_nImageWidth, g_nImageHeight)) {
-        AfxMessageBox(LoadQString(907), MB_ICONERROR);
+        AfxMessageBox(LoadQString(IDS_SAVE_IMAGE_FAILED), MB_ICONERROR);
         return;
     }
-    AfxMessageBox(LoadQString(143), MB_OK);
+    AfxMessageBox(LoadQString(IDS_SAVE_SUCCESS), MB_OK);
     CBmpDialog viewer(path);
     UserInterface().RunModal(viewer);
 }

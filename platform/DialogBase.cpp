@@ -69,12 +69,12 @@ public:
     QString m_text;
 };
 
+} // namespace
+
 QString ControlName(int id)
 {
     return QStringLiteral("ctl%1").arg(id);
 }
-
-} // namespace
 
 CDialogBase::CDialogBase(QWidget* parent) : QDialog(parent) {}
 

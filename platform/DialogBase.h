@@ -15,6 +15,9 @@
 
 #include "platform/Controls.h"
 
+// The objectName of the form's widget for a control id ("ctl1040" for 1040).
+QString ControlName(int id);
+
 struct CDataExchange
 {
     bool m_bSaveAndValidate; // true: controls to members; false: members to controls

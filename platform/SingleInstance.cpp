@@ -12,11 +12,9 @@
 #include <unistd.h>
 
 #include "platform/StringTable.h"
+#include "res/ResourceIds.h"
 
 namespace {
-
-constexpr int IDS_LOCK_FOLDER_NOT_OWNED = 951;
-constexpr int IDS_LOCK_FOLDER_SHARED = 952;
 
 // A lock file whose content cannot be read is older than this only when its writer died
 // between creating and filling it (or the machine lost power before the content reached the

@@ -1,4 +1,5 @@
-// The string table: texts by id (101 to 287), English or Simplified Chinese by locale.
+// The string table: texts by id (101 to 287 and the project's 9xx, named in res/ResourceIds.h),
+// English or Simplified Chinese by locale.
 #pragma once
 
 #include <QString>
