@@ -3,7 +3,11 @@
 // and operations layers include it as well as the window.
 //
 // A string id's name says what its text says; the text itself is in the string table, used
-// exactly as it stands there. Control ids may repeat between dialogs, never within one.
+// exactly as it stands there. Control ids may repeat between dialogs, never within one. IDOK and
+// IDCANCEL (1 and 2, the dialogs' OK and CANCEL) are platform/UserInterface.h's.
+//
+// Include it from source files only, not from a header: the tests name some of these ids
+// themselves and include the project's headers.
 #pragma once
 
 // --- Port and connection ---
