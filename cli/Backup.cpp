@@ -51,22 +51,12 @@ bool IsTemplateFileName(const std::string& name)
                        [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool IsModuleWords(const std::string& reason)
-{
-    for (int code = 0; code <= 0xFF; ++code) {
-        const std::string words = GetErrorMessage(static_cast<std::uint16_t>(code));
-        if (!words.empty() && reason.rfind(words, 0) == 0)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
-int NotMovedCode(const std::vector<std::string>& reasons)
+int NotMovedCode(const std::vector<int>& notMoved, const std::vector<int>& refused)
 {
-    for (const std::string& reason : reasons)
-        if (!IsModuleWords(reason))
+    for (const int n : notMoved)
+        if (std::find(refused.begin(), refused.end(), n) == refused.end())
             return EXIT_FILE;
     return EXIT_REFUSED;
 }
@@ -94,12 +84,15 @@ void BackupModule(ModulePort& port, const std::string& folder, bool summary,
 {
     ModuleSession& session = port.Session();
     ops::BulkResult result;
+    std::vector<int> refused;
+    ops::BulkHooks hooks;
+    hooks.onRefused = [&refused](const ops::Answer&, int n) { refused.push_back(n); };
     {
         interrupt::Activity activity(session, false);
         result = ops::UploadAll(
             session, folder,
             [&](const ops::BulkStep& step) { bar.Update(part, step.nDone, step.nTotal, step.nBytes); },
-            interrupt::StopFlag());
+            interrupt::StopFlag(), hooks);
     }
     nlohmann::ordered_json& json = report.json;
     json["folder"] = folder;
@@ -134,7 +127,7 @@ void BackupModule(ModulePort& port, const std::string& folder, bool summary,
     if (summary)
         report.lines.push_back(Format(IDS_BACKUP_DONE, int(result.moved.size()), folder));
     if (!result.notMoved.empty())
-        report.Failed(Fail(NotMovedCode(result.notMovedReason),
+        report.Failed(Fail(NotMovedCode(result.notMoved, refused),
                            Format(IDS_TEMPLATE_NOT_SAVED, result.notMoved[0], result.notMovedReason[0])),
                       true);
 }

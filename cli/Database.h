@@ -35,8 +35,8 @@ void RestoreModule(ModulePort& port, const std::string& folder,
 // that already holds template files or a manifest.
 Failure PrepareBackupFolder(const std::string& folder);
 
-// The exit code of templates that were not moved: 1 when the module refused them all, 4 when
-// a file was among the reasons.
-int NotMovedCode(const std::vector<std::string>& reasons);
+// The exit code of templates that were not moved: 1 when the module refused every one of them
+// (refused: the slots the transfer's onRefused hook named), 4 when a file was in the way.
+int NotMovedCode(const std::vector<int>& notMoved, const std::vector<int>& refused);
 
 } // namespace cli

@@ -12,8 +12,8 @@ namespace cli {
 void PortReport::Failed(const Failure& failure, bool shownInResults)
 {
     code = failure.code;
-    if (!shownInResults)
-        problem = failure.message;
+    problem = failure.message;
+    problemInResults = shownInResults;
     json["error"] = {{"kind", ExitCodeName(failure.code)}, {"message", OneLine(failure.message)}};
 }
 
@@ -48,7 +48,7 @@ int PrintReports(Output& out, std::vector<PortReport>& reports)
         const std::string prefix = several ? report.port + ": " : std::string();
         for (const std::string& line : report.lines)
             out.Result(prefix + line);
-        if (!report.problem.empty())
+        if (!report.problem.empty() && (!report.problemInResults || out.Json()))
             out.Problem(prefix + report.problem);
         if (code == EXIT_OK)
             code = report.code;

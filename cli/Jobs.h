@@ -23,9 +23,10 @@ struct PortReport
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     std::vector<std::string> lines; // results, standard output
     std::string problem;            // what failed, standard error
+    bool problemInResults = false;  // the results say it already (not repeated in text mode)
 
-    // Records a failure: its exit code, the line for standard error (unless the results
-    // already say it) and "error" in the JSON object.
+    // Records a failure: its exit code, the line for standard error and "error" in the JSON
+    // object.
     void Failed(const Failure& failure, bool shownInResults = false);
 };
 

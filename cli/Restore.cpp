@@ -185,12 +185,15 @@ void RestoreModule(ModulePort& port, const std::string& folder,
     }
 
     ops::BulkResult result;
+    std::vector<int> refused;
+    ops::BulkHooks hooks;
+    hooks.onRefused = [&refused](const ops::Answer&, int n) { refused.push_back(n); };
     {
         interrupt::Activity activity(session, false);
         result = ops::DownloadAll(
             session, folder, true,
             [&](const ops::BulkStep& step) { bar.Update(part, step.nDone, step.nTotal, step.nBytes); },
-            interrupt::StopFlag());
+            interrupt::StopFlag(), hooks);
     }
     nlohmann::ordered_json& json = report.json;
     json["written"] = result.moved.size();
@@ -215,7 +218,7 @@ void RestoreModule(ModulePort& port, const std::string& folder,
     if (checks.verify)
         VerifySlots(session, folder, result.moved, bar, part, report);
     if (!result.notMoved.empty() && report.code == EXIT_OK)
-        report.Failed(Fail(NotMovedCode(result.notMovedReason),
+        report.Failed(Fail(NotMovedCode(result.notMoved, refused),
                            Format(IDS_TEMPLATE_NOT_WRITTEN, result.notMoved[0], result.notMovedReason[0])),
                       true);
 }

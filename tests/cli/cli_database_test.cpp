@@ -239,6 +239,34 @@ TEST_P(RestoreRefusalTest, NothingIsClearedBeforeEveryFileIsChecked)
 INSTANTIATE_TEST_SUITE_P(Cli, RestoreRefusalTest, ::testing::ValuesIn(kBadFolders),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A template the module refuses is named, the others are written, and the run says the module
+// refused.
+TEST(CliRestore, NamesEverySlotNotWritten)
+{
+    TempFolder dir;
+    const std::vector<std::string> module{"--sim", "--sim-state", dir / "module.state"};
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), module.begin(), module.end());
+        return RunCli(args);
+    };
+    std::filesystem::create_directory(dir / "in");
+    ASSERT_EQ(run({"enroll", "1"}).code, 0);
+    ASSERT_EQ(run({"send", "read-template", "1", dir / "in/0001.fpt"}).code, 0);
+    for (const char* copy : {"in/0003.fpt", "in/0004.fpt"})
+        WriteBytes(dir / copy, ReadBytes(dir / "in/0001.fpt"));
+    ASSERT_EQ(run({"send", "set-duplication-check", "1"}).code, 0);
+
+    const CliResult result = run({"--json", "restore", dir / "in"});
+    EXPECT_EQ(result.code, 1) << result.err;
+    const nlohmann::json doc = result.Json();
+    EXPECT_EQ(doc["written"], 1) << result.out;
+    ASSERT_EQ(doc["not_written"].size(), 2u);
+    EXPECT_EQ(doc["not_written"][0]["slot"], 3);
+    EXPECT_EQ(doc["not_written"][1]["slot"], 4);
+    EXPECT_NE(doc["not_written"][1]["reason"].get<std::string>().find("Duplicated ID"), std::string::npos);
+    EXPECT_NE(result.err.find("Template 3 not written: Duplicated ID"), std::string::npos) << result.err;
+}
+
 // ---- several modules at once
 
 // Waits until a module has seen its port closed by every run that opened it.
