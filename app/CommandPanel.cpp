@@ -1,4 +1,5 @@
-// CKelvaneDlg: the command list, the panel layout per row, the input checks and the packet views.
+// CKelvaneDlg: the selected command and the panel layout for it, the input checks and the packet
+// views. The rows of the command list are the operations catalogue's (ops/Catalog.cpp).
 #include "app/KelvaneDlg.h"
 
 #include <algorithm>
