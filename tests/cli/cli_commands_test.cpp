@@ -269,3 +269,19 @@ TEST(CliImage, BmpAndPngHoldTheModulesImage)
     ASSERT_EQ(stat((dir / "f.png").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
+
+// Each progress answer is printed when it comes, while the module waits for the next finger.
+TEST(CliProgress, EachAnswerIsPrintedAsItComes)
+{
+    TempFolder dir;
+    SimProcess sim(dir.Path(), "ttySIM", {"--finger-delay", "off"});
+    Process cli(BuildProgram("kelvane-cli"), {"--port", sim.Link(), "enroll", "3"}, {"LANG=C"});
+    EXPECT_EQ(cli.ReadLine(10000), "Input your finger");
+    for (const char* next : {"Two More", "One More", "Release your finger"}) {
+        ASSERT_EQ(sim.Say("finger 7"), "finger 7 placed");
+        EXPECT_EQ(cli.ReadLine(10000), next);
+    }
+    EXPECT_EQ(cli.Wait(10000), 0) << cli.Err();
+    EXPECT_EQ(cli.ReadLine(0), "Result : Success");
+    EXPECT_EQ(cli.ReadLine(0), "Template No : 3");
+}
