@@ -49,11 +49,12 @@ Failure NotAsManifest(const std::string& path, const std::string& why)
 
 // Every file the manifest names is there, whole and unchanged, and no other file is.
 Failure CheckManifest(const ModuleSession& session, const std::string& folder,
-                      const std::vector<int>& numbers, const RestoreChecks& checks)
+                      const std::vector<int>& numbers, const RestoreChecks& checks, bool* found)
 {
     const std::string path = ManifestPath(folder);
     struct stat st{};
-    if (::lstat(path.c_str(), &st) != 0) {
+    *found = ::lstat(path.c_str(), &st) == 0;
+    if (!*found) {
         if (errno == ENOENT)
             return {}; // a folder of the window's Upload All has none
         return Fail(EXIT_FILE, Format(IDS_MANIFEST_UNUSABLE, path, std::strerror(errno)));
@@ -95,11 +96,13 @@ Failure CheckFolder(const ModuleSession& session, const std::string& folder,
     ops::FileProblem detail;
     if (!ops::CheckTemplateFolder(session, folder, numbers, &problem, &detail))
         return FolderProblem(detail);
-    // An empty or mistyped folder would leave the module cleared and nothing written.
-    if (numbers->empty())
-        return Fail(EXIT_FILE, Format(IDS_NO_TEMPLATE_FILE, folder));
-    if (Failure failure = CheckManifest(session, folder, *numbers, checks))
+    bool manifest = false;
+    if (Failure failure = CheckManifest(session, folder, *numbers, checks, &manifest))
         return failure;
+    // A mistyped folder would leave the module cleared and nothing written; only the manifest
+    // of an empty database says that this is meant.
+    if (numbers->empty() && !manifest)
+        return Fail(EXIT_FILE, Format(IDS_NO_TEMPLATE_FILE, folder));
     if (checks.force)
         return {};
     // A file of another model would go out cut to this module's record.

@@ -8,7 +8,6 @@ namespace cli {
 
 // The window's texts, used as the window uses them.
 constexpr int IDS_OPEN_PORT_FAILED = 102;      // "Failed to open %s port!"
-constexpr int IDS_TEMPLATE_NO_MISSING = 109;
 constexpr int IDS_SAVE_TEMPLATE_FAILED = 107;
 constexpr int IDS_INPUT_FINGER = 113;
 constexpr int IDS_OPEN_TEMPLATE_FAILED = 136;

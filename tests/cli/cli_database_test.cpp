@@ -123,6 +123,20 @@ INSTANTIATE_TEST_SUITE_P(Cli, RoundTripTest,
                                            ModelRow{"PLX340T", false, 19968, 19970}),
                          [](const auto& info) { return std::string(info.param.model); });
 
+// As a new user tries it first: a simulated module with nothing enrolled, backed up and
+// restored.
+TEST(CliNewUser, EmptyModuleBackedUpAndRestored)
+{
+    TempFolder dir;
+    CliResult result = RunCli({"--sim", "backup", dir / "x"});
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "0 templates saved in " + (dir / "x") + "\n");
+    result = RunCli({"--sim", "restore", dir / "x", "--verify"});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, "0 templates written from " + (dir / "x") +
+                              "\n0 templates read back, equal to their files\n");
+}
+
 // ---- restore refuses a spoilt folder before it clears anything
 
 struct BadFolder
