@@ -18,107 +18,82 @@ using detail::Current;
 
 namespace {
 
-bool IsProgress(std::uint16_t wDat)
+// The answer standing in the packet buffer, judged as the window's handlers judge it: the
+// transfer goes on only when the whole RET word is 0.
+Answer Judged(const ModuleSession& session, std::uint16_t code,
+              const std::vector<std::uint8_t>& command)
 {
-    return wDat >= PROGRESS_INPUT_FINGER && wDat <= PROGRESS_RELEASE_FINGER;
-}
-
-// The command phase of a receiving transfer, for the command packet standing in the packet
-// buffer: sends it, hands progress answers to onAnswer, and sets the session's template size
-// from the announcing answer. Returns true when the data phase is to be received; otherwise
-// *answer is the answer that ends the command.
-bool AnnounceReceive(ModuleSession& session, std::uint16_t code, const AnswerCallback& onAnswer,
-                     Answer* answer)
-{
-    const std::vector<std::uint8_t> command = CommandPacket(session);
-    bool ok = SendCommand(session, code);
-    for (;;) {
-        if (!ok) {
-            *answer = CommunicationFailure(session, code, command);
-            return false;
-        }
-        *answer = Current(session, code, command);
-        if (!answer->Ok() || !IsProgress(answer->wDat))
-            break;
-        if (onAnswer && !onAnswer(*answer)) {
-            answer->outcome = Outcome::Stopped;
-            return false;
-        }
-        ok = ReceiveAck(session, code);
+    Answer answer = Current(session, code, command);
+    const std::uint16_t ret = GetWord(session.packetBuf, OFF_RET);
+    if (answer.outcome == Outcome::Done && ret != 0) {
+        answer.outcome = Outcome::Refused;
+        answer.wRet = ret;
     }
-    if (!answer->Ok())
-        return false;
-    const long size = ReceivedTemplateSize(session, code, answer->wDat);
-    if (!IsHoldableTemplateSize(size)) {
-        *answer = detail::RefuseTransfer(session, code, command);
-        return false;
-    }
-    session.nTemplateSize = static_cast<int>(size);
-    return true;
-}
-
-// A whole receiving transfer (Read Template, Get Enroll Data, Get Feature Data) of the command
-// packet standing in the packet buffer; the record on Done.
-Answer Receive(ModuleSession& session, std::uint16_t code, TemplateRecord* record,
-               const AnswerCallback& onAnswer)
-{
-    session.strLastMessage.clear();
-    const std::vector<std::uint8_t> command = CommandPacket(session);
-    Answer answer;
-    if (AnnounceReceive(session, code, onAnswer, &answer)) {
-        if (!ReceiveDataAck(session, code))
-            return CommunicationFailure(session, code, command);
-        answer = Current(session, code, command);
-        if (answer.Ok()) {
-            // The exchange keeps the template size below the buffer; the bound stays here too.
-            const std::size_t bytes = std::min(RecordSize(session), TEMPLATE_BUF_SIZE);
-            record->assign(session.templateBuf, session.templateBuf + bytes);
-        }
-    }
-    if (answer.outcome != Outcome::Stopped && answer.outcome != Outcome::Communication)
-        detail::TakeCancelAnswer(session);
     return answer;
 }
 
-// The first data packet of a sending transfer, in the packet buffer: optionally led by a
-// 16-bit index, then `bytes` record bytes from the template buffer, and its checksum.
-void BuildRecordDataPacket(ModuleSession& session, std::uint16_t code, std::size_t bytes,
-                           bool withIndex, std::uint16_t index)
+// Sends the command packet standing in the packet buffer (shown first through the hook) and
+// judges its answer; a communication failure is the answer then.
+Answer SendJudged(ModuleSession& session, std::uint16_t code, const TransferHooks& hooks)
 {
-    std::uint8_t* const packet = session.packetBuf;
-    InitPacketIn(packet, code, false);
-    std::size_t offset = OFF_DAT;
-    if (withIndex) {
-        SetWord(packet, OFF_DAT, index);
-        offset += 2;
-    }
-    // CanSendTemplate has bounded LEN by MAX_DATA_PACKET_LEN; the bound stays here too.
-    bytes = std::min({bytes, TEMPLATE_BUF_SIZE, PACKET_BUF_SIZE - 2 - offset});
-    std::memcpy(packet + offset, session.templateBuf, bytes);
-    SetWord(packet, OFF_LEN, static_cast<std::uint16_t>(bytes + offset - OFF_DAT));
-    AddCheckSumTo(packet, false);
+    if (hooks.onCommand)
+        hooks.onCommand();
+    const std::vector<std::uint8_t> command = CommandPacket(session);
+    if (!SendCommand(session, code))
+        return CommunicationFailure(session, code, command);
+    return Judged(session, code, command);
 }
 
-// Puts the record of recordBytes bytes where the sending data phase takes it from.
-void StageRecord(ModuleSession& session, const TemplateRecord& record, std::size_t recordBytes)
+// A whole receiving transfer (Read Template, Get Enroll Data, Get Feature Data) of the command
+// packet standing in the packet buffer: the first answer announces the size, the data phase
+// follows; the record on Done.
+Answer Receive(ModuleSession& session, std::uint16_t code, TemplateRecord* record,
+               const TransferHooks& hooks)
 {
-    recordBytes = std::min({recordBytes, record.size(), TEMPLATE_BUF_SIZE});
-    std::memcpy(session.templateBuf, record.data(), recordBytes);
+    session.strLastMessage.clear();
+    Answer answer = SendJudged(session, code, hooks);
+    const std::vector<std::uint8_t> command = answer.command;
+    if (answer.Ok()) {
+        if (!TakeAnnouncedSize(session, code)) {
+            answer = Current(session, code, command); // rewritten as Invalid Parameter
+        } else if (!ReceiveDataAck(session, code)) {
+            return CommunicationFailure(session, code, command);
+        } else {
+            answer = Judged(session, code, command);
+            if (answer.Ok()) {
+                // The exchange keeps the template size below the buffer; the bound stays here too.
+                const std::size_t bytes = std::min(RecordSize(session), TEMPLATE_BUF_SIZE);
+                record->assign(session.templateBuf, session.templateBuf + bytes);
+            }
+        }
+    }
+    if (answer.outcome != Outcome::Communication)
+        detail::TakeCancelAnswer(session);
+    return answer;
 }
 
 // The command phase of a sending transfer: announces the record length. True when the module
 // accepted; otherwise *answer ends the command.
 bool AnnounceSend(ModuleSession& session, std::uint16_t code, std::size_t recordBytes,
-                  Answer* answer)
+                  const TransferHooks& hooks, Answer* answer)
 {
     BuildCommandPacketWord(session.packetBuf, code, static_cast<std::uint16_t>(recordBytes));
-    const std::vector<std::uint8_t> command = CommandPacket(session);
-    if (!SendCommand(session, code)) {
-        *answer = CommunicationFailure(session, code, command);
-        return false;
-    }
-    *answer = Current(session, code, command);
+    *answer = SendJudged(session, code, hooks);
     return answer->Ok();
+}
+
+// Stages the record and sends the data phase that starts with its first data packet (shown
+// first through the hook); the judged answer that ends it.
+Answer SendRecord(ModuleSession& session, std::uint16_t code, const TemplateRecord& record,
+                  std::size_t recordBytes, std::uint16_t index, const TransferHooks& hooks,
+                  const std::vector<std::uint8_t>& command)
+{
+    BuildFirstDataPacket(session, code, record.data(), std::min(recordBytes, record.size()), index);
+    if (hooks.onFirstData)
+        hooks.onFirstData();
+    if (!SendDataPacket(session, code))
+        return CommunicationFailure(session, code, command);
+    return Judged(session, code, command);
 }
 
 // A record PlanRecord refuses is not sent; the caller may ask PlanRecord why.
@@ -129,15 +104,53 @@ Answer RefusedRecord(std::uint16_t code)
 
 } // namespace
 
-Answer ReadTemplate(ModuleSession& session, int slot, TemplateRecord* record)
+bool TakeAnnouncedSize(ModuleSession& session, std::uint16_t code)
+{
+    const long size = ReceivedTemplateSize(session, code, GetWord(session.packetBuf, OFF_RESP_DAT));
+    if (!IsHoldableTemplateSize(size)) {
+        detail::RefuseTransfer(session, code, {});
+        return false;
+    }
+    session.nTemplateSize = static_cast<int>(size);
+    return true;
+}
+
+void BuildFirstDataPacket(ModuleSession& session, std::uint16_t code, const std::uint8_t* record,
+                          std::size_t recordBytes, std::uint16_t index)
+{
+    recordBytes = std::min(recordBytes, TEMPLATE_BUF_SIZE);
+    std::memcpy(session.templateBuf, record, recordBytes);
+
+    std::uint8_t* const packet = session.packetBuf;
+    InitPacketIn(packet, code, false);
+    std::size_t offset = OFF_DAT;
+    std::size_t bytes = recordBytes;
+    if (code != CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP) {
+        SetWord(packet, OFF_DAT, index);
+        offset += 2;
+    }
+    // A PLX model takes Write Template's record in 498-byte slices, each led by the template
+    // number: the first one goes here, the data phase sends the rest from the template buffer.
+    if (code == CMD_WRITE_TEMPLATE && session.IsPlx())
+        bytes = PLX_SLICE_BYTES;
+    // CanSendTemplate has bounded LEN by MAX_DATA_PACKET_LEN; the bound stays here too.
+    bytes = std::min({bytes, TEMPLATE_BUF_SIZE, PACKET_BUF_SIZE - 2 - offset});
+    std::memcpy(packet + offset, session.templateBuf, bytes);
+    SetWord(packet, OFF_LEN, static_cast<std::uint16_t>(bytes + offset - OFF_DAT));
+    AddCheckSumTo(packet, false);
+}
+
+Answer ReadTemplate(ModuleSession& session, int slot, TemplateRecord* record,
+                    const TransferHooks& hooks)
 {
     if (slot < 0 || slot > 0xFFFF)
         return detail::LocalRefusal(CMD_READ_TEMPLATE, RESULT_INVALID_TEMPLATE_NO);
     BuildCommandPacketWord(session.packetBuf, CMD_READ_TEMPLATE, static_cast<std::uint16_t>(slot));
-    return Receive(session, CMD_READ_TEMPLATE, record, nullptr);
+    return Receive(session, CMD_READ_TEMPLATE, record, hooks);
 }
 
-Answer WriteTemplate(ModuleSession& session, int slot, const TemplateRecord& record)
+Answer WriteTemplate(ModuleSession& session, int slot, const TemplateRecord& record,
+                     const TransferHooks& hooks)
 {
     constexpr std::uint16_t code = CMD_WRITE_TEMPLATE;
     if (slot < 0 || slot > 0xFFFF)
@@ -151,31 +164,22 @@ Answer WriteTemplate(ModuleSession& session, int slot, const TemplateRecord& rec
     const std::size_t recordBytes = RecordSize(session);
 
     Answer answer;
-    if (!AnnounceSend(session, code, recordBytes, &answer))
+    if (!AnnounceSend(session, code, recordBytes, hooks, &answer))
         return answer;
-    const std::vector<std::uint8_t> command = answer.command;
-
-    // A PLX model takes the record in 498-byte slices, each led by the template number: the
-    // first one goes here, the rest are sent by the data phase from the template buffer.
-    StageRecord(session, record, recordBytes);
-    const std::size_t firstBytes =
-        session.IsPlx() ? static_cast<std::size_t>(PLX_SLICE_BYTES) : recordBytes;
-    BuildRecordDataPacket(session, code, firstBytes, true, static_cast<std::uint16_t>(slot));
-    if (!SendDataPacket(session, code))
-        return CommunicationFailure(session, code, command);
-    return Current(session, code, command);
+    return SendRecord(session, code, record, recordBytes, static_cast<std::uint16_t>(slot), hooks,
+                      answer.command);
 }
 
-Answer GetEnrollData(ModuleSession& session, TemplateRecord* record)
+Answer GetEnrollData(ModuleSession& session, TemplateRecord* record, const TransferHooks& hooks)
 {
     BuildCommandPacket(session.packetBuf, CMD_GET_ENROLL_DATA);
-    return Receive(session, CMD_GET_ENROLL_DATA, record, nullptr);
+    return Receive(session, CMD_GET_ENROLL_DATA, record, hooks);
 }
 
-Answer GetFeatureData(ModuleSession& session, TemplateRecord* record, const AnswerCallback& onAnswer)
+Answer GetFeatureData(ModuleSession& session, TemplateRecord* record, const AnswerCallback&)
 {
     BuildCommandPacket(session.packetBuf, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
-    return Receive(session, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, record, onAnswer);
+    return Receive(session, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, record, {});
 }
 
 Answer VerifyDownloadedFeature(ModuleSession& session, const TemplateRecord& record,
@@ -191,20 +195,16 @@ Answer VerifyDownloadedFeature(ModuleSession& session, const TemplateRecord& rec
     const std::size_t recordBytes = RecordSize(session);
 
     Answer answer;
-    if (!AnnounceSend(session, code, recordBytes, &answer))
+    if (!AnnounceSend(session, code, recordBytes, {}, &answer))
         return answer;
-    const std::vector<std::uint8_t> command = answer.command;
     // The module takes the record, then waits for a finger.
     if (onAnswer && !onAnswer(answer)) {
         answer.outcome = Outcome::Stopped;
         return answer;
     }
-    StageRecord(session, record, recordBytes);
-    BuildRecordDataPacket(session, code, recordBytes, false, 0); // no template number in front
-    if (!SendDataPacket(session, code))
-        return CommunicationFailure(session, code, command);
-    answer = Current(session, code, command);
-    detail::TakeCancelAnswer(session);
+    answer = SendRecord(session, code, record, recordBytes, 0, {}, answer.command);
+    if (answer.outcome != Outcome::Communication)
+        detail::TakeCancelAnswer(session);
     return answer;
 }
 
@@ -224,7 +224,7 @@ Answer IdentifyDownloadedFeature(ModuleSession& session, const TemplateRecord& f
     const std::size_t recordBytes = RecordSize(session);
 
     Answer answer;
-    if (!AnnounceSend(session, code, recordBytes, &answer))
+    if (!AnnounceSend(session, code, recordBytes, {}, &answer))
         return answer;
     const std::vector<std::uint8_t> command = answer.command;
     if (onAnswer && !onAnswer(answer)) {
@@ -235,11 +235,9 @@ Answer IdentifyDownloadedFeature(ModuleSession& session, const TemplateRecord& f
     // The two records, indices 1 and 2, each in a data phase of its own.
     const TemplateRecord* records[2] = {&first, &second};
     for (std::uint16_t index = 1; index <= 2; ++index) {
-        StageRecord(session, *records[index - 1], recordBytes);
-        BuildRecordDataPacket(session, code, recordBytes, true, index);
-        if (!SendDataPacket(session, code))
-            return CommunicationFailure(session, code, command);
-        answer = Current(session, code, command);
+        answer = SendRecord(session, code, *records[index - 1], recordBytes, index, {}, command);
+        if (answer.outcome == Outcome::Communication)
+            return answer;
         if (!answer.Ok()) {
             detail::TakeCancelAnswer(session);
             return answer;
@@ -256,7 +254,7 @@ Answer IdentifyDownloadedFeature(ModuleSession& session, const TemplateRecord& f
         std::memset(session.packetBuf, 0, sizeof session.packetBuf);
         if (!ReceiveDataAck(session, code))
             return CommunicationFailure(session, code, command);
-        answer = Current(session, code, command);
+        answer = Judged(session, code, command);
     }
     detail::TakeCancelAnswer(session);
     return answer;

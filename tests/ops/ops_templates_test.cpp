@@ -6,11 +6,13 @@
 #include <atomic>
 #include <thread>
 
+#include "gui/support/ScriptedPort.h"
 #include "ops/Command.h"
 #include "ops/TemplateSize.h"
 #include "ops/Templates.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
+#include "protocol/Session.h"
 #include "support/OpsModule.h"
 
 using namespace opstest;
@@ -73,6 +75,45 @@ TEST_P(OpsTemplates, ReadThenWriteCopiesTheTemplateIntoAnotherSlot)
 
 INSTANTIATE_TEST_SUITE_P(Models, OpsTemplates, testing::ValuesIn(MODELS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The hooks see the command packet and the first data packet in the packet buffer before they
+// go out, as the module then receives them; a PLX model's later slices pass no hook.
+TEST_P(OpsTemplates, HooksSeeEachPacketBeforeItGoesOut)
+{
+    OpsModule m(GetParam().name);
+    ASSERT_TRUE(m.Connect());
+    m.Fill({3});
+    m.module.ClearPacketLog();
+
+    std::vector<std::vector<std::uint8_t>> shown;
+    const auto showPacket = [&](std::uint16_t code, std::uint16_t prefix) {
+        const std::uint8_t* packet = m.session.packetBuf;
+        EXPECT_EQ(GetWord(packet, OFF_PREFIX), prefix);
+        EXPECT_EQ(m.Received(code, prefix), 0) << "shown after it went out";
+        const std::size_t size =
+            prefix == PREFIX_CMD ? CMD_PACKET_SIZE : GetWord(packet, OFF_LEN) + 8u;
+        shown.emplace_back(packet, packet + size);
+    };
+
+    TemplateRecord record;
+    ops::TransferHooks readHooks;
+    readHooks.onCommand = [&] { showPacket(CMD_READ_TEMPLATE, PREFIX_CMD); };
+    readHooks.onFirstData = [&] { ADD_FAILURE() << "Read Template sends no data"; };
+    ASSERT_EQ(ops::ReadTemplate(m.session, 3, &record, readHooks).outcome, Outcome::Done);
+
+    ops::TransferHooks writeHooks;
+    writeHooks.onCommand = [&] { showPacket(CMD_WRITE_TEMPLATE, PREFIX_CMD); };
+    writeHooks.onFirstData = [&] { showPacket(CMD_WRITE_TEMPLATE, PREFIX_CMD_DATA); };
+    ASSERT_EQ(ops::WriteTemplate(m.session, 5, record, writeHooks).outcome, Outcome::Done);
+
+    const auto received = m.module.ReceivedPackets();
+    ASSERT_EQ(shown.size(), 3u);
+    ASSERT_GE(received.size(), 3u);
+    EXPECT_EQ(shown[0], received[0].bytes);
+    EXPECT_EQ(shown[1], received[1].bytes);
+    EXPECT_EQ(shown[2], received[2].bytes);
+    EXPECT_EQ(received.size(), 2u + GetParam().writePackets);
+}
 
 // A record the model cannot take goes out neither as a command nor as data.
 TEST(OpsTemplateRefusals, RecordsTheModelCannotTakeAreNotSent)
@@ -185,4 +226,114 @@ TEST(OpsDownloadedFeature, CancelEndsTheFingerWaitAndLeavesTheLineClean)
     EXPECT_EQ(answer.outcome, Outcome::Refused);
     EXPECT_EQ(answer.wDat & 0xFF, RESULT_CANCELLED);
     EXPECT_TRUE(m.LineIsClean());
+}
+
+// Answers the simulated module never gives, judged as the window's handlers judge them: the
+// first answer announces the size by the model's rule (a KT63A's Read Template always 496), a
+// size the buffers cannot hold is refused with the rest of the transfer dropped, a DAT that
+// reads like a progress value is a size like any other, and a RET word whose low byte alone
+// is 0 ends the transfer as a refusal.
+TEST(OpsTemplateAnswers, FirstAnswerIsJudgedByTheWindowsRules)
+{
+    using namespace datatest;
+    struct Row
+    {
+        const char* name;
+        const char* model;
+        std::uint16_t code;
+        std::vector<std::uint8_t> first; // the module's first answer
+        Outcome outcome;
+        std::uint16_t ret;        // for a refusal
+        std::uint16_t dat;        // for a refusal
+        int sizeAfter;            // the session's template size afterwards
+    };
+    std::vector<std::uint8_t> highRet = SuccessAnswer(CMD_READ_TEMPLATE, 500);
+    SetWord(highRet.data(), OFF_RET, 0x0100);
+    highRet = Sealed(highRet);
+    const Row rows[] = {
+        {"Kt63aTakes496", "KT63A", CMD_READ_TEMPLATE, SuccessAnswer(CMD_READ_TEMPLATE, 1004),
+         Outcome::Done, 0, 0, 496},
+        {"SizeBeyondTheBuffer", "KT06", CMD_READ_TEMPLATE, SuccessAnswer(CMD_READ_TEMPLATE, 20484),
+         Outcome::Refused, 1, RESULT_INVALID_PARAMETER, 400},
+        {"ProgressValueIsASize", "KT06", CMD_GET_FEATURE_DATA_OF_CAPTURED_FP,
+         SuccessAnswer(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, PROGRESS_INPUT_FINGER), Outcome::Refused,
+         1, RESULT_INVALID_PARAMETER, 400},
+        {"RetHighByte", "KT06", CMD_READ_TEMPLATE, highRet, Outcome::Refused, 0x0100, 500, 400},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedPort port;
+        port.Queue(row.first);
+        port.Queue(DataAnswer(row.code, 498, 0x5A)); // the record's data phase
+        ModuleSession session(port);
+        session.strDeviceName = row.model;
+        session.nTemplateSize = 400;
+
+        TemplateRecord record(3, 0x11);
+        int progress = 0;
+        const ops::Answer answer =
+            row.code == CMD_READ_TEMPLATE
+                ? ops::ReadTemplate(session, 1, &record)
+                : ops::GetFeatureData(session, &record, [&](const ops::Answer&) {
+                      ++progress;
+                      return true;
+                  });
+        EXPECT_EQ(answer.outcome, row.outcome);
+        EXPECT_EQ(session.nTemplateSize, row.sizeAfter);
+        EXPECT_EQ(progress, 0);
+        if (row.outcome == Outcome::Done) {
+            EXPECT_EQ(record.size(), 498u);
+            EXPECT_EQ(port.Unread(), 0u);
+            continue;
+        }
+        EXPECT_EQ(answer.wRet, row.ret);
+        EXPECT_EQ(answer.wDat, row.dat);
+        EXPECT_EQ(record, TemplateRecord(3, 0x11)) << "no record on a refusal";
+        if (row.dat == RESULT_INVALID_PARAMETER)
+            EXPECT_EQ(port.Unread(), 0u) << "the refused transfer's data is dropped";
+    }
+}
+
+// The window's worker steps build their data packets with BuildFirstDataPacket: Verify's record
+// alone, Identify's and Write Template's led by a word, a PLX Write Template's first slice; the
+// record also stands in the template buffer for the later packets.
+TEST(OpsTemplatePackets, FirstDataPacketByCommandAndModel)
+{
+    struct Row
+    {
+        const char* model;
+        std::uint16_t code;
+        std::size_t record;
+        std::uint16_t index;
+        std::uint16_t len;      // LEN of the packet
+        std::size_t leadBytes;  // bytes before the record in DAT
+    };
+    const Row rows[] = {
+        {"KT06", CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, 498, 9, 498, 0},
+        {"KT06", CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, 498, 2, 500, 2},
+        {"KT06", CMD_WRITE_TEMPLATE, 498, 7, 500, 2},
+        {"PLX340T", CMD_WRITE_TEMPLATE, 19970, 3, 500, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.model) + " " + std::to_string(row.code));
+        datatest::ScriptedPort port;
+        ModuleSession session(port);
+        session.strDeviceName = row.model;
+        std::vector<std::uint8_t> record(row.record);
+        for (std::size_t i = 0; i < record.size(); ++i)
+            record[i] = static_cast<std::uint8_t>(i * 7 + 1);
+
+        ops::BuildFirstDataPacket(session, row.code, record.data(), record.size(), row.index);
+        const std::uint8_t* packet = session.packetBuf;
+        EXPECT_EQ(GetWord(packet, OFF_PREFIX), PREFIX_CMD_DATA);
+        EXPECT_EQ(GetWord(packet, OFF_CMD), row.code);
+        ASSERT_EQ(GetWord(packet, OFF_LEN), row.len);
+        if (row.leadBytes > 0)
+            EXPECT_EQ(GetWord(packet, OFF_DAT), row.index);
+        const std::size_t carried = row.len - row.leadBytes;
+        EXPECT_TRUE(std::equal(record.begin(), record.begin() + static_cast<long>(carried),
+                               packet + OFF_DAT + row.leadBytes));
+        EXPECT_EQ(GetWord(packet, OFF_DAT + row.len), GetCheckSumOf(packet, false));
+        EXPECT_TRUE(std::equal(record.begin(), record.end(), session.templateBuf));
+    }
 }
