@@ -1,26 +1,21 @@
-// Template-size rules shared by the single and the bulk template transfers.
-// Dialog thread only, while no worker runs an exchange.
+// The window's texts around the template-size rule of the operations layer (ops/TemplateSize.h:
+// which template sizes and records can be held or sent), and the template number as the
+// parameter box holds it. Dialog thread only.
 #pragma once
 
 #include <QString>
 #include <cstddef>
-#include <cstdint>
 
-constexpr int PLX_SLICE_BYTES = 498; // record bytes per data packet of a PLX model (LEN 500)
-
-// True when a template of size bytes (the record is size + 2) can be received or held:
-// the record fits the 20480-byte template buffers.
-bool IsHoldableTemplateSize(long size);
-
-// True when the template of g_nTemplateSize bytes can go out with the sending data phase of
-// code (Write Template, Verify or Identify Downloaded Feature) on the connected model: every
-// packet fits g_PacketBuf and no PLX slice reads past g_TemplateBuf.
-bool CanSendTemplate(std::uint16_t code);
-
-// The message shown when CanSendTemplate refuses.
+// The message shown when a template cannot go out with a sending data phase
+// (ops::CanSendTemplate refuses it): names its record size. Of the size in force
+// (g_nTemplateSize), or of templateSize bytes (a file that would set it).
 QString TemplateSizeRefusedText();
+QString TemplateSizeRefusedText(long templateSize);
 // The message shown when a template file is longer than the template buffer.
 QString TemplateFileTooLongText(std::size_t length);
+// The message shown when a template file is shorter than the shortest record that may go out
+// (ops::PlanRecord's shortest); an empty file has a text of its own.
+QString TemplateFileTooShortText(std::size_t length, std::size_t shortest);
 
 // Template number typed in the parameter box, read the way C atoi reads it.
 int TemplateNumberOf(const QString& text);
