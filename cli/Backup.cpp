@@ -17,6 +17,7 @@
 #include "cli/Texts.h"
 #include "ops/Bulk.h"
 #include "protocol/Commands.h"
+#include "res/ResourceIds.h"
 
 namespace cli {
 

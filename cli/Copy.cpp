@@ -16,6 +16,7 @@
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "cli/Texts.h"
+#include "res/ResourceIds.h"
 
 namespace cli {
 

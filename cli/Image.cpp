@@ -16,6 +16,7 @@
 #include "data/TemplateFile.h"
 #include "ops/Image.h"
 #include "protocol/Commands.h"
+#include "res/ResourceIds.h"
 
 namespace cli {
 

@@ -10,6 +10,7 @@
 #include "ops/Command.h"
 #include "platform/PortList.h"
 #include "protocol/Commands.h"
+#include "res/ResourceIds.h"
 
 namespace cli {
 

@@ -6,6 +6,7 @@
 #include "cli/Interrupt.h"
 #include "cli/Output.h"
 #include "cli/Texts.h"
+#include "res/ResourceIds.h"
 
 namespace cli {
 

@@ -14,6 +14,7 @@
 #include "cli/Texts.h"
 #include "data/TemplateFile.h"
 #include "protocol/Session.h"
+#include "res/ResourceIds.h"
 
 namespace cli {
 

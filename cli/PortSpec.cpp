@@ -13,6 +13,7 @@
 #include "platform/PortList.h"
 #include "serial/Serial.h"
 #include "sim/SimulatedModule.h"
+#include "res/ResourceIds.h"
 
 namespace cli {
 

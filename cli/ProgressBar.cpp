@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/Texts.h"
+#include "res/ResourceIds.h"
 
 namespace cli {
 

@@ -19,6 +19,7 @@
 #include "ops/Bulk.h"
 #include "ops/Describe.h"
 #include "ops/Templates.h"
+#include "res/ResourceIds.h"
 
 namespace cli {
 

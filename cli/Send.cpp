@@ -16,6 +16,7 @@
 #include "ops/TemplateSize.h"
 #include "ops/Templates.h"
 #include "protocol/Commands.h"
+#include "res/ResourceIds.h"
 
 namespace cli {
 

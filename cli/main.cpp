@@ -16,6 +16,7 @@
 #include "cli/PacketLog.h"
 #include "cli/Texts.h"
 #include "platform/StringTable.h"
+#include "res/ResourceIds.h"
 
 namespace {
 
