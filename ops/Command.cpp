@@ -51,18 +51,8 @@ Answer RunCommand(ModuleSession& session, std::uint16_t code,
     session.strLastMessage.clear();
     bool ok = SendCommand(session, code);
     for (;;) {
-        // An answer with RCM 0x160 fails the check against code: the module lacks the command.
-        if (!ok && GetWord(session.packetBuf, OFF_CMD) == CMD_UNSUPPORTED) {
-            Answer unsupported = AnswerFromPacket(session, code);
-            unsupported.command = command;
-            session.bCancelSent = false;
-            return unsupported;
-        }
-        if (!ok) {
-            Answer failed = detail::CommunicationFailure(session, code, command);
-            session.bCancelSent = false;
-            return failed;
-        }
+        if (!ok)
+            return detail::CommunicationFailure(session, code, command);
         Answer answer = AnswerFromPacket(session, code);
         answer.command = command;
         if (answer.outcome == Outcome::Unsupported ||

@@ -25,7 +25,8 @@ std::vector<std::uint8_t> CommandPacket(const ModuleSession& session);
 Answer Current(const ModuleSession& session, std::uint16_t code,
                const std::vector<std::uint8_t>& command);
 
-// The exchange failed: its message (the session's last one) as the reason.
+// The exchange failed: its message (the session's last one) as the reason; or, when the answer
+// standing in the packet buffer has RCM 0x160, Unsupported.
 Answer CommunicationFailure(ModuleSession& session, std::uint16_t code,
                             const std::vector<std::uint8_t>& command);
 

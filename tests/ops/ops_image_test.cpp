@@ -101,3 +101,18 @@ TEST(OpsImage, IntoACallersBufferUpToItsCapacity)
         EXPECT_TRUE(m.LineIsClean());
     }
 }
+
+TEST(OpsImage, AModuleWithoutUpImageAnswersUnsupported)
+{
+    OpsModule m("KT06");
+    ASSERT_TRUE(m.Connect());
+    sim::FaultSpec fault;
+    fault.kind = sim::FaultKind::Unsupported;
+    fault.phase = sim::FaultPhase::Response;
+    fault.code = CMD_UP_IMAGE;
+    m.module.SetFault(fault);
+    ops::FingerImage image;
+    const ops::Answer answer = ops::UpImage(m.session, &image, nullptr, nullptr);
+    EXPECT_EQ(answer.outcome, Outcome::Unsupported);
+    EXPECT_TRUE(image.pixels.empty());
+}
