@@ -235,7 +235,10 @@ TEST_P(SilentModuleTest, TheWindowStaysResponsiveAndCanBeClosed)
     const int served = Sim().CommandsServed();
 
     PressSendExpectingItReturns();
-    ASSERT_TRUE(WaitUntil([&] { return Sim().CommandsServed() > served; }));
+    // The module counts the command phase as served before the host's data packet reaches it:
+    // wait until the silence has fallen where it was armed.
+    ASSERT_TRUE(
+        WaitUntil([&] { return Sim().CommandsServed() > served && Sim().FaultsFired() > 0; }));
     EXPECT_TRUE(HandlesPostedEvents());
     EXPECT_FALSE(Dlg().m_bCmdDone);
     EXPECT_EQ(Sim().FaultsFired(), 1);

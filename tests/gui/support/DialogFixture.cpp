@@ -77,7 +77,10 @@ bool DialogFixture::ConnectSimulator(const sim::ModuleOptions& options)
         return false;
     if (!TypeText(1040, QString::fromStdString(m_sim->SlavePath())) || !Click(1000))
         return false;
-    return m_dlg->m_strResult == LoadQString(103);
+    // The dialog is connected once it has read the module's last answer; the module counts that
+    // command as served a moment later. A test that notes CommandsServed() next must not see
+    // the connect's own command finish.
+    return m_dlg->m_strResult == LoadQString(103) && m_sim->WaitUntilIdle(10000);
 }
 
 sim::SimulatedModule& DialogFixture::Sim()

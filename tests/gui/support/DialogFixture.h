@@ -51,7 +51,8 @@ protected:
     // cannot start. Any module started before is stopped first.
     bool StartSimulator(const sim::ModuleOptions& options = {});
     // Starts the module if none runs, types its device path into the port box, presses Connect
-    // and returns whether the dialog reports "Device was connected.".
+    // and returns whether the dialog reports "Device was connected." (with the module done
+    // serving the connect's commands).
     bool ConnectSimulator(const sim::ModuleOptions& options = {});
     sim::SimulatedModule& Sim(); // the module started above
     bool HasSimulator() const { return m_sim != nullptr; }
