@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr int kSimHangUpWaitMs = 1000;
+
 // The group that owns a device file, for the permission hint ("dialout" when unknown).
 QString DeviceGroup(const QString& path)
 {
@@ -239,6 +241,10 @@ void CKelvaneDlg::OnDisconnect()
 {
     EndWorker();
     g_Serial.Close();
+    // The simulated module drops what either side left in its pseudo-terminal once it sees the
+    // hang-up; a Connect pressed before that would lose its first packet to the flush.
+    if (m_pSimModule && m_pSimModule->IsRunning())
+        m_pSimModule->WaitForHost(false, kSimHangUpWaitMs);
     ResetControls();
     m_btnConnect.SetFocus();
     m_strResult = LoadQString(IDS_DEVICE_DISCONNECTED);

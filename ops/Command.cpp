@@ -52,7 +52,7 @@ Answer RunCommand(ModuleSession& session, std::uint16_t code,
     bool ok = SendCommand(session, code);
     for (;;) {
         if (!ok)
-            return detail::CommunicationFailure(session, code, command);
+            return detail::CommandPhaseFailure(session, code, command);
         Answer answer = AnswerFromPacket(session, code);
         answer.command = command;
         if (answer.outcome == Outcome::Unsupported ||

@@ -27,7 +27,7 @@ Answer Receive(ModuleSession& session, std::size_t limit, const AnswerCallback& 
     BuildCommandPacket(session.packetBuf, code);
     const std::vector<std::uint8_t> command = detail::CommandPacket(session);
     if (!SendCommand(session, code))
-        return detail::CommunicationFailure(session, code, command);
+        return detail::CommandPhaseFailure(session, code, command);
     Answer answer = detail::Current(session, code, command);
     if (!answer.Ok()) {
         detail::TakeCancelAnswer(session);

@@ -39,14 +39,20 @@ Answer Current(const ModuleSession& session, std::uint16_t code,
     return answer;
 }
 
-Answer CommunicationFailure(ModuleSession& session, std::uint16_t code,
-                            const std::vector<std::uint8_t>& command)
+Answer CommandPhaseFailure(ModuleSession& session, std::uint16_t code,
+                           const std::vector<std::uint8_t>& command)
 {
     // An answer with RCM 0x160 fails the check against code: the module lacks the command.
     if (GetWord(session.packetBuf, OFF_CMD) == CMD_UNSUPPORTED) {
         session.bCancelSent = false;
         return Current(session, code, command);
     }
+    return CommunicationFailure(session, code, command);
+}
+
+Answer CommunicationFailure(ModuleSession& session, std::uint16_t code,
+                            const std::vector<std::uint8_t>& command)
+{
     Answer answer;
     answer.outcome = Outcome::Communication;
     answer.wCode = code;

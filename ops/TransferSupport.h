@@ -25,10 +25,14 @@ std::vector<std::uint8_t> CommandPacket(const ModuleSession& session);
 Answer Current(const ModuleSession& session, std::uint16_t code,
                const std::vector<std::uint8_t>& command);
 
-// The exchange failed: its message (the session's last one) as the reason; or, when the answer
-// standing in the packet buffer has RCM 0x160, Unsupported.
+// The exchange failed: its message (the session's last one) as the reason.
 Answer CommunicationFailure(ModuleSession& session, std::uint16_t code,
                             const std::vector<std::uint8_t>& command);
+
+// The command phase (the 24-byte answer to the command packet) failed: Unsupported when that
+// answer has RCM 0x160, else CommunicationFailure.
+Answer CommandPhaseFailure(ModuleSession& session, std::uint16_t code,
+                           const std::vector<std::uint8_t>& command);
 
 // Rewrites the answer in the packet buffer as a refusal with Invalid Parameter and drops what
 // the module still sends of the transfer, so that the next command starts on an empty line.
