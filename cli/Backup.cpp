@@ -135,20 +135,20 @@ void BackupModule(ModulePort& port, const std::string& folder, bool summary,
 
 int RunBackup(Context& context)
 {
-    std::vector<PortSpec> specs;
-    if (Failure failure = ChoosePorts(context, &specs))
+    std::vector<PortChoice> choices;
+    if (Failure failure = ChoosePorts(context, &choices))
         return Refuse(context.out, failure);
-    const bool several = specs.size() > 1;
-    ProgressBar bar(static_cast<int>(specs.size()));
+    const bool several = choices.size() > 1;
+    ProgressBar bar(static_cast<int>(choices.size()));
     std::vector<PortReport> reports =
-        ForEachPort(specs, [&](const PortSpec& spec, int part, PortReport& report) {
+        ForEachPort(choices, [&](const PortChoice& choice, int part, PortReport& report) {
             const std::string folder =
-                several ? context.options.path + "/" + spec.folder : context.options.path;
+                several ? context.options.path + "/" + choice.folder : context.options.path;
             if (Failure failure = PrepareBackupFolder(folder)) {
                 report.Failed(failure);
                 return;
             }
-            ModulePort port(spec);
+            ModulePort port(choice);
             if (Failure failure = port.Connect(context.options.baud, context.log)) {
                 report.Failed(failure);
                 return;

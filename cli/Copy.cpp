@@ -63,7 +63,7 @@ template <class Job> void InParallel(std::size_t count, const Job& job)
 }
 
 // Two texts naming the same module: the same device, or the same text.
-bool SamePort(const PortSpec& a, const PortSpec& b)
+bool SamePort(const PortChoice& a, const PortChoice& b)
 {
     if (a.simulated || b.simulated)
         return a.simulated && b.simulated && !a.stateFile.empty() && a.stateFile == b.stateFile;
@@ -79,31 +79,31 @@ int RunCopy(Context& context)
         return Refuse(context.out, Fail(EXIT_USAGE, Text(IDS_COPY_PORTS)));
     std::vector<std::string> texts{o.from};
     texts.insert(texts.end(), o.to.begin(), o.to.end());
-    std::vector<PortSpec> specs;
-    if (Failure failure = ResolvePorts(texts, o.simStates, &specs))
+    std::vector<PortChoice> choices;
+    if (Failure failure = ResolvePorts(texts, o.simStates, &choices))
         return Refuse(context.out, failure);
-    for (std::size_t i = 1; i < specs.size(); ++i)
+    for (std::size_t i = 1; i < choices.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
-            if (SamePort(specs[i], specs[j]))
-                return Refuse(context.out, Fail(EXIT_USAGE, Format(IDS_SOURCE_IS_TARGET, specs[i].text)));
+            if (SamePort(choices[i], choices[j]))
+                return Refuse(context.out, Fail(EXIT_USAGE, Format(IDS_SOURCE_IS_TARGET, choices[i].text)));
 
     // Every module connected first, in parallel: a target that cannot take the source's
     // templates is refused before the source is read.
     std::vector<std::unique_ptr<ModulePort>> ports;
-    std::vector<PortReport> reports(specs.size());
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        ports.push_back(std::make_unique<ModulePort>(specs[i]));
-        reports[i].port = specs[i].name;
-        reports[i].json["port"] = specs[i].name;
+    std::vector<PortReport> reports(choices.size());
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        ports.push_back(std::make_unique<ModulePort>(choices[i]));
+        reports[i].port = choices[i].name;
+        reports[i].json["port"] = choices[i].name;
     }
-    InParallel(specs.size(), [&](std::size_t i) {
+    InParallel(choices.size(), [&](std::size_t i) {
         if (Failure failure = ports[i]->Connect(o.baud, context.log))
             reports[i].Failed(failure);
     });
     PortReport& source = reports[0];
     const int sourceSize = ports[0]->Session().nTemplateSize;
     std::vector<std::size_t> targets;
-    for (std::size_t i = 1; source.code == EXIT_OK && i < specs.size(); ++i) {
+    for (std::size_t i = 1; source.code == EXIT_OK && i < choices.size(); ++i) {
         const int size = ports[i]->Session().nTemplateSize;
         if (reports[i].code != EXIT_OK)
             continue;
@@ -113,7 +113,7 @@ int RunCopy(Context& context)
             targets.push_back(i);
     }
 
-    ProgressBar bar(static_cast<int>(specs.size()));
+    ProgressBar bar(static_cast<int>(choices.size()));
     PrivateFolder folder;
     if (!targets.empty()) {
         if (folder.Path().empty())
@@ -128,7 +128,7 @@ int RunCopy(Context& context)
         checks.verify = true;
         InParallel(targets.size(), [&](std::size_t k) {
             const std::size_t i = targets[k];
-            RestoreModule(*ports[i], folder.Path(), checks, IDS_COPY_DONE, specs[0].name,
+            RestoreModule(*ports[i], folder.Path(), checks, IDS_COPY_DONE, choices[0].name,
                           bar, static_cast<int>(i), reports[i]);
             reports[i].json.erase("folder");
         });

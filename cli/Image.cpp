@@ -59,10 +59,10 @@ bool WritePng(const std::string& path, const ops::FingerImage& image, std::strin
     return true;
 }
 
-void Capture(Context& context, const PortSpec& spec, ImageType type, PortReport& report)
+void Capture(Context& context, const PortChoice& choice, ImageType type, PortReport& report)
 {
     const std::string& path = context.options.path;
-    ModulePort port(spec);
+    ModulePort port(choice);
     if (Failure failure = port.Connect(context.options.baud, context.log)) {
         report.Failed(failure);
         return;
@@ -113,11 +113,11 @@ int RunImage(Context& context)
     const ImageType type = TypeOf(context.options.path);
     if (type == ImageType::None)
         return Refuse(context.out, Fail(EXIT_USAGE, Format(IDS_IMAGE_FILE_TYPE, context.options.path)));
-    std::vector<PortSpec> specs;
-    if (Failure failure = OnePort(context, &specs))
+    std::vector<PortChoice> choices;
+    if (Failure failure = OnePort(context, &choices))
         return Refuse(context.out, failure);
     std::vector<PortReport> reports = ForEachPort(
-        specs, [&](const PortSpec& spec, int, PortReport& report) { Capture(context, spec, type, report); });
+        choices, [&](const PortChoice& choice, int, PortReport& report) { Capture(context, choice, type, report); });
     return Publish(context.out, reports);
 }
 

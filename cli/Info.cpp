@@ -58,9 +58,9 @@ bool Query(ModuleSession& session, std::uint16_t code, ops::Answer* answer, Port
     return false;
 }
 
-void Info(Context& context, const PortSpec& spec, PortReport& report)
+void Info(Context& context, const PortChoice& choice, PortReport& report)
 {
-    ModulePort port(spec);
+    ModulePort port(choice);
     if (Failure failure = port.Connect(context.options.baud, context.log)) {
         report.Failed(failure);
         return;
@@ -96,11 +96,11 @@ void Info(Context& context, const PortSpec& spec, PortReport& report)
 
 int RunInfo(Context& context)
 {
-    std::vector<PortSpec> specs;
-    if (Failure failure = ChoosePorts(context, &specs))
+    std::vector<PortChoice> choices;
+    if (Failure failure = ChoosePorts(context, &choices))
         return Refuse(context.out, failure);
     std::vector<PortReport> reports = ForEachPort(
-        specs, [&](const PortSpec& spec, int, PortReport& report) { Info(context, spec, report); });
+        choices, [&](const PortChoice& choice, int, PortReport& report) { Info(context, choice, report); });
     return Publish(context.out, reports);
 }
 

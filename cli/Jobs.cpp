@@ -18,20 +18,20 @@ void PortReport::Failed(const Failure& failure, bool shownInResults)
     json["error"] = {{"kind", ExitCodeName(failure.code)}, {"message", OneLine(failure.message)}};
 }
 
-std::vector<PortReport> ForEachPort(const std::vector<PortSpec>& specs,
-                                    const std::function<void(const PortSpec&, int, PortReport&)>& job)
+std::vector<PortReport> ForEachPort(const std::vector<PortChoice>& choices,
+                                    const std::function<void(const PortChoice&, int, PortReport&)>& job)
 {
-    std::vector<PortReport> reports(specs.size());
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        reports[i].port = specs[i].name;
-        reports[i].json["port"] = specs[i].name;
+    std::vector<PortReport> reports(choices.size());
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+        reports[i].port = choices[i].name;
+        reports[i].json["port"] = choices[i].name;
     }
-    if (specs.size() == 1) {
-        job(specs[0], 0, reports[0]);
+    if (choices.size() == 1) {
+        job(choices[0], 0, reports[0]);
     } else {
         std::vector<std::thread> threads;
-        for (std::size_t i = 0; i < specs.size(); ++i)
-            threads.emplace_back([&, i] { job(specs[i], static_cast<int>(i), reports[i]); });
+        for (std::size_t i = 0; i < choices.size(); ++i)
+            threads.emplace_back([&, i] { job(choices[i], static_cast<int>(i), reports[i]); });
         for (std::thread& thread : threads)
             thread.join();
     }
@@ -76,7 +76,7 @@ int Publish(Output& out, std::vector<PortReport>& reports)
     return code;
 }
 
-Failure ChoosePorts(const Context& context, std::vector<PortSpec>* specs)
+Failure ChoosePorts(const Context& context, std::vector<PortChoice>* choices)
 {
     std::vector<std::string> texts = NamedPorts(context.options);
     if (texts.empty()) {
@@ -85,16 +85,16 @@ Failure ChoosePorts(const Context& context, std::vector<PortSpec>* specs)
             return failure;
         texts.push_back(text);
     }
-    return ResolvePorts(texts, context.options.simStates, specs);
+    return ResolvePorts(texts, context.options.simStates, choices);
 }
 
-Failure OnePort(const Context& context, std::vector<PortSpec>* specs)
+Failure OnePort(const Context& context, std::vector<PortChoice>* choices)
 {
-    if (Failure failure = ChoosePorts(context, specs))
+    if (Failure failure = ChoosePorts(context, choices))
         return failure;
-    if (specs->size() != 1)
+    if (choices->size() != 1)
         return Fail(EXIT_USAGE, Format(IDS_ONE_PORT_ONLY, context.options.subcommand,
-                                       int(specs->size())));
+                                       int(choices->size())));
     return {};
 }
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ExitCode.h"
-#include "cli/PortSpec.h"
+#include "cli/PortChoice.h"
 
 namespace cli {
 
@@ -30,9 +30,9 @@ struct PortReport
     void Failed(const Failure& failure, bool shownInResults = false);
 };
 
-// Runs job for every spec, in parallel threads when there are several.
-std::vector<PortReport> ForEachPort(const std::vector<PortSpec>& specs,
-                                    const std::function<void(const PortSpec&, int, PortReport&)>& job);
+// Runs job for every choice, in parallel threads when there are several.
+std::vector<PortReport> ForEachPort(const std::vector<PortChoice>& choices,
+                                    const std::function<void(const PortChoice&, int, PortReport&)>& job);
 
 // Prints the reports' lines and problems, "<port>: " before each when there are several, and
 // puts each report's exit code into its JSON. Returns the run's exit code: the first port's
@@ -44,10 +44,10 @@ int PrintReports(Output& out, std::vector<PortReport>& reports);
 int Publish(Output& out, std::vector<PortReport>& reports);
 
 // The ports of a run: --port and --sim, or the window's choice when none is named.
-Failure ChoosePorts(const Context& context, std::vector<PortSpec>* specs);
+Failure ChoosePorts(const Context& context, std::vector<PortChoice>* choices);
 
 // A run that takes one port only.
-Failure OnePort(const Context& context, std::vector<PortSpec>* specs);
+Failure OnePort(const Context& context, std::vector<PortChoice>* choices);
 
 // Prints a failure that ends the run before any port was worked on; returns its exit code.
 int Refuse(Output& out, const Failure& failure);

@@ -229,19 +229,19 @@ void RestoreModule(ModulePort& port, const std::string& folder,
 
 int RunRestore(Context& context)
 {
-    std::vector<PortSpec> specs;
-    if (Failure failure = ChoosePorts(context, &specs))
+    std::vector<PortChoice> choices;
+    if (Failure failure = ChoosePorts(context, &choices))
         return Refuse(context.out, failure);
-    const bool several = specs.size() > 1;
+    const bool several = choices.size() > 1;
     RestoreChecks checks;
     checks.force = context.options.force;
     checks.verify = context.options.verify;
-    ProgressBar bar(static_cast<int>(specs.size()));
+    ProgressBar bar(static_cast<int>(choices.size()));
     std::vector<PortReport> reports =
-        ForEachPort(specs, [&](const PortSpec& spec, int part, PortReport& report) {
+        ForEachPort(choices, [&](const PortChoice& choice, int part, PortReport& report) {
             const std::string folder =
-                several ? context.options.path + "/" + spec.folder : context.options.path;
-            ModulePort port(spec);
+                several ? context.options.path + "/" + choice.folder : context.options.path;
+            ModulePort port(choice);
             if (Failure failure = port.Connect(context.options.baud, context.log)) {
                 report.Failed(failure);
                 return;

@@ -363,12 +363,12 @@ int RunSend(Context& context)
     std::vector<std::string> values;
     if (Failure failure = ChooseRow(o, &row, &values))
         return Refuse(context.out, failure);
-    std::vector<PortSpec> specs;
-    if (Failure failure = OnePort(context, &specs))
+    std::vector<PortChoice> choices;
+    if (Failure failure = OnePort(context, &choices))
         return Refuse(context.out, failure);
 
-    std::vector<PortReport> reports = ForEachPort(specs, [&](const PortSpec& spec, int, PortReport& report) {
-        ModulePort port(spec);
+    std::vector<PortReport> reports = ForEachPort(choices, [&](const PortChoice& choice, int, PortReport& report) {
+        ModulePort port(choice);
         if (Failure failure = port.Connect(o.baud, context.log)) {
             report.Failed(failure);
             return;

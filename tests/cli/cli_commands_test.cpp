@@ -160,7 +160,7 @@ const Row kInProcessRows[] = {
     {"sim_model", {}, {"--sim", "PLX340T", "info"}, 0, "model PLX340T"},
     {"sim_after_command", {}, {"info", "--sim"}, 0, "model KT06"},
     {"sim_before_send_name", {}, {"send", "--sim", "get-enroll-count"}, 0, "Enroll Count : 0"},
-    {"sim_port_spec", {}, {"--port", "sim:KT41", "info"}, 0, "model KT41"},
+    {"sim_port_choice", {}, {"--port", "sim:KT41", "info"}, 0, "model KT41"},
     {"unknown_command", {}, {"--sim", "send", "frobnicate"}, 2, "Unknown command frobnicate"},
     {"value_out_of_range", {}, {"--sim", "send", "set-security-level", "9"}, 2, "Please input a security level again!(1~5)"},
     {"slot_out_of_range", {}, {"--sim", "enroll", "3001"}, 2, "Please input a template number again!(1~3000)"},

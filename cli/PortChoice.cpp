@@ -1,4 +1,4 @@
-#include "cli/PortSpec.h"
+#include "cli/PortChoice.h"
 
 #include <QList>
 
@@ -23,13 +23,13 @@ constexpr const char* kSimPrefix = "sim:";
 constexpr const char* kDefaultSimModel = "KT06";
 
 // A file name made of the port's name: letters, digits, '.', '_' and '-'.
-std::string FolderNameOf(const PortSpec& spec)
+std::string FolderNameOf(const PortChoice& choice)
 {
     std::string name;
-    if (spec.simulated) {
-        name = "sim-" + (spec.simModel.empty() ? std::string("module") : spec.simModel);
+    if (choice.simulated) {
+        name = "sim-" + (choice.simModel.empty() ? std::string("module") : choice.simModel);
     } else {
-        const std::string& path = spec.devicePath;
+        const std::string& path = choice.devicePath;
         name = path.substr(path.find_last_of('/') + 1);
     }
     for (char& c : name)
@@ -43,36 +43,36 @@ std::string FolderNameOf(const PortSpec& spec)
 } // namespace
 
 Failure ResolvePorts(const std::vector<std::string>& texts,
-                     const std::vector<std::string>& stateFiles, std::vector<PortSpec>* specs)
+                     const std::vector<std::string>& stateFiles, std::vector<PortChoice>* choices)
 {
-    specs->clear();
+    choices->clear();
     std::size_t nextState = 0;
     std::set<std::string> folders, names;
     for (const std::string& text : texts) {
-        PortSpec spec;
-        spec.text = text;
-        spec.name = text;
-        for (int n = 2; !names.insert(spec.name).second; ++n)
-            spec.name = text + "#" + std::to_string(n);
+        PortChoice choice;
+        choice.text = text;
+        choice.name = text;
+        for (int n = 2; !names.insert(choice.name).second; ++n)
+            choice.name = text + "#" + std::to_string(n);
         if (text == "sim" || text.rfind(kSimPrefix, 0) == 0) {
-            spec.simulated = true;
-            spec.simModel = text == "sim" ? std::string() : text.substr(4);
+            choice.simulated = true;
+            choice.simModel = text == "sim" ? std::string() : text.substr(4);
             if (nextState < stateFiles.size())
-                spec.stateFile = stateFiles[nextState++];
-            if (spec.simModel.empty() && spec.stateFile.empty())
-                spec.simModel = kDefaultSimModel;
+                choice.stateFile = stateFiles[nextState++];
+            if (choice.simModel.empty() && choice.stateFile.empty())
+                choice.simModel = kDefaultSimModel;
         } else {
-            spec.devicePath = PortDevicePathOf(QString::fromStdString(text)).toStdString();
+            choice.devicePath = PortDevicePathOf(QString::fromStdString(text)).toStdString();
         }
-        const std::string base = FolderNameOf(spec);
-        spec.folder = base;
-        for (int n = 2; !folders.insert(spec.folder).second; ++n)
-            spec.folder = base + "-" + std::to_string(n);
-        specs->push_back(std::move(spec));
+        const std::string base = FolderNameOf(choice);
+        choice.folder = base;
+        for (int n = 2; !folders.insert(choice.folder).second; ++n)
+            choice.folder = base + "-" + std::to_string(n);
+        choices->push_back(std::move(choice));
     }
     if (nextState < stateFiles.size()) {
-        const auto sims = std::count_if(specs->begin(), specs->end(),
-                                        [](const PortSpec& s) { return s.simulated; });
+        const auto sims = std::count_if(choices->begin(), choices->end(),
+                                        [](const PortChoice& s) { return s.simulated; });
         return Fail(EXIT_USAGE, Format(IDS_TOO_MANY_STATE_FILES, int(stateFiles.size()), int(sims)));
     }
     return {};
@@ -99,7 +99,7 @@ Failure AnswerFailure(ModuleSession& session, const ops::Answer& answer)
     return Fail(interrupt::Requested() ? EXIT_INTERRUPTED : ExitCodeOf(answer.outcome), message);
 }
 
-ModulePort::ModulePort(PortSpec spec) : m_spec(std::move(spec))
+ModulePort::ModulePort(PortChoice choice) : m_choice(std::move(choice))
 {
     // The exchange's messages stay in the session (strLastMessage); the caller words them.
     m_session.reporter = [](const std::string&, const std::string&, unsigned) {};
@@ -116,11 +116,11 @@ ModulePort::~ModulePort()
 
 Failure ModulePort::Connect(std::uint32_t baud, PacketLog& log)
 {
-    std::string path = m_spec.devicePath;
-    if (m_spec.simulated) {
+    std::string path = m_choice.devicePath;
+    if (m_choice.simulated) {
         sim::ModuleOptions options;
-        options.deviceName = m_spec.simModel;
-        options.stateFile = m_spec.stateFile;
+        options.deviceName = m_choice.simModel;
+        options.stateFile = m_choice.stateFile;
         options.baudRate = baud;
         m_sim = std::make_unique<sim::SimulatedModule>(options);
         m_sim->SetLogSink([](const std::string&) {});
@@ -129,11 +129,11 @@ Failure ModulePort::Connect(std::uint32_t baud, PacketLog& log)
             return Fail(EXIT_PORT, Format(IDS_SIM_START_FAILED, error));
         path = m_sim->SlavePath();
     }
-    m_session.observer = log.ObserverFor(m_spec.name);
+    m_session.observer = log.ObserverFor(m_choice.name);
 
     std::string error;
     if (!ops::OpenPort(m_session, path, baud, &error))
-        return Fail(EXIT_PORT, Format(IDS_OPEN_PORT_FAILED, m_spec.name) + " " + error);
+        return Fail(EXIT_PORT, Format(IDS_OPEN_PORT_FAILED, m_choice.name) + " " + error);
     if (interrupt::Requested())
         return Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
 

@@ -20,7 +20,7 @@ namespace cli {
 
 class PacketLog;
 
-struct PortSpec
+struct PortChoice
 {
     std::string text;       // as the user wrote it
     std::string name;       // names the port in output and in the log: the text, "#2" added
@@ -32,10 +32,10 @@ struct PortSpec
     std::string folder;     // the port's own folder name when several ports share a folder
 };
 
-// Port texts into specs; the state files go to the simulated modules in the order given.
+// Port texts into choices; the state files go to the simulated modules in the order given.
 // A usage failure when more state files are given than simulated modules.
 Failure ResolvePorts(const std::vector<std::string>& texts,
-                     const std::vector<std::string>& stateFiles, std::vector<PortSpec>* specs);
+                     const std::vector<std::string>& stateFiles, std::vector<PortChoice>* choices);
 
 // The port chosen when none is named: the first USB or ACM adapter, as the window chooses.
 Failure DefaultPortText(std::string* text);
@@ -45,7 +45,7 @@ Failure DefaultPortText(std::string* text);
 class ModulePort
 {
 public:
-    explicit ModulePort(PortSpec spec);
+    explicit ModulePort(PortChoice choice);
     ~ModulePort();
     ModulePort(const ModulePort&) = delete;
     ModulePort& operator=(const ModulePort&) = delete;
@@ -53,13 +53,13 @@ public:
     // Starts the simulated module if it is one, opens the port and identifies the module.
     Failure Connect(std::uint32_t baud, PacketLog& log);
 
-    const PortSpec& Spec() const { return m_spec; }
-    const std::string& Name() const { return m_spec.name; }
+    const PortChoice& Choice() const { return m_choice; }
+    const std::string& Name() const { return m_choice.name; }
     ModuleSession& Session() { return m_session; }
     const ops::DeviceInfo& Info() const { return m_info; }
 
 private:
-    PortSpec m_spec;
+    PortChoice m_choice;
     std::unique_ptr<sim::SimulatedModule> m_sim;
     ModuleSession m_session;
     ops::DeviceInfo m_info;
