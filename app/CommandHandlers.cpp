@@ -1,6 +1,6 @@
 // SEND, the handlers of the commands without a data phase, the send helpers and the LED button.
 // Dialog thread only: a handler checks its input, builds the command packet in g_PacketBuf,
-// shows it and hands it to the worker; the answer comes back through WM_COMMAND_DONE.
+// shows it and hands it to the worker; the answer comes back as its CommandDone.
 #include <climits>
 
 #include "app/KelvaneDlg.h"

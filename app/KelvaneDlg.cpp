@@ -1,4 +1,4 @@
-// CKelvaneDlg: construction, data exchange, start-up, shut-down and the private messages.
+// CKelvaneDlg: construction, data exchange, start-up and shut-down.
 #include "app/KelvaneDlg.h"
 
 #include <QGroupBox>
@@ -94,6 +94,8 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     OnClicked(IDC_FILE2, &CKelvaneDlg::OnFileButton2);
     OnClicked(IDC_FP_CANCEL, &CKelvaneDlg::OnFpCancel);
     OnClicked(IDC_LED, &CKelvaneDlg::OnLedButton);
+    connect(this, &CKelvaneDlg::WorkerMessageQueued, this, &CKelvaneDlg::DeliverWorkerMessages,
+            Qt::QueuedConnection);
 }
 
 CKelvaneDlg::~CKelvaneDlg()
@@ -177,25 +179,4 @@ void CKelvaneDlg::OnDestroy()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     OnDisconnect();
-}
-
-std::intptr_t CKelvaneDlg::DefWindowProc(unsigned message, std::uintptr_t wParam,
-                                         std::intptr_t lParam)
-{
-    switch (message) {
-    case WM_COMMAND_DONE:
-        OnCommandDone(wParam != 0);
-        break;
-    case WM_SHOW_PROMPT:
-        // A prompt of a worker ended since (a disconnect) must not replace what came after it.
-        if (!AcceptPrompt(lParam))
-            break;
-        if (!MessageText().isNull())
-            m_strResult = MessageText();
-        UpdateData(false);
-        break;
-    default:
-        break;
-    }
-    return CDialogBase::DefWindowProc(message, wParam, lParam);
 }

@@ -1,5 +1,5 @@
 // CKelvaneDlg: the main dialog. One class, its operations split by concern:
-//   KelvaneDlg.cpp          construction, data exchange, start-up, shut-down, private messages
+//   KelvaneDlg.cpp          construction, data exchange, start-up, shut-down
 //   ConnectionHandlers.cpp  connect, identify, disconnect
 //   CommandPanel.cpp        command list, panel layout per row, input checks, packet views
 //   CommandHandlers.cpp     SEND, the handlers without a data phase, the LED button
@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,10 +27,20 @@ namespace sim {
 class SimulatedModule;
 }
 
-// Private messages posted to the dialog by the worker threads.
-constexpr unsigned WM_USER = 0x400;
-constexpr unsigned WM_COMMAND_DONE = WM_USER + 17; // wParam 1: exchange succeeded, 0: failed
-constexpr unsigned WM_SHOW_PROMPT = WM_USER + 19;  // shows the text carried by the message
+// What a worker or the FP CANCEL thread hands to the dialog thread (WorkerThreads.cpp).
+struct WorkerMessage
+{
+    enum class Kind
+    {
+        CommandDone,    // the worker's exchange ended; ok: it succeeded
+        Prompt,         // show text in the result box
+        FpCancelOff,    // the transfer can no longer be cancelled
+        CancelFinished, // the cancel thread is done; ok: its answer was read, text shows it
+    };
+    Kind kind;
+    bool ok = false;
+    QString text;
+};
 
 // The command list is the operations layer's catalogue: the same rows in the same order, each
 // with its string id (nStringId) and command code (wCode). Handlers go by the code of the
@@ -191,7 +202,7 @@ public:
     // --- Worker threads (WorkerThreads.cpp) ---
     void StartWorker();
     // A handler whose exchanges all wait on the worker, one step at a time: StartWorker, and
-    // the worker's WM_COMMAND_DONE goes to next (on the dialog thread) instead of the display.
+    // the worker's CommandDone goes to next (on the dialog thread) instead of the display.
     using ResumeStep = void (CKelvaneDlg::*)(bool ok);
     void StartWorkerStep(ResumeStep next);
     // Enables FP CANCEL after delay, if the worker started last still waits for its answer then.
@@ -215,7 +226,7 @@ public:
     void OnVerifyDownloadedFeature();
     void OnIdentifyDownloadedFeature();
     // The rest of those three handlers, each resumed by the answer of the exchange the worker
-    // ran for the step before (StartWorkerStep); ok as the worker's WM_COMMAND_DONE says.
+    // ran for the step before (StartWorkerStep); ok as the worker's CommandDone says.
     void OnFeatureDataAnnounced(bool ok);
     void OnVerifyDownloadedAccepted(bool ok);
     void OnIdentifyDownloadedAccepted(bool ok);
@@ -226,39 +237,39 @@ public:
     void OnUpImage();
     static unsigned UpImageThread(CKelvaneDlg* dlg);
     void ShowUpImageResult(); // the Up Image case of ShowResult
-    // Queued by the Up Image worker once the transfer can no longer be cancelled.
-    Q_INVOKABLE void DisableFpCancel();
+    // The Up Image worker's FpCancelOff: the transfer can no longer be cancelled.
+    void DisableFpCancel();
 
     // --- Bulk transfers (data/BulkTransfers.cpp) ---
     void OnUploadAllTemplates();
     void OnDownloadAllTemplates();
 
+signals:
+    // Emitted by a worker or the cancel thread after queueing a WorkerMessage; connected queued
+    // to DeliverWorkerMessages, so the messages are handled on the dialog thread in order.
+    void WorkerMessageQueued();
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    std::intptr_t DefWindowProc(unsigned message, std::uintptr_t wParam,
-                                std::intptr_t lParam) override;
 
 public:
     // --- Worker state (WorkerThreads.cpp owns these) ---
-    // Workers (CommandThread, UpImageThread) are started only through StartWorkerThread and post
-    // their end only through PostCommandDone; a worker ended by EndWorker posts nothing, and a
-    // WM_COMMAND_DONE or WM_SHOW_PROMPT it posted before is ignored when it arrives. One worker
-    // at a time: a handler that needs several exchanges starts the next worker from the step
-    // that the previous one's WM_COMMAND_DONE resumes (StartWorkerStep).
+    // Workers (CommandThread, UpImageThread) are started only through StartWorkerThread. They
+    // and the cancel thread reach the dialog only through WorkerMessages: queued under
+    // m_workerMutex, handed over by the WorkerMessageQueued signal, handled in order on the
+    // dialog thread. A thread that EndWorker is ending queues nothing, and EndWorker drops what
+    // an ended thread queued before. One worker at a time: a handler that needs several
+    // exchanges starts the next worker from the step the previous one's CommandDone resumes
+    // (StartWorkerStep).
 
-    // Dialog thread: waits for the previous worker (which has posted its end) and starts threadFn
-    // as the one worker; false when the thread cannot be created.
+    // Dialog thread: waits for the previous worker (which has queued its end) and starts
+    // threadFn as the one worker; false when the thread cannot be created.
     bool StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*));
-    // Worker thread: posts WM_COMMAND_DONE (wParam ok) unless EndWorker is ending the worker;
-    // returns false when nothing was posted.
+    // Worker thread: queue CommandDone, Prompt or FpCancelOff unless EndWorker is ending the
+    // worker; false when nothing was queued.
     bool PostCommandDone(bool ok);
-    // Worker thread: posts WM_SHOW_PROMPT carrying text (and the worker's generation in lParam),
-    // unless EndWorker is ending the worker.
     bool PostPrompt(const QString& text);
-    // Dialog thread: whether a WM_SHOW_PROMPT with this lParam is shown. A worker's prompt is
-    // dropped once EndWorker has ended that worker (a disconnect, a closed dialog); lParam 0
-    // (not a worker's) is always shown.
-    bool AcceptPrompt(std::intptr_t generation) const;
+    bool PostFpCancelOff();
     // Worker thread: true once EndWorker has begun ending the worker (stop, post nothing).
     bool IsWorkerAborted() const;
 
@@ -266,9 +277,10 @@ public:
 
 private:
     // Dialog-thread side of the worker and cancel hand-overs (WorkerThreads.cpp).
-    bool AcceptCommandDone();                            // false for a message of an ended worker
-    // Queued by the cancel thread when it has handed its outcome over (by name, from any thread).
-    Q_INVOKABLE void OnCancelFinished();
+    void DeliverWorkerMessages();                        // handles the queue, oldest first
+    // Any thread, m_workerMutex held: appends message and signals the dialog thread.
+    void QueueWorkerMessage(WorkerMessage message);
+    void OnCancelFinished(bool bShowText, const QString& text);
     void FinishCommand();                                // the finishing step of ShowResult
     void EnableCommandControls();                        // SEND, command list, LED (no cancel pending)
     void DecodeFingerCommand(std::uint16_t code, bool bSuccess, std::uint16_t wDat,
@@ -280,22 +292,15 @@ private:
     bool m_bWorkerAbort = false;     // EndWorker is ending the worker: post nothing
     bool m_bWorkerRunning = false;   // the worker thread has not returned yet
     bool m_bCancelStop = false;      // EndWorker is ending the cancel thread: no read, no post
-    unsigned m_nDonePosted = 0;      // WM_COMMAND_DONE posted by workers so far
     unsigned m_nWorkerGeneration = 0; // counts workers started; the running one's number
+    std::deque<WorkerMessage> m_workerMessages; // queued for the dialog thread
     bool m_bCancelRunning = false;   // the cancel thread has not returned yet
     bool m_bCancelWritten = false;   // the cancel thread is past writing its packet
-    unsigned m_nCancelDoneGeneration = 0; // the outcome below belongs to this cancel
-    bool m_bCancelShowText = false;  // the cancel was answered: show m_strCancelText
-    QString m_strCancelText;
     std::thread m_cancelThread;      // the FP CANCEL thread, joined by the dialog thread
 
     // Dialog thread only.
-    unsigned m_nDoneDelivered = 0;   // WM_COMMAND_DONE that reached OnCommandDone
-    unsigned m_nDoneStale = 0;       // of those still to arrive, how many come from ended workers
-    bool m_bWorkerBusy = false;      // a worker runs and its WM_COMMAND_DONE has not arrived
+    bool m_bWorkerBusy = false;      // a worker runs and its CommandDone has not arrived
     bool m_bCancelInFlight = false;  // a cancel's answer is awaited: SEND waits for it
-    unsigned m_nCancelGeneration = 0;
-    unsigned m_nEndedGeneration = 0; // workers up to this number have been ended by EndWorker
     ResumeStep m_pResumeStep = nullptr; // the handler step the running worker's answer resumes
 
     // Read by the cancel thread: the running command ended without finishing (unsupported,

@@ -1,5 +1,5 @@
-// The display of every answer: OnCommandDone for WM_COMMAND_DONE, ShowResult for the packet
-// standing in g_PacketBuf. Dialog thread only; when they run, no worker owns g_PacketBuf.
+// The display of every answer: OnCommandDone for a worker's CommandDone, ShowResult for the
+// packet standing in g_PacketBuf. Dialog thread only; when they run, no worker owns g_PacketBuf.
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -77,9 +77,6 @@ using ops::IsProgress;
 
 void CKelvaneDlg::OnCommandDone(bool ok)
 {
-    if (!AcceptCommandDone())
-        return; // posted by a worker that a disconnect has ended since
-
     if (m_pResumeStep) {
         // One exchange of a handler that runs in steps: the handler judges it and goes on.
         const ResumeStep step = std::exchange(m_pResumeStep, nullptr);

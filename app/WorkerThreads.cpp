@@ -1,21 +1,23 @@
 // Worker threads and the FP CANCEL thread of the main dialog.
 //
 // Hand-overs:
-// - g_PacketBuf and m_wCurCmd belong to the worker from its start until its WM_COMMAND_DONE
-//   arrives on the dialog thread (the post goes through Qt's event queue, which orders them).
+// - The threads reach the dialog through one channel: a WorkerMessage queued under
+//   m_workerMutex, then the WorkerMessageQueued signal, delivered queued on the dialog thread,
+//   which takes the messages oldest first under the same mutex (so everything a thread wrote
+//   before queueing, g_PacketBuf above all, is visible there).
+// - g_PacketBuf and m_wCurCmd belong to the worker from its start until its CommandDone is
+//   handled on the dialog thread.
 // - Every wait for the module happens on a worker, so the window stays responsive even without
 //   a finger time-out. A handler with several exchanges runs them as steps: each worker's
-//   WM_COMMAND_DONE resumes the handler's next step on the dialog thread, which may start the
-//   next worker (StartWorkerStep).
+//   CommandDone resumes the handler's next step on the dialog thread, which may start the next
+//   worker (StartWorkerStep).
 // - A worker is never killed. EndWorker marks it aborted, answers any prompt it waits for,
-//   wakes its port call and joins it. An aborted worker posts nothing, and a WM_COMMAND_DONE or
-//   WM_SHOW_PROMPT it posted before the abort is recognised on arrival and dropped
-//   (AcceptCommandDone, AcceptPrompt); the step it would have resumed is forgotten.
+//   wakes its port call and joins it. An aborted worker queues nothing, and what it queued
+//   before is dropped with the queue; the step it would have resumed is forgotten.
 // - The cancel thread writes from g_CancelPacketBuf while a worker reads, waits until the
-//   running command has finished, reads the cancel's answer and hands its text over under
-//   m_workerMutex with a queued call; the dialog thread shows it and enables SEND. EndWorker
-//   also ends a cancel thread, which then neither reads nor touches the dialog.
-#include <QMetaObject>
+//   running command has finished, reads the cancel's answer and queues its text; the dialog
+//   thread shows it and enables SEND. EndWorker also ends a cancel thread, which then neither
+//   reads nor queues anything.
 #include <QTimer>
 #include <chrono>
 #include <cstring>
@@ -84,7 +86,7 @@ void CKelvaneDlg::EnableFpCancelLater(int delayMs)
 
 bool CKelvaneDlg::StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*))
 {
-    // Only one worker at a time: the previous one has posted its WM_COMMAND_DONE (that is what
+    // Only one worker at a time: the previous one has queued its CommandDone (that is what
     // lets a new exchange start) and is returning, so this join is short.
     if (m_hWorkerThread.joinable())
         m_hWorkerThread.join();
@@ -138,13 +140,20 @@ unsigned CKelvaneDlg::CommandThread(CKelvaneDlg* dlg)
     return 0;
 }
 
+// --- The channel to the dialog thread -------------------------------------------------------
+
+void CKelvaneDlg::QueueWorkerMessage(WorkerMessage message)
+{
+    m_workerMessages.push_back(std::move(message));
+    emit WorkerMessageQueued();
+}
+
 bool CKelvaneDlg::PostCommandDone(bool ok)
 {
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    ++m_nDonePosted;
-    PostMessage(WM_COMMAND_DONE, ok ? 1 : 0, static_cast<std::intptr_t>(m_nDonePosted));
+    QueueWorkerMessage({WorkerMessage::Kind::CommandDone, ok, {}});
     return true;
 }
 
@@ -153,15 +162,17 @@ bool CKelvaneDlg::PostPrompt(const QString& text)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    PostMessage(WM_SHOW_PROMPT, 0, static_cast<std::intptr_t>(m_nWorkerGeneration), text);
+    QueueWorkerMessage({WorkerMessage::Kind::Prompt, false, text});
     return true;
 }
 
-bool CKelvaneDlg::AcceptPrompt(std::intptr_t generation) const
+bool CKelvaneDlg::PostFpCancelOff()
 {
-    // Workers are numbered from 1; EndWorker runs on this thread, so a prompt arriving after it
-    // sees the number it recorded.
-    return generation == 0 || generation > static_cast<std::intptr_t>(m_nEndedGeneration);
+    std::lock_guard<std::mutex> lock(m_workerMutex);
+    if (m_bWorkerAbort)
+        return false;
+    QueueWorkerMessage({WorkerMessage::Kind::FpCancelOff, false, {}});
+    return true;
 }
 
 bool CKelvaneDlg::IsWorkerAborted() const
@@ -170,18 +181,39 @@ bool CKelvaneDlg::IsWorkerAborted() const
     return m_bWorkerAbort;
 }
 
-bool CKelvaneDlg::AcceptCommandDone()
+void CKelvaneDlg::DeliverWorkerMessages()
 {
-    // The worker posted under this lock: taking it also makes everything the worker wrote
-    // before posting (g_PacketBuf above all) visible to this thread.
-    std::lock_guard<std::mutex> lock(m_workerMutex);
-    ++m_nDoneDelivered;
-    if (m_nDoneStale > 0) {
-        --m_nDoneStale; // posted by a worker that EndWorker has ended since
-        return false;
+    // One at a time: a handler may run a nested event loop (a message box) that delivers the
+    // next message, or end the worker (a disconnect), which drops the rest.
+    for (;;) {
+        WorkerMessage message;
+        {
+            std::lock_guard<std::mutex> lock(m_workerMutex);
+            if (m_workerMessages.empty())
+                return;
+            message = std::move(m_workerMessages.front());
+            m_workerMessages.pop_front();
+            if (message.kind == WorkerMessage::Kind::CommandDone)
+                m_bWorkerBusy = false;
+        }
+        if (IsDestroyed())
+            continue; // nothing left to update
+        switch (message.kind) {
+        case WorkerMessage::Kind::CommandDone:
+            OnCommandDone(message.ok);
+            break;
+        case WorkerMessage::Kind::Prompt:
+            m_strResult = message.text;
+            UpdateData(false);
+            break;
+        case WorkerMessage::Kind::FpCancelOff:
+            DisableFpCancel();
+            break;
+        case WorkerMessage::Kind::CancelFinished:
+            OnCancelFinished(message.ok, message.text);
+            break;
+        }
     }
-    m_bWorkerBusy = false;
-    return true;
 }
 
 void CKelvaneDlg::EndWorker()
@@ -217,15 +249,12 @@ void CKelvaneDlg::EndWorker()
         m_cancelThread.join();
     ResumePrompts();
 
-    // Whatever the ended worker posted and has not arrived yet is stale.
-    unsigned posted = 0;
+    // Whatever the ended threads queued and the dialog has not handled yet is stale.
     {
         std::lock_guard<std::mutex> lock(m_workerMutex);
-        posted = m_nDonePosted;
-        m_nEndedGeneration = m_nWorkerGeneration;
+        m_workerMessages.clear();
     }
     m_pResumeStep = nullptr;
-    m_nDoneStale = posted > m_nDoneDelivered ? posted - m_nDoneDelivered : 0;
     if (m_bWorkerBusy || !m_bCmdDone)
         m_bCmdAbandoned = true;
     m_bWorkerBusy = false;
@@ -259,7 +288,6 @@ void CKelvaneDlg::StartCancelThread()
         m_bCancelWritten = false;
         m_bCancelRunning = true;
     }
-    ++m_nCancelGeneration;
     try {
         m_cancelThread = std::thread(CancelThread, this);
     } catch (const std::system_error&) {
@@ -274,28 +302,19 @@ void CKelvaneDlg::StartCancelThread()
 
 unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
 {
-    unsigned generation = 0;
     auto stopped = [dlg] {
         std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
         return dlg->m_bCancelStop;
     };
     // Hands the outcome to the dialog thread unless EndWorker is ending this thread.
-    auto finish = [dlg, &generation](bool bShowText, const QString& text) {
+    auto finish = [dlg](bool bShowText, const QString& text) {
         std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
         dlg->m_bCancelRunning = false;
         dlg->m_bCancelWritten = true;
-        if (!dlg->m_bCancelStop) {
-            dlg->m_nCancelDoneGeneration = generation;
-            dlg->m_bCancelShowText = bShowText;
-            dlg->m_strCancelText = text;
-            QMetaObject::invokeMethod(dlg, "OnCancelFinished", Qt::QueuedConnection);
-        }
+        if (!dlg->m_bCancelStop)
+            dlg->QueueWorkerMessage({WorkerMessage::Kind::CancelFinished, bShowText, text});
         dlg->m_workerCv.notify_all();
     };
-    {
-        std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
-        generation = dlg->m_nCancelGeneration;
-    }
 
     std::memset(g_CancelPacketBuf, 0, sizeof g_CancelPacketBuf);
     SetWord(g_CancelPacketBuf, OFF_PREFIX, PREFIX_CMD);
@@ -356,19 +375,9 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
     return 0;
 }
 
-void CKelvaneDlg::OnCancelFinished()
+void CKelvaneDlg::OnCancelFinished(bool bShowText, const QString& text)
 {
-    unsigned generation = 0;
-    bool bShowText = false;
-    QString text;
-    {
-        std::lock_guard<std::mutex> lock(m_workerMutex);
-        generation = m_nCancelDoneGeneration;
-        bShowText = m_bCancelShowText;
-        text = std::move(m_strCancelText);
-        m_strCancelText.clear();
-    }
-    if (!m_bCancelInFlight || generation != m_nCancelGeneration)
+    if (!m_bCancelInFlight)
         return; // the cancel was ended by a disconnect meanwhile
     m_bCancelInFlight = false;
     if (m_cancelThread.joinable())

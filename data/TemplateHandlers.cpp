@@ -308,7 +308,7 @@ void CKelvaneDlg::OnFeatureDataAnnounced(bool ok)
         return;
     }
     // The response stays in g_PacketBuf: the worker sees no packet to send and receives the
-    // data phase, then posts WM_COMMAND_DONE for the display.
+    // data phase, then queues its CommandDone for the display.
     StartWorker();
 }
 

@@ -3,7 +3,6 @@
 // save it as a bitmap file and shows the file in the image viewer.
 #include "data/UpImage.h"
 
-#include <QMetaObject>
 
 #include "app/KelvaneDlg.h"
 #include "data/BmpDialog.h"
@@ -52,8 +51,8 @@ void CKelvaneDlg::DisableFpCancel()
     m_btnFpCancel.EnableWindow(false);
 }
 
-// Worker thread. Owns g_PacketBuf, g_ImageBuf and the image globals until its WM_COMMAND_DONE
-// arrives; texts for the result box travel with WM_SHOW_PROMPT.
+// Worker thread. Owns g_PacketBuf, g_ImageBuf and the image globals until its CommandDone is
+// handled; texts for the result box go as Prompt messages.
 unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
 {
     dlg->PostPrompt(LoadQString(IDS_INPUT_FINGER));
@@ -67,7 +66,7 @@ unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
                 return false;
             }
             // From here on the transfer cannot be cancelled.
-            QMetaObject::invokeMethod(dlg, "DisableFpCancel", Qt::QueuedConnection);
+            dlg->PostFpCancelOff();
             g_nImageReceived = 0;
             g_nImageWidth = accepted.wDat;
             g_nImageHeight = accepted.wDat2;

@@ -1,5 +1,5 @@
 // The fingerprint image received by Up Image. Written by the Up Image worker, read by the dialog
-// thread after the worker's WM_COMMAND_DONE; kept until the next Up Image.
+// thread after the worker's CommandDone; kept until the next Up Image.
 #pragma once
 
 #include <cstddef>

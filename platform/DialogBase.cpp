@@ -4,72 +4,10 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QFontMetricsF>
-#include <utility>
 
 #include "platform/UserInterface.h"
 #include "platform/WidgetText.h"
-
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KELVANE_THREAD_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define KELVANE_THREAD_SANITIZER 1
-#endif
-#ifdef KELVANE_THREAD_SANITIZER
-#include <sanitizer/tsan_interface.h>
-#endif
-
-namespace {
-
-// Qt passes a posted event to the receiving thread under locks of its own that the thread
-// sanitizer cannot see; these two tell it that the event's fields travel with the event.
-void HandOverEvent(void* event)
-{
-#ifdef KELVANE_THREAD_SANITIZER
-    __tsan_release(event);
-#else
-    (void)event;
-#endif
-}
-
-void TakeOverEvent(void* event)
-{
-#ifdef KELVANE_THREAD_SANITIZER
-    __tsan_acquire(event);
-#else
-    (void)event;
-#endif
-}
-
-// A posted private message: the message number, its two parameters and an optional text.
-class PrivateMessageEvent : public QEvent
-{
-public:
-    PrivateMessageEvent(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
-                        const QString& text)
-        : QEvent(Type()), m_message(message), m_wParam(wParam), m_lParam(lParam), m_text(text)
-    {
-    }
-    // Also reached for an event that is dropped undelivered.
-    ~PrivateMessageEvent() override { TakeOverEvent(this); }
-
-    static QEvent::Type Type()
-    {
-        static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-
-    unsigned m_message;
-    std::uintptr_t m_wParam;
-    std::intptr_t m_lParam;
-    QString m_text;
-};
-
-} // namespace
 
 QString ControlName(int id)
 {
@@ -197,14 +135,6 @@ bool CDialogBase::UpdateData(bool bSaveAndValidate)
     return true;
 }
 
-void CDialogBase::PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam,
-                              const QString& text)
-{
-    auto* event = new PrivateMessageEvent(message, wParam, lParam, text);
-    HandOverEvent(event);
-    QCoreApplication::postEvent(this, event);
-}
-
 void CDialogBase::Invalidate()
 {
     update();
@@ -222,11 +152,6 @@ bool CDialogBase::OnInitDialog()
 
 void CDialogBase::OnDestroy() {}
 
-std::intptr_t CDialogBase::DefWindowProc(unsigned, std::uintptr_t, std::intptr_t)
-{
-    return 0;
-}
-
 void CDialogBase::DDX_Control(CDataExchange*, int id, CWndRef& control)
 {
     if (!control.Widget())
@@ -242,23 +167,6 @@ void CDialogBase::DDX_Text(CDataExchange* pDX, int id, QString& value)
         value = kelvane::WidgetText(widget);
     else
         kelvane::SetWidgetText(widget, value);
-}
-
-bool CDialogBase::event(QEvent* e)
-{
-    TakeOverEvent(e); // before its first field is read: it may have been posted by a worker
-    if (e->type() == PrivateMessageEvent::Type()) {
-        auto* message = static_cast<PrivateMessageEvent*>(e);
-        // A message that arrives after the dialog has been destroyed finds nothing to update.
-        // A handler may run a nested event loop (a message box) that delivers the next message.
-        if (!m_destroyed) {
-            const QString outer = std::exchange(m_messageText, message->m_text);
-            DefWindowProc(message->m_message, message->m_wParam, message->m_lParam);
-            m_messageText = outer;
-        }
-        return true;
-    }
-    return QDialog::event(e);
 }
 
 void CDialogBase::ConnectClicked(int id, std::function<void()> handler)

@@ -1,6 +1,5 @@
 // A dialog over Qt that the dialog code drives the way its design expects: controls by
-// numeric id, data exchange between members and controls, posted private messages handled in
-// DefWindowProc, and a modal run.
+// numeric id, data exchange between members and controls, and a modal run.
 //
 // Control ids: a widget of the form whose objectName is "ctl<id>" (for example "ctl1040").
 // Geometry: the form is laid out for a font whose dialog base units are 6 x 13 pixels (8-point
@@ -47,25 +46,18 @@ public:
     // true: controls to members; false: members to controls. Dialog thread only.
     bool UpdateData(bool bSaveAndValidate = true);
 
-    // Posts a private message to this dialog; callable from any thread. text travels with the
-    // message and is available as MessageText() while DefWindowProc handles it.
-    void PostMessage(unsigned message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0,
-                     const QString& text = QString());
-
     // Repaints the whole window at once (background erased).
     void Invalidate();
     // While deferred, Invalidate only schedules the repaint: long loops on the dialog thread
     // (bulk transfers) repaint just what they must, instead of the whole window every pass.
     void SetRepaintDeferred(bool deferred) { m_repaintDeferred = deferred; }
+    // OnDestroy has run: nothing is left to update.
+    bool IsDestroyed() const { return m_destroyed; }
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     virtual bool OnInitDialog();
     virtual void OnDestroy();
-    // Handles a posted private message; the base does nothing and returns 0.
-    virtual std::intptr_t DefWindowProc(unsigned message, std::uintptr_t wParam,
-                                        std::intptr_t lParam);
-    const QString& MessageText() const { return m_messageText; }
 
     void DDX_Control(CDataExchange* pDX, int id, CWndRef& control);
     void DDX_Text(CDataExchange* pDX, int id, QString& value);
@@ -74,7 +66,6 @@ protected:
     template <class T> void OnClicked(int id, void (T::*handler)());
     template <class T> void OnSelChange(int id, void (T::*handler)());
 
-    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void reject() override; // Esc and the close box end the dialog through OnDestroy
     void done(int result) override; // every way of ending the dialog runs OnDestroy once
@@ -86,7 +77,6 @@ private:
     void InitDialogOnce();
     void FitTemplateToFont();
 
-    QString m_messageText;
     bool m_initialized = false;
     bool m_repaintDeferred = false;
     bool m_destroyed = false;

@@ -241,7 +241,7 @@ TEST_F(FingerCommandTest, DisconnectOfAWorkerBlockedInAnEndlessReadReturnsAtOnce
 
 TEST_F(FingerCommandTest, DisconnectWhileAnAnswerIsStillOnItsWayDropsThatAnswer)
 {
-    // The worker has posted its WM_COMMAND_DONE, but the dialog disconnects before the message is
+    // The worker has queued its CommandDone, but the dialog disconnects before the message is
     // handled: the answer belongs to a connection that is gone and must not be shown.
     ASSERT_TRUE(ConnectWaitingModule());
     const int tracesBefore = Traces().size();

@@ -1,5 +1,5 @@
 // The main dialog as it opens and closes: captions from the string table, the idle state, data
-// exchange in both directions, posted private messages, and OnDestroy exactly once.
+// exchange in both directions, prompts queued from another thread, and OnDestroy exactly once.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -113,7 +113,7 @@ TEST_F(DialogStartTest, DataExchangeKeepsLineEndsAndReadsWhatTheUserTyped)
 TEST_F(DialogStartTest, PromptPostedFromAnotherThreadIsShownOnTheDialogThread)
 {
     std::thread poster([this] {
-        Dlg().PostMessage(WM_SHOW_PROMPT, 0, 0, QStringLiteral("Uploading image..."));
+        Dlg().PostPrompt(QStringLiteral("Uploading image..."));
     });
     poster.join();
     EXPECT_TRUE(Dlg().m_strResult.isEmpty()) << "handled only when the dialog thread gets to it";
@@ -127,7 +127,7 @@ TEST_F(DialogStartTest, MessagesArrivingAfterTheDialogClosedAreDropped)
     Dlg().EndDialog(IDCANCEL);
     ProcessEvents();
     const QString afterClose = Dlg().m_strResult;
-    Dlg().PostMessage(WM_SHOW_PROMPT, 0, 0, QStringLiteral("late"));
+    Dlg().PostPrompt(QStringLiteral("late"));
     ProcessEvents();
     EXPECT_EQ(Dlg().m_strResult, afterClose);
 }
