@@ -6,6 +6,8 @@
 // Start/Stop while the thread does not run). No I/O is done while `mutex` is held.
 #pragma once
 
+#include <termios.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +37,10 @@ constexpr int SAVE_AFTER_IDLE_MS = 300;    // the state file is written after th
 constexpr std::uint16_t FIRMWARE_VERSION = 0x0501; // 1.5: low byte major, high byte minor
 constexpr int FIRST_UNKNOWN_FINGER = 60000;
 constexpr int MAX_IMAGE_SIDE = 4096;
+
+// A rate and its termios speed, both ways (B0 and 0 when there is none).
+speed_t TermiosSpeed(std::uint32_t rate);
+std::uint32_t TermiosRate(speed_t speed);
 
 // A packet from the host, as parsed from the wire.
 struct InPacket
@@ -126,6 +132,9 @@ struct SimulatedModule::Impl
 
     // The wire (ModuleLink.cpp).
     bool Pump(Deadline deadline); // reads what came; false when the module must stop
+    // Whether the host's line runs at the module's rate. Bytes sent at another rate reach a
+    // real module as framing garbage, so the module drops them and does not answer.
+    bool HostAtModuleRate(std::uint32_t* hostRate, std::uint32_t* moduleRate);
     void ParseInput();
     void HostGone(const char* why);
     void SetHostPresent(bool present);

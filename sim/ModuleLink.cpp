@@ -51,6 +51,38 @@ void DrainWake(int fd)
 
 } // namespace
 
+namespace {
+
+struct RateSpeed
+{
+    std::uint32_t rate;
+    speed_t speed;
+};
+
+constexpr RateSpeed RATE_SPEEDS[] = {
+    {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+    {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+    {230400, B230400}, {460800, B460800}, {921600, B921600},
+};
+
+} // namespace
+
+speed_t TermiosSpeed(std::uint32_t rate)
+{
+    for (const auto& entry : RATE_SPEEDS)
+        if (entry.rate == rate)
+            return entry.speed;
+    return B0;
+}
+
+std::uint32_t TermiosRate(speed_t speed)
+{
+    for (const auto& entry : RATE_SPEEDS)
+        if (entry.speed == speed)
+            return entry.rate;
+    return 0;
+}
+
 std::vector<std::size_t> SplitRecord(std::size_t recordSize, std::size_t maxChunk)
 {
     const std::size_t packets = std::max<std::size_t>(1, (recordSize + maxChunk - 1) / maxChunk);
@@ -141,7 +173,14 @@ bool SimulatedModule::Impl::Pump(Deadline deadline)
     if (fds[0].revents & POLLIN) {
         std::uint8_t buf[4096];
         const ssize_t got = read(masterFd, buf, sizeof buf);
-        if (got > 0) {
+        std::uint32_t hostRate = 0, moduleRate = 0;
+        if (got > 0 && !HostAtModuleRate(&hostRate, &moduleRate)) {
+            // What arrives at a wrong rate also breaks any packet begun before it.
+            input.clear();
+            if (options.logPackets)
+                Log("host> " + std::to_string(got) + " bytes at " + std::to_string(hostRate) +
+                    " baud not understood (the module runs at " + std::to_string(moduleRate) + ")");
+        } else if (got > 0) {
             const auto now = Clock::now();
             input.insert(input.end(), buf, buf + got);
             lastInput = now;
@@ -171,6 +210,23 @@ bool SimulatedModule::Impl::Pump(Deadline deadline)
         lastInput = Clock::now();
     }
     return !stopRequested;
+}
+
+bool SimulatedModule::Impl::HostAtModuleRate(std::uint32_t* hostRate, std::uint32_t* moduleRate)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        *moduleRate = settings.baudRate;
+    }
+    // A rate no termios speed stands for cannot be set by any host: such a module takes every rate.
+    if (TermiosSpeed(*moduleRate) == B0)
+        return true;
+    // On Linux the master reads the termios the host set on the slave.
+    termios line{};
+    if (tcgetattr(masterFd, &line) != 0)
+        return true;
+    *hostRate = TermiosRate(cfgetospeed(&line));
+    return *hostRate == *moduleRate;
 }
 
 void SimulatedModule::Impl::ParseInput()

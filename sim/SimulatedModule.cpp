@@ -117,10 +117,18 @@ void SimulatedModule::Impl::Wake()
 
 bool SimulatedModule::Impl::OpenPty(std::string* error)
 {
+    // The line starts at the module's rate, so that a host that opens it without setting a
+    // rate is understood.
+    std::uint32_t rate;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        rate = settings.baudRate;
+    }
+    const speed_t speed = TermiosSpeed(rate) != B0 ? TermiosSpeed(rate) : B115200;
     termios raw{};
     cfmakeraw(&raw);
-    cfsetispeed(&raw, B115200);
-    cfsetospeed(&raw, B115200);
+    cfsetispeed(&raw, speed);
+    cfsetospeed(&raw, speed);
     int master = -1, slave = -1;
     char name[256] = {};
     if (openpty(&master, &slave, name, &raw, nullptr) != 0) {

@@ -107,7 +107,12 @@ public:
     SimulatedModule& operator=(const SimulatedModule&) = delete;
 
     // Opens the pseudo-terminal and starts answering on a thread of its own. A rate set by
-    // Set BaudRate comes into force here. Start after Stop opens a new pseudo-terminal.
+    // Set BaudRate comes into force here. Start after Stop opens a new pseudo-terminal, whose
+    // line starts at the module's rate.
+    //
+    // The module honours its rate: what a host sends while its line is set to another rate
+    // (the slave's termios, as the master reads it) is dropped unanswered, as a real module
+    // drops framing garbage.
     bool Start(std::string* error = nullptr);
     void Stop(); // also saves the state file
     bool IsRunning() const;
@@ -152,7 +157,8 @@ public:
     int TemplateSize() const;  // template size of the model (the host's record is 2 bytes longer)
     int MaxTemplateNo() const; // slot count of the model
     void SetPacing(bool on);
-    void SetBaudRate(std::uint32_t rate); // in force at once and after restarts (for pacing)
+    // In force at once (for pacing and for the rate the module understands) and after restarts.
+    void SetBaudRate(std::uint32_t rate);
     void SetImageSize(int width, int height); // each side 1..4096 (the host's buffer holds 240000 bytes)
     void SetFingerTimeOut(int seconds);
     void SetDuplicationCheck(bool on);

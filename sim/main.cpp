@@ -50,6 +50,8 @@ const char* HELP =
     "  name NAME           change the device name (and so the model)\n"
     "  pace on|off         pacing at the baud rate\n"
     "  baud RATE           the module's baud rate, at once\n"
+    "  restart             stop and start the module (a rate set by Set BaudRate takes effect;\n"
+    "                      the port is a new pseudo-terminal, the --link follows it)\n"
     "  image W H           size of the image Up Image sends\n"
     "  status              settings and counters\n"
     "  help                this text\n"
@@ -173,6 +175,14 @@ bool Execute(sim::SimulatedModule& module, const std::string& line)
     } else if (word == "baud" && ToInt(a, &n) && n > 0) {
         module.SetBaudRate(static_cast<std::uint32_t>(n));
         std::printf("baud %ld\n", n);
+    } else if (word == "restart") {
+        module.Stop();
+        std::string error;
+        if (module.Start(&error))
+            std::printf("restarted at %u baud on %s\n", module.Settings().baudRate,
+                        module.SlavePath().c_str());
+        else
+            std::printf("cannot start the module: %s\n", error.c_str());
     } else if (word == "image" && ToInt(a, &n) && ToInt(b, &m) && n > 0 && m > 0) {
         module.SetImageSize(static_cast<int>(n), static_cast<int>(m));
         std::printf("image %ldx%ld\n", n, m);

@@ -140,7 +140,7 @@ TEST(SimCancelDataPhase, ImageStreamStopsAtTheCancel)
 {
     SimHost host;
     ASSERT_TRUE(host.Connect());
-    host.module.SetBaudRate(57600);
+    ASSERT_TRUE(host.SetBaudRate(57600));
     host.module.SetPacing(true); // 149 packets would take 13 s: the cancel comes long before
     ASSERT_TRUE(host.Command(CMD_UP_IMAGE));
     ASSERT_TRUE(SimHost::Current().ok);

@@ -219,3 +219,31 @@ TEST(SimExecutable, ServesWithoutStandardInputUntilTerminated)
     EXPECT_EQ(simulator.Wait(5000), 0);
     SetMessageReporter(nullptr);
 }
+
+TEST(SimExecutable, RestartPutsASetRateInForce)
+{
+    SetMessageReporter([](const std::string&, const std::string&, unsigned) {});
+    Simulator simulator({"--quiet"}, "/dev/null");
+    const std::string port = simulator.ReadLine();
+    ASSERT_FALSE(port.empty());
+    ASSERT_EQ(g_Serial.Open(port.c_str(), 2048, 2048, true), 0u);
+    ASSERT_EQ(g_Serial.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT), 0u);
+    ASSERT_TRUE(Command(CMD_SET_BAUDRATE, 4)); // row 4: 57600
+    g_Serial.Close();
+
+    const std::string restarted = simulator.Say("restart");
+    const std::string prefix = "restarted at 57600 baud on ";
+    ASSERT_EQ(restarted.rfind(prefix, 0), 0u) << restarted;
+    EXPECT_EQ(simulator.Say("status").rfind("device KT06", 0), 0u);
+    EXPECT_EQ(simulator.ReadLine(), "port " + restarted.substr(prefix.size()));
+    simulator.ReadLine();
+    EXPECT_EQ(simulator.ReadLine().rfind("baud 57600 (after restart 57600)", 0), 0u);
+
+    ASSERT_EQ(g_Serial.Open(restarted.substr(prefix.size()).c_str(), 2048, 2048, true), 0u);
+    ASSERT_EQ(g_Serial.SetLineFormat(57600, 8, NOPARITY, ONESTOPBIT), 0u);
+    EXPECT_TRUE(Command(CMD_TEST_CONNECTION));
+    g_Serial.Close();
+    simulator.Signal(SIGTERM);
+    EXPECT_EQ(simulator.Wait(5000), 0);
+    SetMessageReporter(nullptr);
+}

@@ -17,7 +17,7 @@ TEST(SimLink, PacedBytesTakeTheirWireTime)
 {
     SimHost host;
     ASSERT_TRUE(host.Connect());
-    host.module.SetBaudRate(2400);
+    ASSERT_TRUE(host.SetBaudRate(2400));
     host.module.SetPacing(true);
     // 24 bytes each way at 2400 baud: 200 ms on a real wire.
     const auto start = Clock::now();

@@ -75,7 +75,7 @@ SimHost::~SimHost()
     SetFingerTimeOutSource(nullptr);
 }
 
-bool SimHost::Connect()
+bool SimHost::Connect(std::uint32_t baud)
 {
     std::string error;
     if (!module.IsRunning() && !module.Start(&error))
@@ -83,7 +83,9 @@ bool SimHost::Connect()
     g_Serial.Close();
     if (g_Serial.Open(module.SlavePath().c_str(), 2048, 2048, true) != 0)
         return false;
-    if (g_Serial.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT) != 0)
+    if (baud == 0)
+        baud = module.Settings().baudRate;
+    if (g_Serial.SetLineFormat(baud, 8, NOPARITY, ONESTOPBIT) != 0)
         return false;
     // The host's model table, for the models under test; others keep the defaults.
     const std::string name = module.DeviceName();
@@ -141,6 +143,12 @@ void SimHost::SetFingerTimeOut(int seconds)
 {
     g_fingerTimeOut = seconds;
     module.SetFingerTimeOut(seconds);
+}
+
+bool SimHost::SetBaudRate(std::uint32_t rate)
+{
+    module.SetBaudRate(rate);
+    return g_Serial.SetLineFormat(rate, 8, NOPARITY, ONESTOPBIT) == 0;
 }
 
 Answer SimHost::Current()

@@ -51,8 +51,9 @@ public:
 
     sim::SimulatedModule module;
 
-    // Opens g_Serial on the module's port and sets the host's model globals for the model.
-    bool Connect();
+    // Opens g_Serial on the module's port at baud (0: the module's rate in force) and sets the
+    // host's model globals for the model.
+    bool Connect(std::uint32_t baud = 0);
     void Disconnect();
 
     // Builds a command packet in g_PacketBuf (word parameter when param >= 0) and runs SendCommand.
@@ -63,6 +64,8 @@ public:
 
     // Host and module finger time-out together (0: no limit).
     void SetFingerTimeOut(int seconds);
+    // Module and host line to this baud rate together.
+    bool SetBaudRate(std::uint32_t rate);
 
     static Answer Current(); // RET, DAT and W2 of g_PacketBuf
     static std::uint16_t Rcm();
