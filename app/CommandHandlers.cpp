@@ -1,9 +1,8 @@
 // SEND, the handlers of the commands without a data phase, the send helpers and the LED button.
 // Dialog thread only: a handler checks its input, builds the command packet in g_PacketBuf,
 // shows it and hands it to the worker; the answer comes back as its CommandDone.
-#include <climits>
-
 #include "app/KelvaneDlg.h"
+#include "ops/Catalog.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Exchange.h"
@@ -23,32 +22,14 @@ namespace {
 constexpr std::uint8_t LED_THIRD_BYTE = 0x96;
 constexpr std::uint8_t LED_OFF_PATTERN = 7;
 
-// The parameter text as C atoi reads it: optional blanks and sign, then the leading digits;
-// no digits give 0. Saturates instead of overflowing.
+// The parameter text as C atoi reads it (blanks, sign, leading digits; saturated), blanks as
+// the window's text sees them.
 int ParamToInt(const QString& text)
 {
-    int i = 0;
-    const int n = static_cast<int>(text.size());
-    while (i < n && text[i].isSpace())
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace())
         ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < n && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        value = value * 10 + (text[i].unicode() - u'0');
-        if (value > INT_MAX)
-            value = static_cast<long long>(INT_MAX) + 1;
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
+    return ops::AtoiSaturated(text.mid(i).toStdString());
 }
 
 std::uint16_t ParamWord(const QString& text)

@@ -283,8 +283,10 @@ private:
     void OnCancelFinished(bool bShowText, const QString& text);
     void FinishCommand();                                // the finishing step of ShowResult
     void EnableCommandControls();                        // SEND, command list, LED (no cancel pending)
-    void DecodeFingerCommand(std::uint16_t code, bool bSuccess, std::uint16_t wDat,
-                             std::uint16_t wDat2);
+    // The rows of ShowResult by kind, text being the result box's words for the answer.
+    void ShowFingerResult(std::uint16_t code, bool bSuccess, std::uint16_t wDat, const QString& text);
+    bool ShowTransferResult(std::uint16_t code, bool bSuccess, const QString& text); // false: not one
+    void ShowSettingResult(std::uint16_t code, bool bSuccess, std::uint16_t wDat, const QString& text);
     bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const;
 
     mutable std::mutex m_workerMutex; // guards the fields below up to m_cancelThread

@@ -6,6 +6,7 @@
 
 #include "app/KelvaneDlg.h"
 #include "ops/Command.h"
+#include "ops/Describe.h"
 #include "platform/StringTable.h"
 #include "platform/Trace.h"
 #include "platform/UserInterface.h"
@@ -18,23 +19,23 @@ namespace {
 
 constexpr unsigned BEEP_SUCCESS = MB_ICONWARNING;
 constexpr unsigned BEEP_FAILURE = MB_OK;
-// Name bytes of a Get Device Name answer (offsets 8 to 21 of the response packet).
-constexpr int DEVICE_NAME_BYTES = 14;
 
 QString Hex4(unsigned value)
 {
     return QString::asprintf("%04X", value);
 }
 
-QString FailText(std::uint16_t wDat)
+// The result box's words for the answer in g_PacketBuf: the operations layer's, as the command
+// line prints them. The window judges success by RET's low byte alone.
+QString ResultText(std::uint16_t code, bool bSuccess, std::uint16_t wDat, std::uint16_t wDat2)
 {
-    return LoadQString(IDS_RESULT_FAIL) + QString::fromStdString(GetErrorMessage(wDat));
-}
-
-// The text for a DAT of 1 or 0; nothing for any other value.
-QString OneOf(std::uint16_t wDat, int textIfOne, int textIfZero)
-{
-    return wDat == 1 ? LoadQString(textIfOne) : wDat == 0 ? LoadQString(textIfZero) : QString();
+    ops::Answer answer;
+    answer.outcome = bSuccess ? ops::Outcome::Done : ops::Outcome::Refused;
+    answer.wCode = code;
+    answer.wDat = wDat;
+    answer.wDat2 = wDat2;
+    answer.response.assign(g_PacketBuf, g_PacketBuf + CMD_PACKET_SIZE);
+    return QString::fromStdString(ops::DescribeAnswer(answer));
 }
 
 // LEN as far as the buffer holds it, so that a dump or checksum never reaches past the end.
@@ -54,24 +55,7 @@ int DumpSizeByKind()
     return IsDataResponse() ? BoundedLen() + 8 : static_cast<int>(CMD_PACKET_SIZE);
 }
 
-bool IsFingerResultCode(std::uint16_t code)
-{
-    switch (code) {
-    case CMD_VERIFY:
-    case CMD_IDENTIFY:
-    case CMD_ENROLL:
-    case CMD_ENROLL_ONE_TIME:
-    case CMD_ENROLL_AND_STORE_IN_RAM:
-    case CMD_IDENTIFY_FREE:
-    case CMD_CHANGE_TEMPLATE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 using ops::EndsIdentifyFree;
-using ops::IsProgress;
 
 } // namespace
 
@@ -123,193 +107,11 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
     OutputDebugStringA(QString::asprintf("Cmd=%d Result=%d, m_bCmdDone=%d\r\n", int(code),
                                          int(wDat), m_bCmdDone ? 1 : 0));
 
-    auto dump = [this](int count) { m_strRespPacket = HexDump(g_PacketBuf, count); };
-    // The common shape of most rows: Disconnect back, beep, text or FailText, dump of 24 bytes.
-    auto standard = [&](const QString& successText) {
-        m_btnDisconnect.EnableWindow(true);
-        if (bSuccess) {
-            MessageBeep(BEEP_SUCCESS);
-            m_strResult = successText;
-        } else {
-            MessageBeep(BEEP_FAILURE);
-            m_strResult = FailText(wDat);
-        }
-        dump(CMD_PACKET_SIZE);
-    };
-    auto copyTemplate = [this] {
-        const int size = std::clamp(g_nTemplateSize + 2, 0, static_cast<int>(TEMPLATE_BUF_SIZE));
-        std::memcpy(m_TemplateData, g_TemplateBuf, static_cast<std::size_t>(size));
-    };
-
-    if (IsFingerResultCode(code)) {
-        DecodeFingerCommand(code, bSuccess, wDat, wDat2);
-    } else {
-        switch (code) {
-        case CMD_CLEAR_TEMPLATE:
-            standard(FormatString(IDS_TEMPLATE_NO_RESULT, int(wDat)));
-            break;
-        case CMD_CLEAR_ALL_TEMPLATE:
-            standard(FormatString(IDS_CLEARED_COUNT_RESULT, int(wDat)));
-            break;
-        case CMD_GET_EMPTY_ID:
-            standard(FormatString(IDS_EMPTY_ID_RESULT, int(wDat)));
-            break;
-        case CMD_GET_ENROLL_COUNT:
-            standard(FormatString(IDS_ENROLL_COUNT_RESULT, int(wDat)));
-            break;
-        case CMD_GET_TEMPLATE_STATUS:
-            standard(OneOf(wDat, IDS_STATUS_NOT_EMPTY, IDS_STATUS_EMPTY));
-            break;
-        case CMD_GET_BROKEN_TEMPLATE:
-            standard(FormatString(IDS_BROKEN_TEMPLATE_RESULT, int(wDat), int(wDat2)));
-            break;
-        case CMD_SET_SECURITY_LEVEL:
-        case CMD_GET_SECURITY_LEVEL:
-            standard(FormatString(IDS_SECURITY_LEVEL_RESULT, int(wDat & 0xFF)));
-            if (bSuccess)
-                m_strSecurityLevel = QString::asprintf("%d", int(wDat));
-            break;
-        case CMD_SET_FINGER_TIME_OUT:
-        case CMD_GET_FINGER_TIME_OUT:
-            standard(FormatString(IDS_FINGER_TIME_OUT_RESULT, int(wDat & 0xFF)));
-            if (bSuccess) {
-                // From now on the finger wait uses this value (0: no limit).
-                m_nFingerTimeOut = wDat;
-                m_strFingerTimeOut = QString::asprintf("%d s", int(wDat));
-            }
-            break;
-        case CMD_SET_DEVICE_ID:
-        case CMD_GET_DEVICE_ID:
-            standard(FormatString(IDS_DEVICE_ID_RESULT, int(wDat)));
-            break;
-        case CMD_GET_FW_VERSION:
-            standard(FormatString(IDS_FW_VERSION_RESULT, int(wDat & 0xFF), int(wDat >> 8)));
-            break;
-        case CMD_FINGER_DETECT:
-            standard(OneOf(wDat, IDS_FINGER_DETECTED, IDS_FINGER_NOT_DETECTED));
-            break;
-        case CMD_SET_BAUDRATE:
-            standard(wDat >= 1 && wDat <= 7
-                         ? FormatString(IDS_BAUD_RATE_RESULT, int(g_BaudRateTable[wDat - 1]))
-                         : LoadQString(IDS_BAUD_RATE_VALUE_INVALID));
-            break;
-        case CMD_SET_DUPLICATION_CHECK:
-        case CMD_GET_DUPLICATION_CHECK:
-            standard(OneOf(wDat, IDS_DUPLICATION_CHECK_ON, IDS_DUPLICATION_CHECK_OFF));
-            break;
-        case CMD_ENTER_STANDBY_MODE:
-            standard(LoadQString(IDS_RESULT_SUCCESS));
-            break;
-        case CMD_SET_OPERATION_MODE:
-        case CMD_GET_OPERATION_MODE:
-            standard(LoadQString(wDat == 1   ? IDS_ACCESS_READER_MODE
-                                 : wDat == 2 ? IDS_COMMAND_MODE
-                                             : IDS_OPERATION_MODE_INVALID_RESULT));
-            break;
-        case CMD_GET_DEVICE_NAME: {
-            // At most LEN - 2 bytes, and never beyond the 14 name bytes of the packet.
-            const int count = std::clamp(nLen - 2, 0, DEVICE_NAME_BYTES);
-            const char* name = reinterpret_cast<const char*>(g_PacketBuf + OFF_RESP_DAT);
-            const int length = static_cast<int>(strnlen(name, static_cast<std::size_t>(count)));
-            const QByteArray utf8 = QString::fromLatin1(name, length).toUtf8();
-            standard(FormatString(IDS_DEVICE_NAME_RESULT, utf8.constData()));
-            break;
-        }
-        case CMD_FP_CANCEL:
-            // The answer of a data phase abandoned by FP CANCEL.
-            standard(LoadQString(IDS_FP_CANCEL_SUCCESS));
-            break;
-        case CMD_READ_TEMPLATE:
-            m_btnDisconnect.EnableWindow(true);
-            if (bSuccess) {
-                MessageBeep(BEEP_SUCCESS);
-                copyTemplate();
-                m_strResult = FormatString(IDS_TEMPLATE_NO_RESULT, int(wDat));
-                m_editTemplatePath.EnableWindow(true);
-                m_btnFile1.EnableWindow(true);
-                dump(nLen + 8);
-            } else {
-                MessageBeep(BEEP_FAILURE);
-                m_strResult = FailText(wDat);
-                m_btnFile1.EnableWindow(false);
-                dump(CMD_PACKET_SIZE);
-            }
-            break;
-        case CMD_WRITE_TEMPLATE:
-            m_btnDisconnect.EnableWindow(true);
-            if (bSuccess) {
-                MessageBeep(BEEP_SUCCESS);
-                m_strResult = FormatString(IDS_TEMPLATE_NO_RESULT, int(wDat));
-            } else {
-                MessageBeep(BEEP_FAILURE);
-                m_strResult = FailText(wDat);
-                if (wDat == RESULT_DUPLICATED_ID)
-                    m_strResult += QString::asprintf(" %d.", int(wDat2));
-            }
-            m_editTemplatePath.EnableWindow(true);
-            m_btnFile1.EnableWindow(true);
-            dump(DumpSizeByKind());
-            break;
-        case CMD_GET_ENROLL_DATA:
-        case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP:
-            m_btnDisconnect.EnableWindow(true);
-            if (bSuccess) {
-                MessageBeep(BEEP_SUCCESS);
-                copyTemplate();
-                m_strResult = LoadQString(IDS_RESULT_SUCCESS);
-                m_editTemplatePath.EnableWindow(true);
-                m_btnFile1.EnableWindow(true);
-                dump(nLen + 8);
-            } else {
-                MessageBeep(BEEP_FAILURE);
-                m_strResult = FailText(wDat);
-                m_btnFile1.EnableWindow(false);
-                dump(DumpSizeByKind());
-            }
-            break;
-        case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
-            m_btnDisconnect.EnableWindow(true);
-            if (bSuccess) {
-                MessageBeep(BEEP_SUCCESS);
-                m_strResult = LoadQString(IDS_VERIFY_OK);
-            } else {
-                MessageBeep(BEEP_FAILURE);
-                m_strResult = FailText(wDat);
-            }
-            dump(DumpSizeByKind());
-            m_btnFile1.EnableWindow(true);
-            break;
-        case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
-            dump(DumpSizeByKind());
-            m_btnFpCancel.EnableWindow(false);
-            if (bSuccess && (wDat & 0xFF) == PROGRESS_DOWNLOADED) {
-                // The features arrived and the module waits for the finger; its verdict is
-                // awaited below, as a further answer of the command.
-                MessageBeep(BEEP_SUCCESS);
-                m_strResult = LoadQString(IDS_DOWNLOAD_SUCCESS_INPUT_FINGER);
-                UpdateData(false);
-                break;
-            }
-            m_btnDisconnect.EnableWindow(true);
-            if (bSuccess) {
-                MessageBeep(BEEP_SUCCESS);
-                m_strResult = LoadQString(IDS_IDENTIFY_OK);
-            } else {
-                MessageBeep(BEEP_FAILURE);
-                m_strResult = FailText(wDat);
-            }
-            UpdateData(false);
-            m_btnFile1.EnableWindow(true);
-            m_btnFile2.EnableWindow(true);
-            break;
-        case CMD_UP_IMAGE:
-            ShowUpImageResult();
-            break;
-        default:
-            // For instance the LED's 0x124: only the four fields.
-            break;
-        }
-    }
+    const QString text = ResultText(code, bSuccess, wDat, wDat2);
+    if (ops::IsFingerResultCode(code))
+        ShowFingerResult(code, bSuccess, wDat, text);
+    else if (!ShowTransferResult(code, bSuccess, text))
+        ShowSettingResult(code, bSuccess, wDat, text);
 
     if (WaitsForFurtherAnswer(code, bSuccess, wDat)) {
         // The same command answers again: receive only, SEND and the list stay disabled.
@@ -321,29 +123,130 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
     FinishCommand();
 }
 
-void CKelvaneDlg::DecodeFingerCommand(std::uint16_t code, bool bSuccess, std::uint16_t wDat,
-                                      std::uint16_t wDat2)
+void CKelvaneDlg::ShowSettingResult(std::uint16_t code, bool bSuccess, std::uint16_t wDat,
+                                    const QString& text)
+{
+    switch (code) {
+    case CMD_CLEAR_TEMPLATE:
+    case CMD_CLEAR_ALL_TEMPLATE:
+    case CMD_GET_EMPTY_ID:
+    case CMD_GET_ENROLL_COUNT:
+    case CMD_GET_TEMPLATE_STATUS:
+    case CMD_GET_BROKEN_TEMPLATE:
+    case CMD_SET_SECURITY_LEVEL:
+    case CMD_GET_SECURITY_LEVEL:
+    case CMD_SET_FINGER_TIME_OUT:
+    case CMD_GET_FINGER_TIME_OUT:
+    case CMD_SET_DEVICE_ID:
+    case CMD_GET_DEVICE_ID:
+    case CMD_GET_FW_VERSION:
+    case CMD_FINGER_DETECT:
+    case CMD_SET_BAUDRATE:
+    case CMD_SET_DUPLICATION_CHECK:
+    case CMD_GET_DUPLICATION_CHECK:
+    case CMD_ENTER_STANDBY_MODE:
+    case CMD_SET_OPERATION_MODE:
+    case CMD_GET_OPERATION_MODE:
+    case CMD_GET_DEVICE_NAME:
+    case CMD_FP_CANCEL: // the answer of a data phase abandoned by FP CANCEL
+        break;
+    default:
+        return; // for instance the LED's 0x124: only the four fields
+    }
+    // Disconnect back, a beep, the text and the 24 bytes of the response packet.
+    m_btnDisconnect.EnableWindow(true);
+    MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
+    m_strResult = text;
+    m_strRespPacket = HexDump(g_PacketBuf, CMD_PACKET_SIZE);
+    if (!bSuccess)
+        return;
+    switch (code) {
+    case CMD_SET_SECURITY_LEVEL:
+    case CMD_GET_SECURITY_LEVEL:
+        m_strSecurityLevel = QString::asprintf("%d", int(wDat));
+        break;
+    case CMD_SET_FINGER_TIME_OUT:
+    case CMD_GET_FINGER_TIME_OUT:
+        // From now on the finger wait uses this value (0: no limit).
+        m_nFingerTimeOut = wDat;
+        m_strFingerTimeOut = QString::asprintf("%d s", int(wDat));
+        break;
+    default:
+        break;
+    }
+}
+
+bool CKelvaneDlg::ShowTransferResult(std::uint16_t code, bool bSuccess, const QString& text)
+{
+    auto copyTemplate = [this] {
+        const int size = std::clamp(g_nTemplateSize + 2, 0, static_cast<int>(TEMPLATE_BUF_SIZE));
+        std::memcpy(m_TemplateData, g_TemplateBuf, static_cast<std::size_t>(size));
+    };
+    auto finish = [&](int dumpBytes) {
+        MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
+        m_strResult = text;
+        m_strRespPacket = HexDump(g_PacketBuf, dumpBytes);
+    };
+    switch (code) {
+    case CMD_READ_TEMPLATE:
+    case CMD_GET_ENROLL_DATA:
+    case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP:
+        m_btnDisconnect.EnableWindow(true);
+        if (bSuccess) {
+            copyTemplate();
+            m_editTemplatePath.EnableWindow(true);
+        }
+        m_btnFile1.EnableWindow(bSuccess);
+        // A failed Read Template shows its 24-byte answer; the enrolment data whatever came.
+        finish(bSuccess ? BoundedLen() + 8
+                        : code == CMD_READ_TEMPLATE ? static_cast<int>(CMD_PACKET_SIZE)
+                                                    : DumpSizeByKind());
+        return true;
+    case CMD_WRITE_TEMPLATE:
+        m_btnDisconnect.EnableWindow(true);
+        finish(DumpSizeByKind());
+        m_editTemplatePath.EnableWindow(true);
+        m_btnFile1.EnableWindow(true);
+        return true;
+    case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+        m_btnDisconnect.EnableWindow(true);
+        finish(DumpSizeByKind());
+        m_btnFile1.EnableWindow(true);
+        return true;
+    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+        m_btnFpCancel.EnableWindow(false);
+        finish(DumpSizeByKind());
+        // After "downloaded" the module waits for the finger; its verdict is awaited as a
+        // further answer of the command.
+        if (!bSuccess || (GetWord(g_PacketBuf, OFF_RESP_DAT) & 0xFF) != PROGRESS_DOWNLOADED) {
+            m_btnDisconnect.EnableWindow(true);
+            m_btnFile1.EnableWindow(true);
+            m_btnFile2.EnableWindow(true);
+        }
+        UpdateData(false);
+        return true;
+    case CMD_UP_IMAGE:
+        ShowUpImageResult();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CKelvaneDlg::ShowFingerResult(std::uint16_t code, bool bSuccess, std::uint16_t wDat,
+                                   const QString& text)
 {
     const std::uint8_t resultCode = static_cast<std::uint8_t>(wDat & 0xFF);
+    m_strResult = text;
     if (!bSuccess) {
         MessageBeep(BEEP_FAILURE);
-        m_strResult = FailText(wDat);
-        if (resultCode == RESULT_BAD_QUALITY)
-            m_strResult += LoadQString(IDS_AGAIN);
-        else if (wDat == RESULT_DUPLICATED_ID)
-            m_strResult += QString::asprintf(" %d.", int(wDat2));
         // Identify Free goes on after most failures and keeps Disconnect as it is then.
         if (code != CMD_IDENTIFY_FREE || EndsIdentifyFree(resultCode))
             m_btnDisconnect.EnableWindow(true);
-    } else if (IsProgress(wDat)) {
-        static const int progressText[] = {IDS_INPUT_FINGER, IDS_TWO_MORE, IDS_ONE_MORE,
-                                           IDS_RELEASE_FINGER};
-        m_strResult = LoadQString(progressText[wDat - PROGRESS_INPUT_FINGER]);
-    } else {
+    } else if (!ops::IsProgress(wDat)) {
         if (code != CMD_IDENTIFY_FREE)
             m_btnDisconnect.EnableWindow(true);
         MessageBeep(BEEP_SUCCESS);
-        m_strResult = FormatString(IDS_TEMPLATE_NO_RESULT, int(wDat));
     }
     if (code == CMD_ENROLL_AND_STORE_IN_RAM && bSuccess)
         m_bRamEnrolled = true;

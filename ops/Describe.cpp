@@ -26,22 +26,6 @@ std::string OneOf(std::uint16_t wDat, int textIfOne, int textIfZero)
     return wDat == 1 ? LoadStr(textIfOne) : wDat == 0 ? LoadStr(textIfZero) : std::string();
 }
 
-bool IsFingerResultCode(std::uint16_t code)
-{
-    switch (code) {
-    case CMD_VERIFY:
-    case CMD_IDENTIFY:
-    case CMD_ENROLL:
-    case CMD_ENROLL_ONE_TIME:
-    case CMD_ENROLL_AND_STORE_IN_RAM:
-    case CMD_IDENTIFY_FREE:
-    case CMD_CHANGE_TEMPLATE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 std::string DescribeFinger(const Answer& answer)
 {
     const std::uint16_t wDat = answer.wDat;
@@ -148,6 +132,22 @@ std::string DescribeSuccess(const Answer& answer)
 }
 
 } // namespace
+
+bool IsFingerResultCode(std::uint16_t code)
+{
+    switch (code) {
+    case CMD_VERIFY:
+    case CMD_IDENTIFY:
+    case CMD_ENROLL:
+    case CMD_ENROLL_ONE_TIME:
+    case CMD_ENROLL_AND_STORE_IN_RAM:
+    case CMD_IDENTIFY_FREE:
+    case CMD_CHANGE_TEMPLATE:
+        return true;
+    default:
+        return false;
+    }
+}
 
 std::string FormatStr(int id, ...)
 {

@@ -1,6 +1,7 @@
 // The window's words for an answer: the text the result box shows for it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "ops/Answer.h"
@@ -11,6 +12,10 @@ namespace ops {
 // The result text of answer as the window shows it (from the string table, UTF-8): success
 // texts per command, "Result : Fail" with the module's reason, progress prompts.
 std::string DescribeAnswer(const Answer& answer);
+
+// The commands whose answers are the finger results (progress, template number, or a failure
+// with "again" or the duplicate's number).
+bool IsFingerResultCode(std::uint16_t code);
 
 // printf-style formatting of a string id's text.
 std::string FormatStr(int id, ...);
