@@ -1,7 +1,4 @@
 // image FILE.png|FILE.bmp: Up Image, saved whole or not at all.
-#include <QBuffer>
-#include <QImage>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -13,7 +10,7 @@
 #include "cli/ProgressBar.h"
 #include "cli/Texts.h"
 #include "data/BmpFile.h"
-#include "data/TemplateFile.h"
+#include "data/PngFile.h"
 #include "ops/Image.h"
 #include "protocol/Commands.h"
 #include "res/ResourceIds.h"
@@ -34,29 +31,6 @@ ImageType TypeOf(const std::string& path)
         return lower.size() > n && lower.compare(lower.size() - n, n, end) == 0;
     };
     return endsWith(".png") ? ImageType::Png : endsWith(".bmp") ? ImageType::Bmp : ImageType::None;
-}
-
-// The image as an 8-bit grey PNG, written under a temporary name and renamed into place.
-bool WritePng(const std::string& path, const ops::FingerImage& image, std::string* error)
-{
-    QImage picture(image.nWidth, image.nHeight, QImage::Format_Grayscale8);
-    for (int y = 0; y < image.nHeight; ++y)
-        std::memcpy(picture.scanLine(y), image.pixels.data() + std::size_t(y) * image.nWidth,
-                    static_cast<std::size_t>(image.nWidth));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "PNG")) {
-        *error = "PNG";
-        return false;
-    }
-    CAtomicFileWriter writer;
-    if (!writer.Open(path) || !writer.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) ||
-        !writer.Commit()) {
-        *error = writer.ErrorText();
-        return false;
-    }
-    return true;
 }
 
 void Capture(Context& context, const PortChoice& choice, ImageType type, PortReport& report)
@@ -94,7 +68,7 @@ void Capture(Context& context, const PortChoice& choice, ImageType type, PortRep
     std::string error;
     const bool saved = type == ImageType::Bmp
                            ? WriteBmpFile(path.c_str(), image.pixels.data(), image.nWidth, image.nHeight, &error)
-                           : WritePng(path, image, &error);
+                           : WritePngFile(path.c_str(), image.pixels.data(), image.nWidth, image.nHeight, &error);
     if (!saved) {
         report.Failed(Fail(EXIT_FILE, Text(IDS_SAVE_IMAGE_FAILED) + " " + path + ": " + error));
         return;

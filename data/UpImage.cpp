@@ -1,12 +1,12 @@
 // Up Image: the module captures a finger and sends its grey image in response data packets.
 // The image is received on a worker of its own into g_ImageBuf; the result display offers to
-// save it as a bitmap file and shows the file in the image viewer.
+// save it as a bitmap or PNG file and shows the file in the image viewer.
 #include "data/UpImage.h"
 
 
 #include "app/KelvaneDlg.h"
 #include "data/BmpDialog.h"
-#include "data/BmpFile.h"
+#include "data/PngFile.h"
 #include "ops/Image.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
@@ -103,11 +103,13 @@ void CKelvaneDlg::ShowUpImageResult()
     m_editTemplatePath.EnableWindow(true);
     UpdateData(false);
 
-    const QString path = UserInterface().GetSaveFileName(LoadQString(IDS_BITMAP_FILE_FILTER));
+    // Bitmap first, as it always was; a name ending in .png gets a PNG, any other a bitmap.
+    const QString path = UserInterface().GetSaveFileName(LoadQString(IDS_BITMAP_FILE_FILTER) +
+                                                         LoadQString(IDS_PNG_FILE_FILTER));
     if (path.isEmpty())
         return;
     const QByteArray localPath = path.toLocal8Bit();
-    if (!WriteBmpFile(localPath.constData(), g_ImageBuf, g_nImageWidth, g_nImageHeight)) {
+    if (!WriteImageFile(localPath.constData(), g_ImageBuf, g_nImageWidth, g_nImageHeight)) {
         AfxMessageBox(LoadQString(IDS_SAVE_IMAGE_FAILED), MB_ICONERROR);
         return;
     }

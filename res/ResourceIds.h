@@ -258,6 +258,13 @@ constexpr int IDS_SIM_START_FAILED = 997;
 constexpr int IDS_INTERRUPTED = 998;
 constexpr int IDS_TIME_LEFT = 999;
 
+// --- The image save dialog and the image viewer ---
+constexpr int IDS_PNG_FILE_FILTER = 1010;            // "PNG Image(*.png)|*.png|" (after IDS_BITMAP_FILE_FILTER)
+constexpr int IDS_ZOOM_FIT = 1011;                   // "Fit"
+constexpr int IDS_ZOOM_1_1 = 1012;                   // "1:1"
+constexpr int IDS_ZOOM_2_1 = 1013;                   // "2:1"
+constexpr int IDS_ZOOM_TIP = 1014;                   // "Zoom: Ctrl+0 fit, Ctrl+1 1:1, Ctrl+2 2:1"
+
 // --- Controls of the main dialog (res/KelvaneDlg.ui) ---
 constexpr int IDC_CONNECT = 1000;              // Connect button
 constexpr int IDC_DISCONNECT = 1001;           // Disconnect button
@@ -307,4 +314,6 @@ constexpr int IDC_PATH_LABEL = 1050;           // label of IDC_TEMPLATE_PATH
 constexpr int IDC_PATH_LABEL2 = 1051;          // label of IDC_TEMPLATE_PATH2
 
 // --- Controls of the image viewer (res/BmpDialog.ui) ---
-constexpr int IDC_IMAGE_FRAME = 1037;          // the frame the bitmap is stretched over
+constexpr int IDC_IMAGE_FRAME = 1037;          // the frame the image is shown in
+constexpr int IDC_IMAGE_ZOOM = 1060;           // zoom list: fit, 1:1, 2:1
+constexpr int IDC_IMAGE_SAVE = 1061;           // Save...: the image as shown

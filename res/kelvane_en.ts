@@ -915,5 +915,25 @@
         <source>&#xd;&#xa;No template was saved.</source>
         <translation>&#xd;&#xa;No template was saved.</translation>
     </message>
+    <message id="IDS_1010">
+        <source>PNG Image(*.png)|*.png|</source>
+        <translation>PNG Image(*.png)|*.png|</translation>
+    </message>
+    <message id="IDS_1011">
+        <source>Fit</source>
+        <translation>Fit</translation>
+    </message>
+    <message id="IDS_1012">
+        <source>1:1</source>
+        <translation>1:1</translation>
+    </message>
+    <message id="IDS_1013">
+        <source>2:1</source>
+        <translation>2:1</translation>
+    </message>
+    <message id="IDS_1014">
+        <source>Zoom: Ctrl+0 fit, Ctrl+1 1:1, Ctrl+2 2:1</source>
+        <translation>Zoom: Ctrl+0 fit, Ctrl+1 1:1, Ctrl+2 2:1</translation>
+    </message>
 </context>
 </TS>

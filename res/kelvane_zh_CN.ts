@@ -915,5 +915,25 @@
         <source>&#xd;&#xa;No template was saved.</source>
         <translation>&#xd;&#xa;没有保存任何模板。</translation>
     </message>
+    <message id="IDS_1010">
+        <source>PNG Image(*.png)|*.png|</source>
+        <translation>PNG 图像(*.png)|*.png|</translation>
+    </message>
+    <message id="IDS_1011">
+        <source>Fit</source>
+        <translation>适应窗口</translation>
+    </message>
+    <message id="IDS_1012">
+        <source>1:1</source>
+        <translation>1:1 原始大小</translation>
+    </message>
+    <message id="IDS_1013">
+        <source>2:1</source>
+        <translation>2:1 放大两倍</translation>
+    </message>
+    <message id="IDS_1014">
+        <source>Zoom: Ctrl+0 fit, Ctrl+1 1:1, Ctrl+2 2:1</source>
+        <translation>缩放：Ctrl+0 适应窗口，Ctrl+1 原始大小，Ctrl+2 放大两倍</translation>
+    </message>
 </context>
 </TS>
