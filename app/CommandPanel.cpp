@@ -29,6 +29,15 @@ std::uint16_t CKelvaneDlg::SelectedCommandCode() const
 
 void CKelvaneDlg::OnSelChangeCommand()
 {
+    ResetCommandPanel();
+    m_nCmdIndex = m_comboCommand.GetCurSel();
+    m_btnSend.EnableWindow(true);
+    LayOutCommandPanel(SelectedCommandCode());
+    UpdateData(false);
+}
+
+void CKelvaneDlg::ResetCommandPanel()
+{
     ClearCommandView();
     ClearResponseView();
     m_strParamLabel.clear();
@@ -43,12 +52,13 @@ void CKelvaneDlg::OnSelChangeCommand()
     m_strTemplatePath.clear();
     m_strPathLabel2.clear();
     m_strTemplatePath2.clear();
-    m_nCmdIndex = m_comboCommand.GetCurSel();
-    m_btnSend.EnableWindow(true);
     m_comboBaudParam.ShowWindow(false);
     m_comboOperationMode.ShowWindow(false);
     m_editParam.ShowWindow(true);
+}
 
+void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
+{
     // The first path box and its button: "Save..." boxes stay disabled until there is
     // something to save; "Open..." boxes can be used at once.
     auto firstPath = [this](bool bOpen, bool bEnable) {
@@ -63,7 +73,7 @@ void CKelvaneDlg::OnSelChangeCommand()
         m_strParam.clear();
     };
 
-    switch (SelectedCommandCode()) {
+    switch (code) {
     case CMD_VERIFY:
     case CMD_ENROLL:
     case CMD_ENROLL_ONE_TIME:
@@ -150,7 +160,6 @@ void CKelvaneDlg::OnSelChangeCommand()
         inputOn(false);
         break;
     }
-    UpdateData(false);
 }
 
 bool CKelvaneDlg::CheckTemplateNo()

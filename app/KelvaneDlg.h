@@ -149,6 +149,8 @@ public:
 
     // --- Command panel (CommandPanel.cpp) ---
     void OnSelChangeCommand();
+    void ResetCommandPanel();                  // every box and button of the panel cleared
+    void LayOutCommandPanel(std::uint16_t code); // the label, input and path boxes of a row
     // The command code of the row last selected (m_nCmdIndex); 0 when no row is.
     std::uint16_t SelectedCommandCode() const;
     bool CheckTemplateNo();
