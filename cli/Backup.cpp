@@ -54,12 +54,18 @@ bool IsTemplateFileName(const std::string& name)
 
 } // namespace
 
-int NotMovedCode(const std::vector<int>& notMoved, const std::vector<int>& refused)
+Failure NotMovedFailure(const ops::BulkResult& result, const std::vector<int>& refused, int textId)
 {
-    for (const int n : notMoved)
+    int code = EXIT_REFUSED;
+    for (const int n : result.notMoved)
         if (std::find(refused.begin(), refused.end(), n) == refused.end())
-            return EXIT_FILE;
-    return EXIT_REFUSED;
+            code = EXIT_FILE;
+    return Fail(code, Format(textId, result.notMoved[0], result.notMovedReason[0]));
+}
+
+std::string PortFolder(const std::string& dir, const PortChoice& choice, bool several)
+{
+    return several ? dir + "/" + choice.folder : dir;
 }
 
 Failure PrepareBackupFolder(const std::string& folder)
@@ -128,9 +134,7 @@ void BackupModule(ModulePort& port, const std::string& folder, bool summary,
     if (summary)
         report.lines.push_back(Format(IDS_BACKUP_DONE, int(result.moved.size()), folder));
     if (!result.notMoved.empty())
-        report.Failed(Fail(NotMovedCode(result.notMoved, refused),
-                           Format(IDS_TEMPLATE_NOT_SAVED, result.notMoved[0], result.notMovedReason[0])),
-                      true);
+        report.Failed(NotMovedFailure(result, refused, IDS_TEMPLATE_NOT_SAVED), true);
 }
 
 int RunBackup(Context& context)
@@ -142,8 +146,7 @@ int RunBackup(Context& context)
     ProgressBar bar(static_cast<int>(choices.size()));
     std::vector<PortReport> reports =
         ForEachPort(choices, [&](const PortChoice& choice, int part, PortReport& report) {
-            const std::string folder =
-                several ? context.options.path + "/" + choice.folder : context.options.path;
+            const std::string folder = PortFolder(context.options.path, choice, several);
             if (Failure failure = PrepareBackupFolder(folder)) {
                 report.Failed(failure);
                 return;

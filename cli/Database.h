@@ -7,8 +7,13 @@
 
 #include "cli/ExitCode.h"
 
+namespace ops {
+struct BulkResult;
+}
+
 namespace cli {
 
+struct PortChoice;
 struct PortReport;
 class ModulePort;
 class ProgressBar;
@@ -35,8 +40,12 @@ void RestoreModule(ModulePort& port, const std::string& folder,
 // that already holds template files or a manifest.
 Failure PrepareBackupFolder(const std::string& folder);
 
-// The exit code of templates that were not moved: 1 when the module refused every one of them
-// (refused: the slots the transfer's onRefused hook named), 4 when a file was in the way.
-int NotMovedCode(const std::vector<int>& notMoved, const std::vector<int>& refused);
+// The failure of templates that were not moved, naming the first with its reason
+// (textId: "not saved" or "not written"). Exit code 1 when the module refused every one of
+// them (refused: the slots the transfer's onRefused hook named), 4 when a file was in the way.
+Failure NotMovedFailure(const ops::BulkResult& result, const std::vector<int>& refused, int textId);
+
+// The folder of one port's database: DIR itself, or DIR/<port name> when several ports run.
+std::string PortFolder(const std::string& dir, const PortChoice& choice, bool several);
 
 } // namespace cli

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/TemplateFileText.h"
 #include "cli/Texts.h"
 #include "data/TemplateFile.h"
 #include "protocol/Session.h"
@@ -43,22 +44,12 @@ std::string ManifestPath(const std::string& folder)
 
 bool HashTemplateFile(const std::string& path, ManifestFile* file, std::string* error)
 {
-    std::vector<std::uint8_t> buffer(TEMPLATE_BUF_SIZE);
-    std::size_t length = 0;
-    int err = 0;
-    switch (ReadTemplateFile(path, buffer.data(), buffer.size(), &length, &err)) {
-    case TemplateReadStatus::Ok:
-        break;
-    case TemplateReadStatus::OpenFailed:
-        *error = err ? std::strerror(err) : Text(IDS_NOT_REGULAR_FILE);
+    std::vector<std::uint8_t> bytes;
+    if (ReadTemplateBytes(path, &bytes, error) != TemplateReadStatus::Ok)
         return false;
-    case TemplateReadStatus::TooLong:
-        *error = Format(IDS_TEMPLATE_FILE_TOO_LONG, int(length), int(TEMPLATE_BUF_SIZE));
-        return false;
-    }
     const QByteArray digest = QCryptographicHash::hash(
-        QByteArrayView(buffer.data(), static_cast<qsizetype>(length)), QCryptographicHash::Sha256);
-    file->size = length;
+        QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())), QCryptographicHash::Sha256);
+    file->size = bytes.size();
     file->sha256 = digest.toHex().toStdString();
     return true;
 }

@@ -222,9 +222,7 @@ void RestoreModule(ModulePort& port, const std::string& folder,
     if (checks.verify)
         VerifySlots(session, folder, result.moved, bar, part, report);
     if (!result.notMoved.empty() && report.code == EXIT_OK)
-        report.Failed(Fail(NotMovedCode(result.notMoved, refused),
-                           Format(IDS_TEMPLATE_NOT_WRITTEN, result.notMoved[0], result.notMovedReason[0])),
-                      true);
+        report.Failed(NotMovedFailure(result, refused, IDS_TEMPLATE_NOT_WRITTEN), true);
 }
 
 int RunRestore(Context& context)
@@ -239,8 +237,7 @@ int RunRestore(Context& context)
     ProgressBar bar(static_cast<int>(choices.size()));
     std::vector<PortReport> reports =
         ForEachPort(choices, [&](const PortChoice& choice, int part, PortReport& report) {
-            const std::string folder =
-                several ? context.options.path + "/" + choice.folder : context.options.path;
+            const std::string folder = PortFolder(context.options.path, choice, several);
             ModulePort port(choice);
             if (Failure failure = port.Connect(context.options.baud, context.log)) {
                 report.Failed(failure);

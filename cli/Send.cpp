@@ -1,13 +1,12 @@
 // send COMMAND [VALUE...], and the finger commands named on their own: enroll, verify,
 // identify, clear.
-#include <cerrno>
-#include <cstring>
 
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "cli/Jobs.h"
 #include "cli/Output.h"
 #include "cli/PacketLog.h"
+#include "cli/TemplateFileText.h"
 #include "cli/Texts.h"
 #include "data/TemplateFile.h"
 #include "ops/Catalog.h"
@@ -143,19 +142,17 @@ int SlotOf(const std::vector<std::uint8_t>& bytes)
 Failure LoadRecord(const ModuleSession& session, std::uint16_t code, const std::string& path,
                    bool second, ops::TemplateRecord* record)
 {
-    std::vector<std::uint8_t> buffer(TEMPLATE_BUF_SIZE);
-    std::size_t length = 0;
-    int err = 0;
-    switch (ReadTemplateFile(path, buffer.data(), buffer.size(), &length, &err)) {
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    switch (ReadTemplateBytes(path, &bytes, &reason)) {
     case TemplateReadStatus::Ok:
         break;
     case TemplateReadStatus::OpenFailed:
-        return Fail(EXIT_FILE, Text(IDS_OPEN_TEMPLATE_FAILED) + " " + path + ": " +
-                                   (err ? std::strerror(err) : Text(IDS_NOT_REGULAR_FILE)));
+        return Fail(EXIT_FILE, Text(IDS_OPEN_TEMPLATE_FAILED) + " " + path + ": " + reason);
     case TemplateReadStatus::TooLong:
-        return Fail(EXIT_FILE, path + ": " + Format(IDS_TEMPLATE_FILE_TOO_LONG, int(length),
-                                                    int(TEMPLATE_BUF_SIZE)));
+        return Fail(EXIT_FILE, path + ": " + reason);
     }
+    const std::size_t length = bytes.size();
     const ops::RecordPlan plan = ops::PlanRecord(session, code, length, second);
     switch (plan.fit) {
     case ops::RecordFit::Ok:
@@ -170,7 +167,7 @@ Failure LoadRecord(const ModuleSession& session, std::uint16_t code, const std::
     case ops::RecordFit::Unsendable:
         return Fail(EXIT_REFUSED, OneLine(Format(IDS_TEMPLATE_TOO_LARGE, int(plan.templateSize))));
     }
-    record->assign(buffer.begin(), buffer.begin() + static_cast<long>(length));
+    *record = std::move(bytes);
     return {};
 }
 
