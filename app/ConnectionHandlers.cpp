@@ -1,11 +1,16 @@
 // CKelvaneDlg: connecting, identifying the module, disconnecting, and the port list.
 #include "app/KelvaneDlg.h"
 
+#include <QEventLoop>
+
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
+#include <thread>
 
+#include "ops/BaudFinder.h"
 #include "ops/Command.h"
 #include "ops/ModelTable.h"
 #include "platform/PortList.h"
@@ -40,6 +45,70 @@ bool Query(std::uint16_t code, ops::Answer* answer)
 {
     *answer = ops::RunCommand(WindowSession(), code, {}, nullptr);
     return answer->Ok();
+}
+
+// The module did not answer Test Connection at the window's rate: asks whether to try the
+// others and, on yes, looks for its rate on a port of its own in a thread while the window
+// stays responsive. Returns the rate found (0: no, none answered, or the window was closed).
+// The window's port is closed on return.
+std::uint32_t SearchBaudRate(CKelvaneDlg& dlg, std::uint32_t failedRate)
+{
+    if (AfxMessageBox(FormatString(IDS_TRY_OTHER_BAUD_RATES, static_cast<int>(failedRate)),
+                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return 0;
+    QString error;
+    const QString path = dlg.PortDevicePath(dlg.m_nComPort, &error);
+    g_Serial.Purge();
+    g_Serial.Close();
+    if (path.isEmpty())
+        return 0;
+
+    // No other connect while the search runs.
+    dlg.m_btnConnect.EnableWindow(false);
+    dlg.m_comboComPort.EnableWindow(false);
+    dlg.m_comboBaudRate.EnableWindow(false);
+
+    ModuleSession session; // a port of its own: the window's stays untouched by the thread
+    std::atomic<bool> stop{false};
+    bool closed = false;
+    QEventLoop loop;
+    // Closing the window ends the search: the try in progress at once, no further rate.
+    QObject::connect(&dlg, &QDialog::finished, &loop, [&] {
+        closed = true;
+        stop = true;
+        session.Port().CancelPendingIo();
+    });
+    ops::BaudSearch search;
+    search.skipRate = failedRate;
+    search.stop = &stop;
+    search.onTry = [&dlg, &loop](std::uint32_t rate) {
+        QMetaObject::invokeMethod(&loop, [&dlg, rate] {
+            dlg.m_strResult = FormatString(IDS_TRYING_BAUD_RATE, static_cast<int>(rate));
+            dlg.UpdateData(false);
+        }, Qt::QueuedConnection);
+    };
+    ops::BaudSearchResult result;
+    const std::string device = path.toLocal8Bit().toStdString();
+    std::thread finder([&] {
+        result = ops::FindBaudRate(session, device, search);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    finder.join();
+
+    if (closed || result.stopped)
+        return 0;
+    if (result.rate == 0) {
+        if (!result.openError.empty()) {
+            const QByteArray port = dlg.PortText(dlg.m_nComPort).toUtf8();
+            AfxMessageBox(FormatString(IDS_OPEN_PORT_FAILED, port.constData()) + QLatin1Char('\n')
+                              + QString::fromLocal8Bit(result.openError.c_str()),
+                          MB_ICONWARNING);
+        } else {
+            AfxMessageBox(LoadQString(IDS_NO_BAUD_RATE_ANSWERED), MB_ICONWARNING);
+        }
+    }
+    return result.rate;
 }
 
 } // namespace
@@ -187,6 +256,29 @@ int CKelvaneDlg::OpenPort()
 int CKelvaneDlg::TestConnection()
 {
     ops::Answer answer;
+    if (Query(CMD_TEST_CONNECTION, &answer))
+        return 1;
+    if (answer.outcome == ops::Outcome::Refused)
+        AfxMessageBox(LoadQString(IDS_COMMUNICATION_FAILED), MB_ICONWARNING);
+    if (answer.outcome != ops::Outcome::Communication)
+        return 0;
+
+    // No answer (the exchange has said so): the module may run at another rate.
+    const int nRow = m_nBaudRate >= 0 && m_nBaudRate < BAUD_RATE_COUNT ? m_nBaudRate : 4;
+    const std::uint32_t rate = SearchBaudRate(*this, g_BaudRateTable[nRow]);
+    if (rate == 0)
+        return 0;
+    m_nBaudRate = BaudRateRow(rate);
+    m_comboBaudRate.SetCurSel(m_nBaudRate);
+    if (!OpenPort()) {
+        const QByteArray port = PortText(m_nComPort).toUtf8();
+        QString text = FormatString(IDS_OPEN_PORT_FAILED, port.constData());
+        if (!m_strOpenError.isEmpty())
+            text += QLatin1Char('\n') + m_strOpenError;
+        AfxMessageBox(text, MB_ICONWARNING);
+        return 0;
+    }
+    // At the rate found the connect goes on as usual; a failure now is not asked about again.
     if (!Query(CMD_TEST_CONNECTION, &answer)) {
         if (answer.outcome == ops::Outcome::Refused)
             AfxMessageBox(LoadQString(IDS_COMMUNICATION_FAILED), MB_ICONWARNING);

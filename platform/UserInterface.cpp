@@ -67,10 +67,16 @@ public:
         default: break;
         }
         const bool okCancel = (flags & 0x0F) == 1; // MB_OKCANCEL
+        const bool yesNo = (flags & 0x0F) == MB_YESNO;
         QMessageBox box(icon, caption, kelvane::DisplayText(text),
-                        okCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
+                        yesNo      ? QMessageBox::Yes | QMessageBox::No
+                        : okCancel ? QMessageBox::Ok | QMessageBox::Cancel
+                                   : QMessageBox::Ok);
         box.setWindowModality(Qt::ApplicationModal);
-        return box.exec() == QMessageBox::Cancel ? IDCANCEL : IDOK;
+        const int button = box.exec();
+        if (yesNo)
+            return button == QMessageBox::Yes ? IDYES : IDNO;
+        return button == QMessageBox::Cancel ? IDCANCEL : IDOK;
     }
 
     void MessageBeep(unsigned) override { QApplication::beep(); }

@@ -9,6 +9,8 @@ class QDialog;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDYES = 6; // the answers of an MB_YESNO question
+constexpr int IDNO = 7;
 
 class IUserInterface
 {

@@ -6,6 +6,7 @@
 
 // Message box flags as the texts' callers name them.
 constexpr unsigned MB_OK = 0x00;
+constexpr unsigned MB_YESNO = 0x04; // a question: the answer is IDYES or IDNO
 constexpr unsigned MB_ICONERROR = 0x10;
 constexpr unsigned MB_ICONQUESTION = 0x20;
 constexpr unsigned MB_ICONWARNING = 0x30;

@@ -258,6 +258,11 @@ constexpr int IDS_SIM_START_FAILED = 997;
 constexpr int IDS_INTERRUPTED = 998;
 constexpr int IDS_TIME_LEFT = 999;
 
+// --- Finding the module's baud rate (the window's connect) ---
+constexpr int IDS_TRY_OTHER_BAUD_RATES = 1000;       // "The module does not answer at %d baud. ... Try the other baud rates?"
+constexpr int IDS_TRYING_BAUD_RATE = 1001;           // "Trying %d baud ..." (result box while searching)
+constexpr int IDS_NO_BAUD_RATE_ANSWERED = 1002;      // "The module did not answer at any baud rate. ..."
+
 // --- The image save dialog and the image viewer ---
 constexpr int IDS_PNG_FILE_FILTER = 1010;            // "PNG Image(*.png)|*.png|" (after IDS_BITMAP_FILE_FILTER)
 constexpr int IDS_ZOOM_FIT = 1011;                   // "Fit"

@@ -915,6 +915,18 @@
         <source>&#xd;&#xa;No template was saved.</source>
         <translation>&#xd;&#xa;No template was saved.</translation>
     </message>
+    <message id="IDS_1000">
+        <source>The module does not answer at %d baud. It may have been set to another rate.&#xa;Try the other baud rates?</source>
+        <translation>The module does not answer at %d baud. It may have been set to another rate.&#xa;Try the other baud rates?</translation>
+    </message>
+    <message id="IDS_1001">
+        <source>Trying %d baud ...</source>
+        <translation>Trying %d baud ...</translation>
+    </message>
+    <message id="IDS_1002">
+        <source>The module did not answer at any baud rate. Check its power, its cable and the port.</source>
+        <translation>The module did not answer at any baud rate. Check its power, its cable and the port.</translation>
+    </message>
     <message id="IDS_1010">
         <source>PNG Image(*.png)|*.png|</source>
         <translation>PNG Image(*.png)|*.png|</translation>

@@ -915,6 +915,18 @@
         <source>&#xd;&#xa;No template was saved.</source>
         <translation>&#xd;&#xa;没有保存任何模板。</translation>
     </message>
+    <message id="IDS_1000">
+        <source>The module does not answer at %d baud. It may have been set to another rate.&#xa;Try the other baud rates?</source>
+        <translation>模块在 %d 波特率下没有应答，可能已被设置为其他波特率。&#xa;要尝试其他波特率吗？</translation>
+    </message>
+    <message id="IDS_1001">
+        <source>Trying %d baud ...</source>
+        <translation>正在尝试 %d 波特率 ...</translation>
+    </message>
+    <message id="IDS_1002">
+        <source>The module did not answer at any baud rate. Check its power, its cable and the port.</source>
+        <translation>模块在所有波特率下都没有应答。请检查模块的电源、连接线和端口。</translation>
+    </message>
     <message id="IDS_1010">
         <source>PNG Image(*.png)|*.png|</source>
         <translation>PNG 图像(*.png)|*.png|</translation>

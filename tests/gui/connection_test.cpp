@@ -149,10 +149,11 @@ TEST_F(ConnectionTest, AFailedReconnectKeepsTheOldTitleAndModel)
     Sim().SetFault(sim::FaultSpec{sim::FaultKind::Silence, sim::FaultPhase::AnyPacket, 0, 0, true});
     ASSERT_TRUE(Click(1000));
     const auto messages = Ui().Messages();
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 2u); // then the offer to try the other baud rates, not taken
     EXPECT_EQ(messages[0].text, QStringLiteral("Please check connection with the device !"));
     EXPECT_EQ(messages[0].caption, QStringLiteral("Communication Error"));
     EXPECT_EQ(messages[0].flags, MB_ICONWARNING);
+    EXPECT_EQ(messages[1].flags, MB_YESNO | MB_ICONQUESTION);
 
     EXPECT_EQ(Text(1028), QStringLiteral("Device was disconnected."));
     EXPECT_EQ(Title(), QStringLiteral("Tarnwick  (KT41-500)"));
