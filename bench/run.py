@@ -109,8 +109,13 @@ class Runner:
         results = []
         for _ in range(count):
             for attempt in range(RETRIES + 1):
+                t0 = time.perf_counter()
                 res, rc = run_json(RT + args, env)
+                process_seconds = time.perf_counter() - t0
                 if rc == 0 and res and all(ok(r) for r in res):
+                    if len(res) == 1:
+                        # Start to exit, as the command line's backup is timed.
+                        res[0]["process_seconds"] = process_seconds
                     results.append(res[0] if len(res) == 1 else res)
                     break
                 self.failed_runs += 1
@@ -320,6 +325,7 @@ def main():
         try:
             sim.enroll(templates)
             cli_fast = [cli_backup(build, [link], os.path.join(work, "cli-fast")) for _ in range(many)]
+            cli_fast_mem = [cli_backup(build, [link], os.path.join(mem, "cli-fast")) for _ in range(many)]
             peer_cli_fast = run.peer(sim.path, many, "upload", os.path.join(work, "peer-cli-fast"), 1,
                                      expect={"files": templates})
             sim.enroll(big // 10)
@@ -381,12 +387,20 @@ def main():
     bound = statistics.median(r["wire_bytes"] * 10.0 / BAUD for r in cli_paced)
     row("6  kelvane-cli backup %d @115200" % templates, "%.3f s" % t, "wire %.3f s" % bound, t / bound,
         "<= 1.02", t / bound <= 1.02)
-    p = med(peer_cli_paced, "seconds")
+    # Both as whole processes, start to exit: ours connects, identifies, flushes every file and
+    # writes the manifest in that time; the peer's own figure (its loop only) is beside it.
+    p = med(peer_cli_paced, "process_seconds")
     row("   kelvane-cli backup %d @115200 vs peer" % templates, "%.3f s" % t, "peer %.3f s" % p, t / p, "< 1",
         t < p)
-    t, p = med(cli_fast, "seconds"), med(peer_cli_fast, "seconds")
+    p = med(peer_cli_paced, "seconds")
+    row("     peer's upload loop alone", "%.3f s" % t, "peer %.3f s" % p, t / p, "", None)
+    t, p = med(cli_fast, "seconds"), med(peer_cli_fast, "process_seconds")
     row("   kelvane-cli backup %d unpaced vs peer" % templates, "%.3f s" % t, "peer %.3f s" % p, t / p, "< 1",
         t < p)
+    tm = med(cli_fast_mem, "seconds")
+    row("     files on tmpfs (no flush to disk)", "%.3f s" % tm, "peer %.3f s" % p, tm / p, "", None)
+    p = med(peer_cli_fast, "seconds")
+    row("     peer's upload loop alone", "%.3f s" % t, "peer %.3f s" % p, t / p, "", None)
     t1, t8 = med(cli_one, "seconds"), med(cli_eight, "seconds")
     row("   8 modules backed up in parallel @115200", "%.3f s" % t8, "one %.3f s" % t1, t8 / t1, "<= 1.15",
         t8 / t1 <= 1.15)
