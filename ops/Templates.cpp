@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "ops/TemplateSize.h"
 #include "ops/TransferSupport.h"
@@ -182,26 +183,49 @@ Answer GetFeatureData(ModuleSession& session, TemplateRecord* record, const Answ
     return Receive(session, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, record, {});
 }
 
+namespace {
+
+// The opening the two downloaded-feature commands share: the model has them, every record fits,
+// the module accepts the command and the caller goes on (the finger prompt is due). False with
+// *answer final otherwise.
+bool OpenFeatureCommand(ModuleSession& session, std::uint16_t code,
+                        std::initializer_list<const TemplateRecord*> records,
+                        const AnswerCallback& onAnswer, std::size_t* recordBytes, Answer* answer)
+{
+    if (session.IsPlx()) {
+        *answer = detail::LocalUnsupported(code);
+        return false;
+    }
+    bool second = false;
+    for (const TemplateRecord* record : records) {
+        if (PlanRecord(session, code, record->size(), second).fit != RecordFit::Ok) {
+            *answer = RefusedRecord(code);
+            return false;
+        }
+        second = true;
+    }
+    session.strLastMessage.clear();
+    *recordBytes = RecordSize(session);
+    if (!AnnounceSend(session, code, *recordBytes, {}, answer))
+        return false;
+    if (onAnswer && !onAnswer(*answer)) {
+        answer->outcome = Outcome::Stopped;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 Answer VerifyDownloadedFeature(ModuleSession& session, const TemplateRecord& record,
                                const AnswerCallback& onAnswer)
 {
     constexpr std::uint16_t code = CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
-    if (session.IsPlx())
-        return detail::LocalUnsupported(code);
-    const RecordPlan plan = PlanRecord(session, code, record.size());
-    if (plan.fit != RecordFit::Ok)
-        return RefusedRecord(code);
-    session.strLastMessage.clear();
-    const std::size_t recordBytes = RecordSize(session);
-
     Answer answer;
-    if (!AnnounceSend(session, code, recordBytes, {}, &answer))
+    std::size_t recordBytes = 0;
+    if (!OpenFeatureCommand(session, code, {&record}, onAnswer, &recordBytes, &answer))
         return answer;
     // The module takes the record, then waits for a finger.
-    if (onAnswer && !onAnswer(answer)) {
-        answer.outcome = Outcome::Stopped;
-        return answer;
-    }
     answer = SendRecord(session, code, record, recordBytes, 0, {}, answer.command);
     if (answer.outcome != Outcome::Communication)
         detail::TakeCancelAnswer(session);
@@ -212,25 +236,11 @@ Answer IdentifyDownloadedFeature(ModuleSession& session, const TemplateRecord& f
                                  const TemplateRecord& second, const AnswerCallback& onAnswer)
 {
     constexpr std::uint16_t code = CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
-    if (session.IsPlx())
-        return detail::LocalUnsupported(code);
-    const RecordPlan plan = PlanRecord(session, code, first.size());
-    if (plan.fit != RecordFit::Ok)
-        return RefusedRecord(code);
-    const RecordPlan plan2 = PlanRecord(session, code, second.size(), true);
-    if (plan2.fit != RecordFit::Ok)
-        return RefusedRecord(code);
-    session.strLastMessage.clear();
-    const std::size_t recordBytes = RecordSize(session);
-
     Answer answer;
-    if (!AnnounceSend(session, code, recordBytes, {}, &answer))
+    std::size_t recordBytes = 0;
+    if (!OpenFeatureCommand(session, code, {&first, &second}, onAnswer, &recordBytes, &answer))
         return answer;
     const std::vector<std::uint8_t> command = answer.command;
-    if (onAnswer && !onAnswer(answer)) {
-        answer.outcome = Outcome::Stopped;
-        return answer;
-    }
 
     // The two records, indices 1 and 2, each in a data phase of its own.
     const TemplateRecord* records[2] = {&first, &second};
