@@ -53,8 +53,7 @@ bool Query(std::uint16_t code, ops::Answer* answer)
 // The window's port is closed on return.
 std::uint32_t SearchBaudRate(CKelvaneDlg& dlg, std::uint32_t failedRate)
 {
-    if (AfxMessageBox(FormatString(IDS_TRY_OTHER_BAUD_RATES, static_cast<int>(failedRate)),
-                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (AfxMessageBox(LoadQString(IDS_TRY_OTHER_BAUD_RATES), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return 0;
     QString error;
     const QString path = dlg.PortDevicePath(dlg.m_nComPort, &error);
@@ -260,10 +259,12 @@ int CKelvaneDlg::TestConnection()
         return 1;
     if (answer.outcome == ops::Outcome::Refused)
         AfxMessageBox(LoadQString(IDS_COMMUNICATION_FAILED), MB_ICONWARNING);
-    if (answer.outcome != ops::Outcome::Communication)
+    // Nothing came before the time-out (the exchange has said so): the module may run at
+    // another rate. A garbled answer or a port gone away is not asked about.
+    if (answer.outcome != ops::Outcome::Communication ||
+        WindowSession().Port().LastError() != ERROR_TIMEOUT)
         return 0;
 
-    // No answer (the exchange has said so): the module may run at another rate.
     const int nRow = m_nBaudRate >= 0 && m_nBaudRate < BAUD_RATE_COUNT ? m_nBaudRate : 4;
     const std::uint32_t rate = SearchBaudRate(*this, g_BaudRateTable[nRow]);
     if (rate == 0)

@@ -259,7 +259,7 @@ constexpr int IDS_INTERRUPTED = 998;
 constexpr int IDS_TIME_LEFT = 999;
 
 // --- Finding the module's baud rate (the window's connect) ---
-constexpr int IDS_TRY_OTHER_BAUD_RATES = 1000;       // "The module does not answer at %d baud. ... Try the other baud rates?"
+constexpr int IDS_TRY_OTHER_BAUD_RATES = 1000;       // "The module does not answer at the chosen baud rate. ... Try the other baud rates?"
 constexpr int IDS_TRYING_BAUD_RATE = 1001;           // "Trying %d baud ..." (result box while searching)
 constexpr int IDS_NO_BAUD_RATE_ANSWERED = 1002;      // "The module did not answer at any baud rate. ..."
 

@@ -916,8 +916,8 @@
         <translation>&#xd;&#xa;No template was saved.</translation>
     </message>
     <message id="IDS_1000">
-        <source>The module does not answer at %d baud. It may have been set to another rate.&#xa;Try the other baud rates?</source>
-        <translation>The module does not answer at %d baud. It may have been set to another rate.&#xa;Try the other baud rates?</translation>
+        <source>The module does not answer at the chosen baud rate. It may have been set to another rate.&#xa;Try the other baud rates?</source>
+        <translation>The module does not answer at the chosen baud rate. It may have been set to another rate.&#xa;Try the other baud rates?</translation>
     </message>
     <message id="IDS_1001">
         <source>Trying %d baud ...</source>

@@ -916,8 +916,8 @@
         <translation>&#xd;&#xa;没有保存任何模板。</translation>
     </message>
     <message id="IDS_1000">
-        <source>The module does not answer at %d baud. It may have been set to another rate.&#xa;Try the other baud rates?</source>
-        <translation>模块在 %d 波特率下没有应答，可能已被设置为其他波特率。&#xa;要尝试其他波特率吗？</translation>
+        <source>The module does not answer at the chosen baud rate. It may have been set to another rate.&#xa;Try the other baud rates?</source>
+        <translation>模块在所选的波特率下没有应答，可能已被设置为其他波特率。&#xa;要尝试其他波特率吗？</translation>
     </message>
     <message id="IDS_1001">
         <source>Trying %d baud ...</source>

@@ -14,7 +14,7 @@ namespace {
 
 const QString kNoAnswer = QStringLiteral("Please check connection with the device !");
 const QString kQuestion = QStringLiteral(
-    "The module does not answer at 115200 baud. It may have been set to another rate.\n"
+    "The module does not answer at the chosen baud rate. It may have been set to another rate.\n"
     "Try the other baud rates?");
 
 class BaudFinderTest : public DialogFixture

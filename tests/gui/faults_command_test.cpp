@@ -25,7 +25,8 @@ const FaultCase CONNECT_CASES[] = {
     {"OversizedLenIsNotLookedAt", FaultKind::OversizedLen, {}, false},
     {"WrongRcm", FaultKind::WrongRcm, {}, true},
     {"Unsupported", FaultKind::Unsupported, {}, true},
-    {"SilenceAfterTheConnectTimeOut", FaultKind::Silence, {185}, true},
+    // Silence: then the offer to try the other baud rates (not taken).
+    {"SilenceAfterTheConnectTimeOut", FaultKind::Silence, {185, 1000}, true},
     {"PortClosed", FaultKind::ClosePty, {185}, true},
 };
 
