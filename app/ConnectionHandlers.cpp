@@ -93,6 +93,9 @@ std::uint32_t SearchBaudRate(CKelvaneDlg& dlg, std::uint32_t failedRate)
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
+    // The loop also ends when the application quits: the search must not outlive it.
+    stop = true;
+    session.Port().CancelPendingIo();
     finder.join();
 
     if (closed || result.stopped)
