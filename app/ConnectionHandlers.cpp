@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "app/PacketLogStore.h"
 #include "ops/BaudFinder.h"
 #include "ops/Command.h"
 #include "ops/ModelTable.h"
@@ -199,6 +200,7 @@ QString CKelvaneDlg::PortDevicePath(int row, QString* error)
 
 void CKelvaneDlg::OnConnect()
 {
+    WindowPacketLog().RestartClock(); // the log counts from each Connect
     ResetControls();
     m_nComPort = m_comboComPort.GetCurSel();
     m_nBaudRate = m_comboBaudRate.GetCurSel();

@@ -1,10 +1,13 @@
 #include "app/KelvaneApp.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QTimer>
+#include <string>
 #include <utility>
 
 #include "app/KelvaneDlg.h"
+#include "app/PacketLogStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
@@ -36,6 +39,10 @@ struct CommandLine
     QCommandLineOption screenshot{QStringLiteral("screenshot"),
                                   QStringLiteral("save a picture of the dialog as FILE (PNG) and quit"),
                                   QStringLiteral("FILE")};
+    QCommandLineOption log{QStringLiteral("log"),
+                           QStringLiteral("write every packet to FILE as well, from the start, as "
+                                          "the packet log window shows it (FILE is replaced)"),
+                           QStringLiteral("FILE")};
 
     CommandLine()
     {
@@ -43,7 +50,7 @@ struct CommandLine
             QStringLiteral("Host tool for a fingerprint sensor module on a serial port.\n\n"
                            "With no module attached, choose \"Simulated module\" in the port list "
                            "(it is chosen when no serial port is found) and press Connect."));
-        parser.addOptions({help, port, simModel, screenshot});
+        parser.addOptions({help, port, simModel, screenshot, log});
     }
 };
 
@@ -62,7 +69,8 @@ bool ParseCommandLine(const QStringList& args, KelvaneOptions* options, QString*
     }
     for (const auto& [option, target] :
          {std::pair{&line.port, &options->strPort}, std::pair{&line.simModel, &options->strSimModel},
-          std::pair{&line.screenshot, &options->strScreenshot}}) {
+          std::pair{&line.screenshot, &options->strScreenshot},
+          std::pair{&line.log, &options->strLogFile}}) {
         if (!line.parser.isSet(*option))
             continue;
         *target = line.parser.value(*option);
@@ -80,6 +88,16 @@ QString CommandLineHelp()
     CommandLine line;
     // Without an application object the parser does not know the program's name.
     return line.parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("kelvane"));
+}
+
+bool OpenPacketLogFile(const QString& path, QString* message)
+{
+    std::string error;
+    if (WindowPacketLog().OpenFile(QFile::encodeName(path).toStdString(),
+                                   LoadQString(IDS_NOT_REGULAR_FILE).toStdString(), &error))
+        return true;
+    *message = FormatString(IDS_OPEN_LOG_FAILED, path.toUtf8().constData(), error.c_str());
+    return false;
 }
 
 bool CKelvaneApp::InitInstance()
@@ -100,6 +118,12 @@ bool CKelvaneApp::InitInstance()
         return false;
     }
 
+    QString message;
+    if (!m_options.strLogFile.isEmpty() && !OpenPacketLogFile(m_options.strLogFile, &message)) {
+        MessageBoxA(message, ProgramCaption(), MB_ICONERROR);
+        return false;
+    }
+
     CKelvaneDlg dlg;
     dlg.SetStartOptions(m_options.strPort, m_options.strSimModel);
     if (!m_options.strScreenshot.isEmpty()) {
@@ -111,6 +135,7 @@ bool CKelvaneApp::InitInstance()
         });
     }
     dlg.DoModal();
+    WindowPacketLog().CloseFile();
     return false;
 }
 

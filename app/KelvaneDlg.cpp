@@ -94,6 +94,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     OnClicked(IDC_FILE2, &CKelvaneDlg::OnFileButton2);
     OnClicked(IDC_FP_CANCEL, &CKelvaneDlg::OnFpCancel);
     OnClicked(IDC_LED, &CKelvaneDlg::OnLedButton);
+    HookUpPacketLog();
     connect(this, &CKelvaneDlg::WorkerMessageQueued, this, &CKelvaneDlg::DeliverWorkerMessages,
             Qt::QueuedConnection);
 }

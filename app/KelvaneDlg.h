@@ -315,6 +315,14 @@ public:
     // --- Simulated module (ConnectionHandlers.cpp owns it) ---
     std::unique_ptr<sim::SimulatedModule> m_pSimModule;
 
+    // --- Packet log (app/PacketLogWindow.cpp) ---
+    // Sends the session's packets to WindowPacketLog() and hooks up Log... and Ctrl+L (once,
+    // from the constructor).
+    void HookUpPacketLog();
+    // Log... and Ctrl+L: shows the log window, made on first use, above the dialog.
+    void OnPacketLog();
+    class CPacketLogWindow* m_pPacketLog = nullptr; // a child window of the dialog
+
 private:
     // Last member, so destroyed first: ends a worker or cancel thread still running before any
     // member it uses (the simulated module included) goes away (WorkerThreads.cpp).

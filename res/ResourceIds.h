@@ -270,6 +270,16 @@ constexpr int IDS_ZOOM_1_1 = 1012;                   // "1:1"
 constexpr int IDS_ZOOM_2_1 = 1013;                   // "2:1"
 constexpr int IDS_ZOOM_TIP = 1014;                   // "Zoom: Ctrl+0 fit, Ctrl+1 1:1, Ctrl+2 2:1"
 
+// --- The packet log window and --log FILE ---
+constexpr int IDS_LOG_HOST_TO_MODULE = 1110;         // "host > module" (a line's direction)
+constexpr int IDS_LOG_MODULE_TO_HOST = 1111;         // "module > host"
+constexpr int IDS_LOG_WINDOW_TITLE = 1112;           // "Packet Log"
+constexpr int IDS_LOG_SAVE = 1113;                   // "Save Log..."
+constexpr int IDS_LOG_CLEAR = 1114;                  // "Clear"
+constexpr int IDS_LOG_BUTTON = 1115;                 // "Log..." (main dialog)
+constexpr int IDS_LOG_FILE_FILTER = 1116;            // "Log File(*.log)|*.log|Text File(*.txt)|*.txt|"
+constexpr int IDS_LOG_BUTTON_TIP = 1117;             // "Packet log (Ctrl+L)"
+
 // --- Controls of the main dialog (res/KelvaneDlg.ui) ---
 constexpr int IDC_CONNECT = 1000;              // Connect button
 constexpr int IDC_DISCONNECT = 1001;           // Disconnect button
@@ -317,6 +327,7 @@ constexpr int IDC_RCM_LABEL = 1047;
 constexpr int IDC_PARAM_LABEL = 1049;          // label of IDC_PARAM
 constexpr int IDC_PATH_LABEL = 1050;           // label of IDC_TEMPLATE_PATH
 constexpr int IDC_PATH_LABEL2 = 1051;          // label of IDC_TEMPLATE_PATH2
+constexpr int IDC_LOG = 1070;                  // Log...: opens the packet log window
 
 // --- Controls of the image viewer (res/BmpDialog.ui) ---
 constexpr int IDC_IMAGE_FRAME = 1037;          // the frame the image is shown in

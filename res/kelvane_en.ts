@@ -947,5 +947,37 @@
         <source>Zoom: Ctrl+0 fit, Ctrl+1 1:1, Ctrl+2 2:1</source>
         <translation>Zoom: Ctrl+0 fit, Ctrl+1 1:1, Ctrl+2 2:1</translation>
     </message>
+    <message id="IDS_1110">
+        <source>host &gt; module</source>
+        <translation>host &gt; module</translation>
+    </message>
+    <message id="IDS_1111">
+        <source>module &gt; host</source>
+        <translation>module &gt; host</translation>
+    </message>
+    <message id="IDS_1112">
+        <source>Packet Log</source>
+        <translation>Packet Log</translation>
+    </message>
+    <message id="IDS_1113">
+        <source>Save Log...</source>
+        <translation>Save Log...</translation>
+    </message>
+    <message id="IDS_1114">
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
+    <message id="IDS_1115">
+        <source>Log...</source>
+        <translation>Log...</translation>
+    </message>
+    <message id="IDS_1116">
+        <source>Log File(*.log)|*.log|Text File(*.txt)|*.txt|</source>
+        <translation>Log File(*.log)|*.log|Text File(*.txt)|*.txt|</translation>
+    </message>
+    <message id="IDS_1117">
+        <source>Packet log (Ctrl+L)</source>
+        <translation>Packet log (Ctrl+L)</translation>
+    </message>
 </context>
 </TS>

@@ -947,5 +947,37 @@
         <source>Zoom: Ctrl+0 fit, Ctrl+1 1:1, Ctrl+2 2:1</source>
         <translation>缩放：Ctrl+0 适应窗口，Ctrl+1 原始大小，Ctrl+2 放大两倍</translation>
     </message>
+    <message id="IDS_1110">
+        <source>host &gt; module</source>
+        <translation>主机 &gt; 模块</translation>
+    </message>
+    <message id="IDS_1111">
+        <source>module &gt; host</source>
+        <translation>模块 &gt; 主机</translation>
+    </message>
+    <message id="IDS_1112">
+        <source>Packet Log</source>
+        <translation>数据包日志</translation>
+    </message>
+    <message id="IDS_1113">
+        <source>Save Log...</source>
+        <translation>保存日志...</translation>
+    </message>
+    <message id="IDS_1114">
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
+    <message id="IDS_1115">
+        <source>Log...</source>
+        <translation>日志...</translation>
+    </message>
+    <message id="IDS_1116">
+        <source>Log File(*.log)|*.log|Text File(*.txt)|*.txt|</source>
+        <translation>日志文件(*.log)|*.log|文本文件(*.txt)|*.txt|</translation>
+    </message>
+    <message id="IDS_1117">
+        <source>Packet log (Ctrl+L)</source>
+        <translation>数据包日志 (Ctrl+L)</translation>
+    </message>
 </context>
 </TS>
