@@ -15,6 +15,7 @@
 #include "ops/Command.h"
 #include "ops/ModelTable.h"
 #include "platform/PortList.h"
+#include "platform/PortWatcher.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Report.h"
@@ -135,33 +136,106 @@ void CKelvaneDlg::SetStartOptions(const QString& strPort, const QString& strSimM
         m_strSimModel = strSimModel;
 }
 
-void CKelvaneDlg::FillPortList()
+void CKelvaneDlg::AddPortRows(const QList<SerialPortEntry>& ports)
 {
     m_comboComPort.ResetContent();
-    const QList<SerialPortEntry> ports = ListSerialPorts();
     for (const SerialPortEntry& port : ports)
         m_comboComPort.AddString(port.name);
     m_nSimPortRow = m_comboComPort.AddString(LoadQString(IDS_SIMULATED_MODULE));
+}
 
-    // At start: the first USB or ACM adapter found, where a module is usually attached;
-    // without one the simulated module, so that Connect works at once on any machine.
+int CKelvaneDlg::PortRowOf(const QString& port) const
+{
+    for (int i = 0; i < m_comboComPort.GetCount(); ++i) {
+        const QString text = m_comboComPort.GetLBText(i);
+        if (text == port || (i != m_nSimPortRow && "/dev/" + text == port))
+            return i;
+    }
+    return -1;
+}
+
+int CKelvaneDlg::StartPortRow(const QList<SerialPortEntry>& ports) const
+{
+    // The first USB or ACM adapter found, where a module is usually attached; without one the
+    // simulated module, so that Connect works at once on any machine.
     const int nAdapterRow = PreferredPortRow(ports);
-    const int nStartRow = nAdapterRow >= 0 ? nAdapterRow : m_nSimPortRow;
+    return nAdapterRow >= 0 ? nAdapterRow : m_nSimPortRow;
+}
+
+void CKelvaneDlg::FillPortList()
+{
+    const QList<SerialPortEntry> ports = ListSerialPorts();
+    AddPortRows(ports);
+    const int nStartRow = StartPortRow(ports);
     m_comboComPort.SetCurSel(nStartRow);
     m_nComPort = nStartRow;
-    if (!m_strStartPort.isEmpty()) {
-        int row = -1;
-        for (int i = 0; i < m_comboComPort.GetCount(); ++i) {
-            const QString text = m_comboComPort.GetLBText(i);
-            if (text == m_strStartPort || (i != m_nSimPortRow && "/dev/" + text == m_strStartPort))
-                row = i;
-        }
-        if (row >= 0)
-            m_comboComPort.SetCurSel(row);
-        else
-            m_comboComPort.SetWindowText(m_strStartPort); // a path enumeration does not show
+
+    // --port wins over the port of the last connect. A port the list does not show is typed into
+    // the box: any --port, a remembered one only when it is a path (a name that has gone would
+    // not open).
+    const bool bCommandLine = !m_strStartPort.isEmpty();
+    const QString strWanted = bCommandLine ? m_strStartPort : m_settings.port;
+    if (strWanted.isEmpty())
+        return;
+    const int row = PortRowOf(strWanted);
+    if (row >= 0)
+        m_comboComPort.SetCurSel(row);
+    else if (bCommandLine || strWanted.startsWith(QLatin1Char('/')))
+        m_comboComPort.SetWindowText(strWanted);
+    m_nComPort = m_comboComPort.GetCurSel();
+}
+
+void CKelvaneDlg::RefillPortList()
+{
+    // What the user has chosen: a row, the simulated module or typed text.
+    const int row = m_comboComPort.GetCurSel();
+    const bool bSim = row >= 0 && row == m_nSimPortRow;
+    const QString text = row >= 0 ? m_comboComPort.GetLBText(row) : m_comboComPort.GetWindowText();
+
+    const QList<SerialPortEntry> ports = ListSerialPorts();
+    AddPortRows(ports);
+    if (row < 0) {
+        m_comboComPort.SetWindowText(text);
         m_nComPort = m_comboComPort.GetCurSel();
+        return;
     }
+    int newRow = bSim ? m_nSimPortRow : PortRowOf(text);
+    if (newRow < 0) // the chosen port has gone: the row chosen at start
+        newRow = StartPortRow(ports);
+    m_comboComPort.SetCurSel(newRow);
+    m_nComPort = newRow;
+}
+
+void CKelvaneDlg::StartPortWatch()
+{
+    m_pPortWatcher = std::make_unique<CPortWatcher>();
+    connect(m_pPortWatcher.get(), &CPortWatcher::portsChanged, this, &CKelvaneDlg::OnPortsChanged);
+}
+
+void CKelvaneDlg::StopPortWatch()
+{
+    m_pPortWatcher.reset();
+    m_bPortsChanged = false;
+}
+
+void CKelvaneDlg::OnPortsChanged()
+{
+    // While connected, or while a connect runs (its messages handle events), the list stays as
+    // it is; the change is applied once the port is closed.
+    if (g_Serial.IsOpen() || m_bConnecting) {
+        m_bPortsChanged = true;
+        return;
+    }
+    m_bPortsChanged = false;
+    RefillPortList();
+}
+
+void CKelvaneDlg::RememberConnection()
+{
+    m_settings.port = PortText(m_nComPort);
+    if (m_nBaudRate >= 0 && m_nBaudRate < BAUD_RATE_COUNT)
+        m_settings.baudRate = g_BaudRateTable[m_nBaudRate];
+    SaveSettings();
 }
 
 QString CKelvaneDlg::PortText(int row) const
@@ -200,6 +274,19 @@ QString CKelvaneDlg::PortDevicePath(int row, QString* error)
 
 void CKelvaneDlg::OnConnect()
 {
+    // The port list holds still until the connect has ended either way.
+    struct ConnectingScope
+    {
+        CKelvaneDlg& dlg;
+        explicit ConnectingScope(CKelvaneDlg& d) : dlg(d) { dlg.m_bConnecting = true; }
+        ~ConnectingScope()
+        {
+            dlg.m_bConnecting = false;
+            if (dlg.m_bPortsChanged)
+                dlg.OnPortsChanged();
+        }
+    } connecting(*this);
+
     WindowPacketLog().RestartClock(); // the log counts from each Connect
     ResetControls();
     m_nComPort = m_comboComPort.GetCurSel();
@@ -231,6 +318,9 @@ void CKelvaneDlg::OnConnect()
     m_comboComPort.EnableWindow(false);
     m_comboBaudRate.EnableWindow(false);
     UpdateData(false);
+    RememberConnection();
+    if (m_pPortWatcher)
+        m_pPortWatcher->SetHeld(true);
 }
 
 int CKelvaneDlg::OpenPort()
@@ -352,6 +442,10 @@ void CKelvaneDlg::OnDisconnect()
     m_comboComPort.EnableWindow(true);
     m_comboBaudRate.EnableWindow(true);
     UpdateData(false);
+    if (m_pPortWatcher)
+        m_pPortWatcher->SetHeld(false);
+    if (m_bPortsChanged && !m_bConnecting)
+        OnPortsChanged();
 }
 
 void CKelvaneDlg::OnSelChangeComPort()

@@ -160,11 +160,14 @@ bool CKelvaneDlg::OnInitDialog()
     for (const CommandListEntry& row : g_CommandList)
         m_comboCommand.AddString(LoadQString(row.nStringId));
 
+    LoadSettings();
     FillPortList();
     m_comboBaudRate.SetCurSel(4);
+    ApplySettings();
     m_comboCommand.SetCurSel(-1);
 
     ResetControls();
+    StartPortWatch();
 
     setWindowIcon(m_hIcon);
     return true;
@@ -173,6 +176,8 @@ bool CKelvaneDlg::OnInitDialog()
 void CKelvaneDlg::OnDestroy()
 {
     CDialogBase::OnDestroy();
+    StopPortWatch();
+    SaveSettings();
     // A command still waiting for the module is told to give up before the port closes. On a
     // closed port (after a failed exchange) there is nobody to tell.
     if (!m_bCmdDone && g_Serial.IsOpen()) {

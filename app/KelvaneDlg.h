@@ -18,9 +18,12 @@
 #include <mutex>
 #include <thread>
 
+#include "app/WindowSettings.h"
 #include "ops/Catalog.h"
 #include "platform/Controls.h"
 #include "platform/DialogBase.h"
+#include "platform/PortList.h"
+#include "platform/PortWatcher.h"
 #include "protocol/Globals.h"
 
 namespace sim {
@@ -314,6 +317,30 @@ private:
 public:
     // --- Simulated module (ConnectionHandlers.cpp owns it) ---
     std::unique_ptr<sim::SimulatedModule> m_pSimModule;
+
+    // --- Settings and port watch (WindowSettings.cpp, ConnectionHandlers.cpp) ---
+    // OnInitDialog: LoadSettings before FillPortList (the remembered port), ApplySettings after
+    // the baud list has its start row (the rate, the file dialogs' folders, the position).
+    void LoadSettings();
+    void ApplySettings();
+    // Saves what is remembered: the port and rate of the last successful connect (recorded by
+    // RememberConnection), the file dialogs' folders and, while shown, the window's position.
+    void SaveSettings();
+    void RememberConnection();
+    // The port list follows adapters plugged and unplugged while no port is open.
+    void StartPortWatch();
+    void StopPortWatch();
+    void OnPortsChanged();
+    // Fills the list again, keeping the chosen row (by its text), the typed text or the
+    // simulated module; a row that has gone falls back to the start row.
+    void RefillPortList();
+    void AddPortRows(const QList<SerialPortEntry>& ports); // the ports, then the simulated module
+    int PortRowOf(const QString& port) const; // the row of a name or "/dev/" path, -1: none
+    int StartPortRow(const QList<SerialPortEntry>& ports) const;
+    WindowSettings m_settings;
+    std::unique_ptr<CPortWatcher> m_pPortWatcher;
+    bool m_bPortsChanged = false; // the ports changed while the list was held
+    bool m_bConnecting = false;   // OnConnect runs: the list is held
 
     // --- Packet log (app/PacketLogWindow.cpp) ---
     // Sends the session's packets to WindowPacketLog() and hooks up Log... and Ctrl+L (once,

@@ -47,6 +47,9 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    // The remembered settings live under these names (~/.config/kelvane/kelvane.conf).
+    QCoreApplication::setOrganizationName(QStringLiteral("kelvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("kelvane"));
     InstallStringTable(app);
     InstallProtocolReporter();
 

@@ -19,9 +19,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPixmapCache>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <dirent.h>
@@ -648,6 +650,14 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The dialog remembers its port, rate and folders: in a folder of this run's own, never the
+    // user's settings and never another run's.
+    QTemporaryDir settingsHome;
+    if (!settingsHome.isValid()) {
+        std::fprintf(stderr, "bench_dialog: no temporary settings folder\n");
+        return 2;
+    }
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome.path()));
     QApplication app(argc, argv);
     if (const char* kb = std::getenv("KELVANE_BENCH_PIXMAP_CACHE_KB"))
         QPixmapCache::setCacheLimit(std::atoi(kb));

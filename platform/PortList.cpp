@@ -1,8 +1,29 @@
 #include "platform/PortList.h"
 
+#include <QDir>
 #include <QSerialPortInfo>
 
 #include <algorithm>
+
+namespace {
+
+QString& ExtraFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+void SetExtraPortFolder(const QString& folder)
+{
+    ExtraFolder() = folder;
+}
+
+QString ExtraPortFolder()
+{
+    return ExtraFolder();
+}
 
 QList<SerialPortEntry> ListSerialPorts()
 {
@@ -12,6 +33,15 @@ QList<SerialPortEntry> ListSerialPorts()
         const bool bAdapter = info.hasVendorIdentifier() || name.startsWith(QLatin1String("ttyUSB"))
                               || name.startsWith(QLatin1String("ttyACM"));
         ports.append({name, info.description(), bAdapter});
+    }
+    if (!ExtraFolder().isEmpty()) {
+        // Devices count as system entries; a link whose target has gone is left out.
+        const QDir folder(ExtraFolder());
+        for (const QFileInfo& entry :
+             folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            if (entry.exists())
+                ports.append({entry.absoluteFilePath(), QString(), false});
+        }
     }
     std::sort(ports.begin(), ports.end(),
               [](const SerialPortEntry& a, const SerialPortEntry& b) { return a.name < b.name; });

@@ -15,6 +15,12 @@ struct SerialPortEntry
 // Every port found, sorted by name.
 QList<SerialPortEntry> ListSerialPorts();
 
+// A folder whose entries ListSerialPorts also lists, each by its absolute path (not an adapter).
+// Pseudo-terminals and links to them are invisible to the system's enumeration; tests list them
+// through this. Empty (the default): none. Call from the thread that lists the ports.
+void SetExtraPortFolder(const QString& folder);
+QString ExtraPortFolder();
+
 // The row of the first adapter, -1 when there is none.
 int PreferredPortRow(const QList<SerialPortEntry>& ports);
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
 
@@ -53,6 +54,27 @@ QString DefaultSuffix(const QString& filter)
     return QString();
 }
 
+QString g_rememberedFolders[2];
+
+// Template dialogs are told apart from image dialogs by their filter.
+FileFolder FolderKindOf(const QString& filter)
+{
+    return filter.contains(QLatin1String("*.fpt")) ? FileFolder::Templates : FileFolder::Images;
+}
+
+// The remembered folder of kind if it is still there, else empty (the dialog's own start).
+QString StartFolder(FileFolder kind)
+{
+    const QString folder = RememberedFolder(kind);
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+}
+
+void RememberFolderOf(FileFolder kind, const QString& path)
+{
+    if (!path.isEmpty())
+        SetRememberedFolder(kind, QFileInfo(path).absolutePath());
+}
+
 class QtUserInterface : public IUserInterface
 {
 public:
@@ -90,9 +112,13 @@ public:
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setNameFilters(QtNameFilters(filter));
         dialog.setDefaultSuffix(DefaultSuffix(filter));
+        const FileFolder kind = FolderKindOf(filter);
+        if (const QString start = StartFolder(kind); !start.isEmpty())
+            dialog.setDirectory(start);
         dialog.setWindowModality(Qt::ApplicationModal);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
+        RememberFolderOf(kind, dialog.selectedFiles().first());
         return dialog.selectedFiles().first();
     }
 
@@ -103,15 +129,25 @@ public:
         dialog.setFileMode(allowMultiSelect ? QFileDialog::ExistingFiles
                                             : QFileDialog::ExistingFile);
         dialog.setNameFilters(QtNameFilters(filter));
+        const FileFolder kind = FolderKindOf(filter);
+        if (const QString start = StartFolder(kind); !start.isEmpty())
+            dialog.setDirectory(start);
         dialog.setWindowModality(Qt::ApplicationModal);
         if (dialog.exec() != QDialog::Accepted)
             return QStringList();
+        if (!dialog.selectedFiles().isEmpty())
+            RememberFolderOf(kind, dialog.selectedFiles().first());
         return dialog.selectedFiles();
     }
 
     QString GetExistingFolder() override
     {
-        return QFileDialog::getExistingDirectory(nullptr);
+        const QString folder =
+            QFileDialog::getExistingDirectory(nullptr, QString(), StartFolder(FileFolder::Templates));
+        // The folder chosen is where the next one is looked for.
+        if (!folder.isEmpty())
+            SetRememberedFolder(FileFolder::Templates, folder);
+        return folder;
     }
 
     int RunModal(QDialog& dialog) override
@@ -175,6 +211,16 @@ void ShowRequestedPrompt(const std::shared_ptr<PromptRequest>& request)
 }
 
 } // namespace
+
+QString RememberedFolder(FileFolder kind)
+{
+    return g_rememberedFolders[static_cast<int>(kind)];
+}
+
+void SetRememberedFolder(FileFolder kind, const QString& folder)
+{
+    g_rememberedFolders[static_cast<int>(kind)] = folder;
+}
 
 IUserInterface& UserInterface()
 {

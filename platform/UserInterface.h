@@ -50,6 +50,18 @@ void InstallProtocolReporter();
 
 QString ProgramCaption(); // "Tarnwick Demo Program"
 
+// The folders the real file and folder dialogs open in, one per kind of file: the template
+// dialogs (template files, and the folder of Upload All / Download All) and the image save
+// dialogs. Each accepted dialog sets its kind's folder; one that no longer exists is ignored and
+// the dialog opens where it would without one. Dialog thread only.
+enum class FileFolder
+{
+    Templates,
+    Images,
+};
+QString RememberedFolder(FileFolder kind);
+void SetRememberedFolder(FileFolder kind, const QString& folder);
+
 // A file-dialog filter as the dialog code writes it ("Template File(*.fpt)|*.fpt|") in Qt's
 // form, one entry per type ("Template File (*.fpt)"); "*.*" becomes "*" (every file).
 QStringList QtNameFilters(const QString& filter);

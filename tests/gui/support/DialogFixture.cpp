@@ -19,6 +19,7 @@
 void DialogFixture::SetUp()
 {
     GuiTestApp();
+    ForgetSettings();
     UseLanguage(LocaleName());
     m_ui = std::make_unique<RecordingUserInterface>();
     InstallProtocolReporter();

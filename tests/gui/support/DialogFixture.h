@@ -1,11 +1,11 @@
 // DialogFixture: a GoogleTest fixture with the main dialog open as a user sees it, offscreen.
 //
-// SetUp creates the QApplication (once), installs the string table of LocaleName() (English by
-// default), a RecordingUserInterface, the protocol's message route and a trace recorder, puts
-// the model parameters, the device name and the LED state back to their start values, and opens
-// a CKelvaneDlg with Create() (OnInitDialog has run; the dialog is shown offscreen). TearDown
-// closes it the way the close box does (OnDestroy: cancel, disconnect), deletes it and stops the
-// simulated module.
+// SetUp creates the QApplication (once), clears the settings (ForgetSettings), installs the
+// string table of LocaleName() (English by default), a RecordingUserInterface, the protocol's
+// message route and a trace recorder, puts the model parameters, the device name and the LED
+// state back to their start values, and opens a CKelvaneDlg with Create() (OnInitDialog has run;
+// the dialog is shown offscreen). TearDown closes it the way the close box does (OnDestroy:
+// cancel, disconnect), deletes it and stops the simulated module.
 //
 //   class EnrollTest : public DialogFixture {};
 //   TEST_F(EnrollTest, ...) {
