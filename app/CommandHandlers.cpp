@@ -93,14 +93,8 @@ void CKelvaneDlg::OnSend()
     case CMD_SET_OPERATION_MODE: OnSetOperationMode(); break;
     case CMD_GET_OPERATION_MODE: OnGetOperationMode(); break;
     case CMD_UP_IMAGE: OnUpImage(); break;
-    case HOST_UPLOAD_ALL_TEMPLATES:
-        OnUploadAllTemplates();
-        m_comboCommand.EnableWindow(true);
-        break;
-    case HOST_DOWNLOAD_ALL_TEMPLATES:
-        OnDownloadAllTemplates();
-        m_comboCommand.EnableWindow(true);
-        break;
+    case HOST_UPLOAD_ALL_TEMPLATES: OnUploadAllTemplates(); break;
+    case HOST_DOWNLOAD_ALL_TEMPLATES: OnDownloadAllTemplates(); break;
     default:
         // No command chosen: nothing to send, so the panel must not stay disabled.
         RestoreCommandPanel();

@@ -221,18 +221,23 @@ QString CKelvaneDlg::HexDump(const std::uint8_t* bytes, int count)
 
 void CKelvaneDlg::ShowCommandPacket()
 {
+    ShowCommandPacketOf(g_PacketBuf);
+}
+
+void CKelvaneDlg::ShowCommandPacketOf(const std::uint8_t (&packet)[PACKET_BUF_SIZE])
+{
     ClearCommandView();
     // LEN is bounded so that a damaged header cannot make the view read past the buffer.
-    const int nLen = std::min<int>(GetWord(g_PacketBuf, OFF_LEN), MAX_DATA_PACKET_LEN);
-    m_strCmd = QString::asprintf("%04X", GetWord(g_PacketBuf, OFF_CMD));
-    m_strCmdDat = HexDump(g_PacketBuf + OFF_DAT, nLen);
-    const std::uint16_t wPrefix = GetWord(g_PacketBuf, OFF_PREFIX);
+    const int nLen = std::min<int>(GetWord(packet, OFF_LEN), MAX_DATA_PACKET_LEN);
+    m_strCmd = QString::asprintf("%04X", GetWord(packet, OFF_CMD));
+    m_strCmdDat = HexDump(packet + OFF_DAT, nLen);
+    const std::uint16_t wPrefix = GetWord(packet, OFF_PREFIX);
     if (wPrefix == PREFIX_CMD) {
-        m_strCmdCks = QString::asprintf("%04X", GetWord(g_PacketBuf, OFF_CKS_FIXED));
-        m_strCmdPacket = HexDump(g_PacketBuf, static_cast<int>(CMD_PACKET_SIZE));
+        m_strCmdCks = QString::asprintf("%04X", GetWord(packet, OFF_CKS_FIXED));
+        m_strCmdPacket = HexDump(packet, static_cast<int>(CMD_PACKET_SIZE));
     } else if (wPrefix == PREFIX_CMD_DATA) {
-        m_strCmdCks = QString::asprintf("%04X", GetWord(g_PacketBuf, OFF_DAT + nLen));
-        m_strCmdPacket = HexDump(g_PacketBuf, nLen + 8);
+        m_strCmdCks = QString::asprintf("%04X", GetWord(packet, OFF_DAT + nLen));
+        m_strCmdPacket = HexDump(packet, nLen + 8);
     }
     UpdateData(false);
     Invalidate();
@@ -269,6 +274,7 @@ void CKelvaneDlg::RestoreCommandPanel()
 
 void CKelvaneDlg::ResetControls()
 {
+    HideProgress();
     m_btnConnect.EnableWindow(true);
     m_btnDisconnect.EnableWindow(false);
     m_btnFpCancel.EnableWindow(false);

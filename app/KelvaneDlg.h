@@ -8,16 +8,19 @@
 //   data/TemplateHandlers.cpp, data/UpImage.cpp, data/BulkTransfers.cpp: template and image work
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
+#include "ops/Bulk.h"
 #include "app/WindowSettings.h"
 #include "ops/Catalog.h"
 #include "platform/Controls.h"
@@ -39,10 +42,13 @@ struct WorkerMessage
         Prompt,         // show text in the result box
         FpCancelOff,    // the transfer can no longer be cancelled
         CancelFinished, // the cancel thread is done; ok: its answer was read, text shows it
+        Call,           // run call on the dialog thread (CallOnDialogThread)
     };
     Kind kind;
     bool ok = false;
     QString text;
+    std::function<void()> call;
+    unsigned nTicket = 0; // Call: its number, for a worker that waits until it has run
 };
 
 // The command list is the operations layer's catalogue: the same rows in the same order, each
@@ -159,7 +165,8 @@ public:
     bool CheckTemplateNo();
     bool CheckSecurityLevel();
     static QString HexDump(const std::uint8_t* bytes, int count);
-    void ShowCommandPacket();
+    void ShowCommandPacket(); // of g_PacketBuf
+    void ShowCommandPacketOf(const std::uint8_t (&packet)[PACKET_BUF_SIZE]);
     void ClearCommandView();
     void ClearResponseView();
     void RestoreCommandPanel();
@@ -246,8 +253,33 @@ public:
     void DisableFpCancel();
 
     // --- Bulk transfers (data/BulkTransfers.cpp) ---
+    // Both run on a worker; the dialog shows each step as it comes and stays responsive. FP
+    // CANCEL stops them between templates.
     void OnUploadAllTemplates();
     void OnDownloadAllTemplates();
+    // What a bulk transfer's worker needs, and what it leaves for the closing step.
+    struct BulkJob
+    {
+        bool bUpload = true;
+        std::string folder;
+        bool bBegun = false; // Download All: the checks passed and the first packet went out
+        int nTotal = 0;      // templates to move, as the last step counted them
+        ops::BulkResult result;
+    };
+    static unsigned BulkThread(CKelvaneDlg* dlg);
+    void OnUploadAllDone(bool ok);   // the worker's CommandDone: the closing texts
+    void OnDownloadAllDone(bool ok);
+    bool StartBulkTransfer(std::unique_ptr<BulkJob> job, ResumeStep done);
+    void FinishBulkTransfer(); // the panel as the transfer leaves it
+    std::unique_ptr<BulkJob> m_pBulkJob; // the worker's until its CommandDone is handled
+    std::atomic<bool> m_bBulkStop{false}; // FP CANCEL pressed: stop between templates
+    bool m_bBulkRunning = false;          // dialog thread
+
+    // --- Progress bar below the result box (data/BulkTransfers.cpp) ---
+    // done of total, with the rate and the time left; textId formats them (%d %d %s %s).
+    void ShowProgress(int done, int total, int textId);
+    void HideProgress();
+    QElapsedTimer m_progressClock; // since the transfer began
 
 signals:
     // Emitted by a worker or the cancel thread after queueing a WorkerMessage; connected queued
@@ -275,6 +307,10 @@ public:
     bool PostCommandDone(bool ok);
     bool PostPrompt(const QString& text);
     bool PostFpCancelOff();
+    // Worker thread: runs call on the dialog thread; with wait, returns once it has run (the
+    // worker's buffers are the dialog's meanwhile). False, call not run, when EndWorker is ending
+    // the worker.
+    bool CallOnDialogThread(std::function<void()> call, bool wait);
     // Worker thread: true once EndWorker has begun ending the worker (stop, post nothing).
     bool IsWorkerAborted() const;
 
@@ -301,6 +337,8 @@ private:
     bool m_bCancelStop = false;      // EndWorker is ending the cancel thread: no read, no post
     unsigned m_nWorkerGeneration = 0; // counts workers started; the running one's number
     std::deque<WorkerMessage> m_workerMessages; // queued for the dialog thread
+    unsigned m_nCallsQueued = 0;     // Call messages queued so far
+    unsigned m_nCallsRun = 0;        // the last Call message that has run
     bool m_bCancelRunning = false;   // the cancel thread has not returned yet
     bool m_bCancelWritten = false;   // the cancel thread is past writing its packet
     std::thread m_cancelThread;      // the FP CANCEL thread, joined by the dialog thread

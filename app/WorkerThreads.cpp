@@ -19,6 +19,7 @@
 //   thread shows it and enables SEND. EndWorker also ends a cancel thread, which then neither
 //   reads nor queues anything.
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -175,6 +176,20 @@ bool CKelvaneDlg::PostFpCancelOff()
     return true;
 }
 
+bool CKelvaneDlg::CallOnDialogThread(std::function<void()> call, bool wait)
+{
+    std::unique_lock<std::mutex> lock(m_workerMutex);
+    if (m_bWorkerAbort)
+        return false;
+    const unsigned ticket = ++m_nCallsQueued;
+    QueueWorkerMessage({WorkerMessage::Kind::Call, false, {}, std::move(call), ticket});
+    if (!wait)
+        return true;
+    // EndWorker wakes this wait; what it dropped from the queue never runs.
+    m_workerCv.wait(lock, [this, ticket] { return m_bWorkerAbort || m_nCallsRun >= ticket; });
+    return m_nCallsRun >= ticket;
+}
+
 bool CKelvaneDlg::IsWorkerAborted() const
 {
     std::lock_guard<std::mutex> lock(m_workerMutex);
@@ -196,9 +211,8 @@ void CKelvaneDlg::DeliverWorkerMessages()
             if (message.kind == WorkerMessage::Kind::CommandDone)
                 m_bWorkerBusy = false;
         }
-        if (IsDestroyed())
-            continue; // nothing left to update
-        switch (message.kind) {
+        const bool destroyed = IsDestroyed(); // nothing left to update
+        switch (destroyed ? WorkerMessage::Kind::Call : message.kind) {
         case WorkerMessage::Kind::CommandDone:
             OnCommandDone(message.ok);
             break;
@@ -212,6 +226,14 @@ void CKelvaneDlg::DeliverWorkerMessages()
         case WorkerMessage::Kind::CancelFinished:
             OnCancelFinished(message.ok, message.text);
             break;
+        case WorkerMessage::Kind::Call: {
+            if (!destroyed && message.call)
+                message.call();
+            std::lock_guard<std::mutex> lock(m_workerMutex);
+            m_nCallsRun = std::max(m_nCallsRun, message.nTicket);
+            m_workerCv.notify_all();
+            break;
+        }
         }
     }
 }
@@ -223,6 +245,8 @@ void CKelvaneDlg::EndWorker()
         m_bWorkerAbort = true;
         m_bCancelStop = true;
     }
+    m_bBulkStop = true;
+    m_workerCv.notify_all(); // a worker waiting for its CallOnDialogThread
     // A thread waiting for its message box gets IDCANCEL now, and later ones return at once.
     AbortPendingPrompts();
     {
@@ -271,6 +295,11 @@ void CKelvaneDlg::OnFpCancel()
 
 void CKelvaneDlg::StartCancelThread()
 {
+    if (m_bBulkRunning) {
+        // A bulk transfer stops between templates: no packet for the module.
+        m_bBulkStop = true;
+        return;
+    }
     m_btnDisconnect.EnableWindow(false);
     // Nothing to cancel on a closed port (after a failed exchange, or when closing unconnected).
     if (!ExchangePort().IsOpen())
@@ -330,6 +359,9 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
         dlg->m_bCancelWritten = true;
     }
     dlg->m_workerCv.notify_all();
+    // The packet log sees the cancel as it sees every other packet.
+    if (count > 0 && WindowSession().observer)
+        WindowSession().observer(true, g_CancelPacketBuf, count);
     if (writeResult != ERROR_SUCCESS || count != CMD_PACKET_SIZE) {
         if (!stopped())
             MessageBoxA(LoadQString(IDS_SEND_FAILED), LoadQString(IDS_COMMUNICATION_ERROR),
@@ -354,6 +386,8 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
 
     const std::uint32_t readResult = ExchangePort().Read(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
                                                          nullptr, CANCEL_IO_TIMEOUT_MS);
+    if (count > 0 && WindowSession().observer)
+        WindowSession().observer(false, g_CancelPacketBuf, count);
     if (readResult != ERROR_SUCCESS || count != CMD_PACKET_SIZE) {
         if (!stopped())
             MessageBoxA(LoadQString(IDS_CHECK_CONNECTION), LoadQString(IDS_COMMUNICATION_ERROR),

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <climits>
 #include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -376,7 +377,11 @@ private:
         SetExchangePort(&m_port);
         const double cpu0 = CpuSeconds();
         const auto t0 = Clock::now();
-        m_dlg->OnSend(); // runs the whole transfer on this thread
+        m_dlg->OnSend(); // the transfer runs on a worker; this thread serves the window
+        // Meanwhile, the latency of events posted to the window, as in the finger wait.
+        const std::vector<double> latencies =
+            PostedEventLatencies(INT_MAX, [this] { return m_dlg->m_bCmdDone.load(); });
+        SpinUntil([this] { return m_dlg->m_bCmdDone.load(); }, 600000);
         const auto t1 = Clock::now();
         const double cpu = CpuSeconds() - cpu0;
         SetExchangePort(nullptr);
@@ -386,13 +391,13 @@ private:
         std::printf("{\"op\":\"%s\",\"run\":%d,\"seconds\":%.6f,\"cpu_seconds\":%.6f,\"bytes_out\":%llu,\"bytes_in\":%llu,"
                     "\"files\":%d,\"completed\":%s,\"message_boxes\":%d,\"template_size\":%d,"
                     "\"rss_connected_kb\":%ld,\"rss_early_kb\":%ld,\"rss_late_kb\":%ld,"
-                    "\"hwm_kb\":%ld,\"rss_curve_kb\":%s}\n",
+                    "\"hwm_kb\":%ld,\"event_p99_ms\":%.4f,\"event_max_ms\":%.4f,\"rss_curve_kb\":%s}\n",
                     upload ? "upload" : "download", run, Seconds(t1 - t0), cpu,
                     static_cast<unsigned long long>(m_port.m_nOut.load()),
                     static_cast<unsigned long long>(m_port.m_nIn.load()), TemplateFiles(m_options.folder, false),
                     Completed() ? "true" : "false", m_ui.m_nMessageBoxes - boxes, g_nTemplateSize,
                     rssConnected, m_sampler.MaxBetween(0.0, 0.1), m_sampler.MaxBetween(0.5, 1.0),
-                    hwm, m_sampler.Curve().c_str());
+                    hwm, Percentile(latencies, 0.99), Percentile(latencies, 1.0), m_sampler.Curve().c_str());
         std::fflush(stdout);
         return Completed() ? 0 : 1;
     }
@@ -424,8 +429,8 @@ private:
     }
 
     // Latency of events posted to the dialog from another thread, as its event loop delivers
-    // them: n samples, posted at random intervals of 1 to 4 ms.
-    std::vector<double> PostedEventLatencies(int n)
+    // them: n samples (or until stop says so), posted at random intervals of 1 to 4 ms.
+    std::vector<double> PostedEventLatencies(int n, const std::function<bool()>& stop = {})
     {
         static const QEvent::Type kType = static_cast<QEvent::Type>(QEvent::registerEventType());
         struct Probe : QObject
@@ -453,7 +458,7 @@ private:
         std::thread poster([&] {
             std::mt19937 rng(42);
             std::uniform_int_distribution<int> gapUs(1000, 4000);
-            for (int i = 0; i < n; ++i) {
+            for (int i = 0; i < n && !(stop && stop()); ++i) {
                 std::this_thread::sleep_for(std::chrono::microseconds(gapUs(rng)));
                 {
                     std::lock_guard<std::mutex> lock(probe.mutex);

@@ -408,6 +408,18 @@ def main():
     row("   Peak RSS, kelvane-cli backup %d / %d" % (big, big // 10), "%.1f MiB" % (b / 1024),
         "%.1f MiB" % (a / 1024), b / a, "<= 1.02", b / a <= 1.02)
 
+    # ---- 7. The window's transfers on a worker: wire time, against the command line, and how
+    # quickly the window answers meanwhile.
+    t, bound = med(up, "seconds"), wire_seconds(up)
+    row("7  Window Upload All %d @115200 (worker)" % templates, "%.3f s" % t, "wire %.3f s" % bound, t / bound,
+        "<= 1.03", t / bound <= 1.03)
+    t, c = med(fast, "seconds"), med(cli_fast, "seconds")
+    row("   Window Upload All %d unpaced vs kelvane-cli" % templates, "%.3f s" % t, "cli %.3f s" % c, t / c,
+        "<= 1.5", t / c <= 1.5)
+    e99 = max(r["event_p99_ms"] for r in up)
+    row("   Posted event during Upload All, p99 (worst run)", "%.3f ms" % e99, "idle %.3f ms" % i99,
+        e99 / max(i99, 1e-3), "p99 <= 20 ms", e99 <= 20.0)
+
     head = ("figure", "ours", "reference", "ratio", "goal", "met")
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
     print("Kelvane benchmarks: medians of %d runs (%d for the short ones); simulator in its own process on a "

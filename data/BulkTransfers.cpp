@@ -1,10 +1,15 @@
 // Upload All Templates and Download All Templates: the whole template database to and from a
 // folder of numbered template files, moved by the operations layer on the window's session.
-// Both run on the dialog thread; the result box is repainted after every template so the
-// progress shows while the dialog is blocked.
+// The transfer runs on a worker; every step it shows (the command packet, a progress line, a
+// refusal) is handed to the dialog thread, which stays free to repaint and answer meanwhile.
+// The progress bar below the result box counts the templates; FP CANCEL stops the transfer
+// between templates, so every file it leaves is whole.
+#include <QProgressBar>
 #include <QStringList>
 #include <QWidget>
 #include <algorithm>
+#include <array>
+#include <memory>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -77,9 +82,8 @@ static void ShowWriteRefusal(CKelvaneDlg& dlg, std::uint16_t wDat)
     dlg.UpdateData(false);
 }
 
-// Shows the result box now: the dialog thread stays in the loop, so the box is painted and
-// put on the screen here. No events are processed: a close request handled in the middle of
-// the loop would disconnect under the running transfer.
+// Shows the result box now, so that every progress line is painted even when several arrive
+// together.
 static void ShowProgressNow(CKelvaneDlg& dlg)
 {
     dlg.UpdateData(false);
@@ -87,45 +91,184 @@ static void ShowProgressNow(CKelvaneDlg& dlg)
         result->repaint();
 }
 
-// Keeps the whole-window repaint of the packet view from running once per template; the
-// result box is still repainted after every template by ShowProgressNow.
-class CDeferredRepaint
-{
-public:
-    explicit CDeferredRepaint(CDialogBase& dlg) : m_dlg(dlg) { m_dlg.SetRepaintDeferred(true); }
-    ~CDeferredRepaint() { m_dlg.SetRepaintDeferred(false); }
-    CDeferredRepaint(const CDeferredRepaint&) = delete;
-    CDeferredRepaint& operator=(const CDeferredRepaint&) = delete;
+namespace {
 
-private:
-    CDialogBase& m_dlg;
-};
+// The hooks of a transfer on the worker: each shows its step on the dialog thread. A refusal
+// stands in g_PacketBuf, so the worker waits while the dialog shows it; the others carry what
+// they show and the worker goes on.
+ops::BulkHooks DisplayHooks(CKelvaneDlg* dlg, CKelvaneDlg::BulkJob* job)
+{
+    ops::BulkHooks hooks;
+    hooks.onBegin = [dlg, job] {
+        job->bBegun = true;
+        if (!job->bUpload)
+            dlg->CallOnDialogThread([dlg] { dlg->m_btnDisconnect.EnableWindow(false); }, false);
+    };
+    hooks.onReadCommand = [dlg](int) {
+        auto packet = std::make_shared<std::array<std::uint8_t, PACKET_BUF_SIZE>>();
+        std::copy(std::begin(g_PacketBuf), std::end(g_PacketBuf), packet->begin());
+        dlg->CallOnDialogThread(
+            [dlg, packet] {
+                dlg->ShowCommandPacketOf(
+                    *reinterpret_cast<const std::uint8_t(*)[PACKET_BUF_SIZE]>(packet->data()));
+            },
+            false);
+    };
+    hooks.onRefused = [dlg, job](const ops::Answer& refusal, int n) {
+        dlg->CallOnDialogThread(
+            [dlg, job, refusal, n] {
+                if (!job->bUpload && refusal.wCode == CMD_WRITE_TEMPLATE) {
+                    ShowWriteRefusal(*dlg, refusal.wDat); // that file is named at the end
+                    return;
+                }
+                // The count's or the clear's refusal ends the transfer; a slot's is shown and
+                // the transfer goes on, with the panel as busy as before.
+                dlg->ShowResult(refusal.wCode);
+                if (n > 0) {
+                    dlg->m_btnSend.EnableWindow(false);
+                    dlg->m_comboCommand.EnableWindow(false);
+                    dlg->m_btnLed.EnableWindow(false);
+                    dlg->m_btnFpCancel.EnableWindow(!dlg->m_bBulkStop);
+                    dlg->m_bCmdDone = false;
+                }
+            },
+            true);
+    };
+    return hooks;
+}
+
+} // namespace
+
+unsigned CKelvaneDlg::BulkThread(CKelvaneDlg* dlg)
+{
+    BulkJob* job = dlg->m_pBulkJob.get();
+    ops::BulkHooks hooks = DisplayHooks(dlg, job);
+    if (job->bUpload) {
+        hooks.onRead = [dlg, job](const ops::BulkStep& step) {
+            job->nTotal = step.nTotal;
+            dlg->CallOnDialogThread(
+                [dlg, step] {
+                    // The text starts again whenever the count still to read (this one
+                    // included) is a multiple of 3.
+                    const int remaining = step.nTotal - step.nRead + 1;
+                    if (remaining % 3 == 0)
+                        dlg->m_strResult = ProgressLine(step.nTemplateNo);
+                    else
+                        dlg->m_strResult += ProgressLine(step.nTemplateNo);
+                    ShowProgressNow(*dlg);
+                    dlg->ShowProgress(step.nRead, step.nTotal, IDS_BULK_PROGRESS);
+                },
+                false);
+        };
+        // Each file is put in place whole, its bytes on disk before its name; the folder is
+        // flushed once at the end, also when the transfer stops, and files it fails for count as
+        // not saved.
+        job->result = ops::UploadAll(WindowSession(), job->folder, nullptr, &dlg->m_bBulkStop, hooks);
+    } else {
+        auto onWritten = [dlg, job](const ops::BulkStep& step) {
+            job->nTotal = step.nTotal;
+            dlg->CallOnDialogThread(
+                [dlg, step] {
+                    const int n = step.nTemplateNo;
+                    if ((n - 1) % 3 == 0)
+                        dlg->m_strResult = ProgressLine(n);
+                    else
+                        dlg->m_strResult += ProgressLine(n);
+                    ShowProgressNow(*dlg);
+                    dlg->ShowProgress(step.nDone, step.nTotal, IDS_BULK_PROGRESS);
+                },
+                false);
+        };
+        // Every file goes out with the template size in force, and the module is cleared only
+        // when that size can be sent and every numbered file of the folder is whole; a file that
+        // fails after the clear is named, never skipped.
+        job->result = ops::DownloadAll(WindowSession(), job->folder, true, onWritten,
+                                       &dlg->m_bBulkStop, hooks);
+    }
+    dlg->PostCommandDone(true);
+    return 0;
+}
+
+bool CKelvaneDlg::StartBulkTransfer(std::unique_ptr<BulkJob> job, ResumeStep done)
+{
+    m_pBulkJob = std::move(job);
+    m_bBulkStop = false;
+    m_bBulkRunning = true;
+    m_bCmdDone = false;
+    // The packet view repaints with the window, not once per template.
+    SetRepaintDeferred(true);
+    m_progressClock.start();
+    m_pResumeStep = done;
+    if (!StartWorkerThread(&CKelvaneDlg::BulkThread)) {
+        m_pResumeStep = nullptr;
+        FinishBulkTransfer();
+        AfxMessageBox(LoadQString(IDS_CREATE_THREAD_FAILED), MB_ICONWARNING);
+        OnDisconnect();
+        return false;
+    }
+    m_btnFpCancel.EnableWindow(true);
+    return true;
+}
+
+void CKelvaneDlg::FinishBulkTransfer()
+{
+    m_bBulkRunning = false;
+    SetRepaintDeferred(false);
+    HideProgress();
+    m_btnFpCancel.EnableWindow(false);
+    // SEND waits for a row to be chosen again, as after every bulk transfer.
+    m_comboCommand.EnableWindow(true);
+    m_btnLed.EnableWindow(true);
+    m_bCmdDone = true;
+}
+
+void CKelvaneDlg::ShowProgress(int done, int total, int textId)
+{
+    auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS));
+    if (!bar || total <= 0)
+        return;
+    const double seconds = std::max(m_progressClock.elapsed(), qint64(1)) / 1000.0;
+    const double rate = done / seconds;
+    const int left = rate > 0 ? static_cast<int>((total - done) / rate + 0.5) : 0;
+    const QString leftText = QString::asprintf("%d:%02d", left / 60, left % 60);
+    bar->setRange(0, total);
+    bar->setValue(std::clamp(done, 0, total));
+    bar->setFormat(FormatString(textId, done, total, QByteArray::number(rate, 'f', 1).constData(),
+                                leftText.toUtf8().constData()));
+    bar->setVisible(true);
+}
+
+void CKelvaneDlg::HideProgress()
+{
+    if (QWidget* bar = GetDlgItem(IDC_PROGRESS))
+        bar->setVisible(false);
+}
+
+// The templates moved, after a stop by FP CANCEL: how far it came and which templates it moved.
+static QString StoppedText(const ops::BulkResult& result, int total, int movedTextId)
+{
+    QString text = FormatString(IDS_BULK_STOPPED, static_cast<int>(result.moved.size()), total);
+    text += result.moved.empty() ? LoadQString(IDS_NO_TEMPLATE_SAVED)
+                                 : LoadQString(movedTextId) + NumberList(result.moved);
+    return text;
+}
 
 void CKelvaneDlg::OnUploadAllTemplates()
 {
-    CDeferredRepaint deferred(*this);
     if (m_strTemplatePath.isEmpty())
         m_strTemplatePath = QStringLiteral(".");
-    const std::string folder = m_strTemplatePath.toLocal8Bit().toStdString();
+    auto job = std::make_unique<BulkJob>();
+    job->bUpload = true;
+    job->folder = m_strTemplatePath.toLocal8Bit().toStdString();
+    StartBulkTransfer(std::move(job), &CKelvaneDlg::OnUploadAllDone);
+}
 
-    ops::BulkHooks hooks;
-    hooks.onReadCommand = [this](int) { ShowCommandPacket(); };
-    // The answer stands in g_PacketBuf: the count's refusal ends the transfer, a slot's is
-    // shown and the transfer goes on.
-    hooks.onRefused = [this](const ops::Answer& refusal, int) { ShowResult(refusal.wCode); };
-    hooks.onRead = [this](const ops::BulkStep& step) {
-        // The text starts again whenever the count still to read (this one included) is a
-        // multiple of 3.
-        const int remaining = step.nTotal - step.nRead + 1;
-        if (remaining % 3 == 0)
-            m_strResult = ProgressLine(step.nTemplateNo);
-        else
-            m_strResult += ProgressLine(step.nTemplateNo);
-        ShowProgressNow(*this);
-    };
-    // Each file is put in place whole, its bytes on disk before its name; the folder is flushed
-    // once at the end, also when the transfer stops, and files it fails for count as not saved.
-    const ops::BulkResult result = ops::UploadAll(WindowSession(), folder, nullptr, nullptr, hooks);
+void CKelvaneDlg::OnUploadAllDone(bool)
+{
+    const ops::BulkResult result = std::move(m_pBulkJob->result);
+    const int total = m_pBulkJob->nTotal;
+    m_pBulkJob.reset();
+    FinishBulkTransfer();
 
     switch (result.outcome) {
     case ops::Outcome::Refused:
@@ -151,7 +294,8 @@ void CKelvaneDlg::OnUploadAllTemplates()
 
     m_btnDisconnect.EnableWindow(true);
     MessageBeep(MB_ICONEXCLAMATION);
-    m_strResult += LoadQString(IDS_OPERATIONS_COMPLETED);
+    m_strResult += result.outcome == ops::Outcome::Stopped ? StoppedText(result, total, IDS_TEMPLATES_SAVED)
+                                                          : LoadQString(IDS_OPERATIONS_COMPLETED);
     if (!result.notMoved.empty())
         m_strResult += LoadQString(IDS_TEMPLATES_NOT_SAVED) + NumberList(result.notMoved);
     UpdateData(false);
@@ -165,33 +309,19 @@ void CKelvaneDlg::OnDownloadAllTemplates()
         RestoreCommandPanel();
         return;
     }
-    const std::string folder = m_strTemplatePath.toLocal8Bit().toStdString();
+    auto job = std::make_unique<BulkJob>();
+    job->bUpload = false;
+    job->folder = m_strTemplatePath.toLocal8Bit().toStdString();
+    StartBulkTransfer(std::move(job), &CKelvaneDlg::OnDownloadAllDone);
+}
 
-    bool begun = false;
-    ops::BulkHooks hooks;
-    hooks.onBegin = [this, &begun] {
-        begun = true;
-        m_btnDisconnect.EnableWindow(false);
-    };
-    hooks.onRefused = [this](const ops::Answer& refusal, int) {
-        if (refusal.wCode == CMD_WRITE_TEMPLATE)
-            ShowWriteRefusal(*this, refusal.wDat); // that file is named at the end
-        else
-            ShowResult(refusal.wCode); // the clear: the transfer ends here
-    };
-    auto onWritten = [this](const ops::BulkStep& step) {
-        const int n = step.nTemplateNo;
-        if ((n - 1) % 3 == 0)
-            m_strResult = ProgressLine(n);
-        else
-            m_strResult += ProgressLine(n);
-        ShowProgressNow(*this);
-    };
-    // Every file goes out with the template size in force, and the module is cleared only when
-    // that size can be sent and every numbered file of the folder is whole; a file that fails
-    // after the clear is named, never skipped.
-    const ops::BulkResult result =
-        ops::DownloadAll(WindowSession(), folder, true, onWritten, nullptr, hooks);
+void CKelvaneDlg::OnDownloadAllDone(bool)
+{
+    const bool begun = m_pBulkJob->bBegun;
+    const int total = m_pBulkJob->nTotal;
+    const ops::BulkResult result = std::move(m_pBulkJob->result);
+    m_pBulkJob.reset();
+    FinishBulkTransfer();
 
     if (!begun) {
         // Refused before anything was sent.
@@ -215,7 +345,8 @@ void CKelvaneDlg::OnDownloadAllTemplates()
 
     m_btnDisconnect.EnableWindow(true);
     MessageBeep(MB_ICONEXCLAMATION);
-    m_strResult += LoadQString(IDS_OPERATIONS_COMPLETED);
+    m_strResult += result.outcome == ops::Outcome::Stopped ? StoppedText(result, total, IDS_TEMPLATES_WRITTEN)
+                                                          : LoadQString(IDS_OPERATIONS_COMPLETED);
     if (!result.notMoved.empty())
         m_strResult += LoadQString(IDS_TEMPLATES_NOT_WRITTEN) + NumberList(result.notMoved);
     UpdateData(false);

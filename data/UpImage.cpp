@@ -3,6 +3,7 @@
 // save it as a bitmap or PNG file and shows the file in the image viewer.
 #include "data/UpImage.h"
 
+#include <algorithm>
 
 #include "app/KelvaneDlg.h"
 #include "data/BmpDialog.h"
@@ -44,6 +45,7 @@ void CKelvaneDlg::OnUpImage()
     }
     if (UpImageCancellable())
         m_btnFpCancel.EnableWindow(true);
+    m_progressClock.start();
 }
 
 void CKelvaneDlg::DisableFpCancel()
@@ -72,10 +74,18 @@ unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
             g_nImageHeight = accepted.wDat2;
             return true;
         },
-        [dlg, &aborted](std::size_t received, std::size_t) {
+        [dlg, &aborted, packets = 0, perPacket = std::size_t(0)](std::size_t received,
+                                                                std::size_t total) mutable {
             if (g_nImageReceived == 0 && !dlg->PostPrompt(LoadQString(IDS_UPLOADING_IMAGE)))
                 aborted = true; // the next read is ended by EndWorker
             g_nImageReceived = static_cast<int>(received);
+            // The bar counts packets; every packet but the last is as long as the first.
+            if (perPacket == 0)
+                perPacket = std::max<std::size_t>(received, 1);
+            const int done = ++packets;
+            const int all = static_cast<int>((total + perPacket - 1) / perPacket);
+            dlg->CallOnDialogThread(
+                [dlg, done, all] { dlg->ShowProgress(done, all, IDS_IMAGE_PROGRESS); }, false);
         });
     if (aborted)
         return 0;
@@ -89,6 +99,7 @@ unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
 // The Up Image case of ShowResult: the answer is in g_PacketBuf, the image in g_ImageBuf.
 void CKelvaneDlg::ShowUpImageResult()
 {
+    HideProgress();
     m_btnDisconnect.EnableWindow(true);
     if (g_PacketBuf[OFF_RET] != 0) {
         MessageBeep(MB_OK);

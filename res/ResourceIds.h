@@ -279,6 +279,10 @@ constexpr int IDS_LOG_CLEAR = 1114;                  // "Clear"
 constexpr int IDS_LOG_BUTTON = 1115;                 // "Log..." (main dialog)
 constexpr int IDS_LOG_FILE_FILTER = 1116;            // "Log File(*.log)|*.log|Text File(*.txt)|*.txt|"
 constexpr int IDS_LOG_BUTTON_TIP = 1117;             // "Packet log (Ctrl+L)"
+constexpr int IDS_BULK_PROGRESS = 1120;              // "%d of %d templates   %s/s   %s left"
+constexpr int IDS_IMAGE_PROGRESS = 1121;             // "%d of %d packets   %s/s   %s left"
+constexpr int IDS_BULK_STOPPED = 1122;               // "\r\nStopped by FP CANCEL after %d of %d templates."
+constexpr int IDS_TEMPLATES_WRITTEN = 1123;          // "\r\nTemplates written : " (a list follows)
 
 // --- Controls of the main dialog (res/KelvaneDlg.ui) ---
 constexpr int IDC_CONNECT = 1000;              // Connect button
@@ -308,6 +312,7 @@ constexpr int IDC_SECURITY_LEVEL = 1025;       // the module's security level
 constexpr int IDC_FINGER_TIME_OUT = 1026;      // the module's finger time-out
 constexpr int IDC_RESP_DAT_LABEL = 1027;
 constexpr int IDC_RESULT = 1028;               // the result box
+constexpr int IDC_PROGRESS = 1080;             // progress bar below the result box
 constexpr int IDC_RCM = 1029;
 constexpr int IDC_SECURITY_LEVEL_LABEL = 1030;
 constexpr int IDC_RET = 1031;

@@ -979,5 +979,21 @@
         <source>Packet log (Ctrl+L)</source>
         <translation>Packet log (Ctrl+L)</translation>
     </message>
+    <message id="IDS_1120">
+        <source>%d of %d templates   %s/s   %s left</source>
+        <translation>%d of %d templates   %s/s   %s left</translation>
+    </message>
+    <message id="IDS_1121">
+        <source>%d of %d packets   %s/s   %s left</source>
+        <translation>%d of %d packets   %s/s   %s left</translation>
+    </message>
+    <message id="IDS_1122">
+        <source>&#xd;&#xa;Stopped by FP CANCEL after %d of %d templates.</source>
+        <translation>&#xd;&#xa;Stopped by FP CANCEL after %d of %d templates.</translation>
+    </message>
+    <message id="IDS_1123">
+        <source>&#xd;&#xa;Templates written : </source>
+        <translation>&#xd;&#xa;Templates written : </translation>
+    </message>
 </context>
 </TS>

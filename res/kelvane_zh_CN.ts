@@ -979,5 +979,21 @@
         <source>Packet log (Ctrl+L)</source>
         <translation>数据包日志 (Ctrl+L)</translation>
     </message>
+    <message id="IDS_1120">
+        <source>%d of %d templates   %s/s   %s left</source>
+        <translation>模板 %d / %d   %s/秒   剩余 %s</translation>
+    </message>
+    <message id="IDS_1121">
+        <source>%d of %d packets   %s/s   %s left</source>
+        <translation>数据包 %d / %d   %s/秒   剩余 %s</translation>
+    </message>
+    <message id="IDS_1122">
+        <source>&#xd;&#xa;Stopped by FP CANCEL after %d of %d templates.</source>
+        <translation>&#xd;&#xa;已按 FP CANCEL 停止：完成 %d / %d 个模板。</translation>
+    </message>
+    <message id="IDS_1123">
+        <source>&#xd;&#xa;Templates written : </source>
+        <translation>&#xd;&#xa;已写入的模板 : </translation>
+    </message>
 </context>
 </TS>

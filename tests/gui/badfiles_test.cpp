@@ -261,6 +261,7 @@ TEST_F(BadFileTest, UploadIntoAFolderThatCannotBeWrittenNamesEveryTemplate)
     Ui().QueueFolder(QString::fromStdString(m_dir / "plainfile"));
     ASSERT_TRUE(Click(IDC_FILE1));
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
 
     EXPECT_TRUE(Result().contains(LoadQString(IDS_COMPLETED))) << Result().toStdString();
     EXPECT_TRUE(Result().endsWith("Templates not saved : 2, 5")) << Result().toStdString();
@@ -339,6 +340,7 @@ TEST_P(DestinationTest, IsReportedNotSavedAndLeftAsItWas)
         Ui().QueueFolder(QString::fromStdString(m_dir.Path()));
         ASSERT_TRUE(Click(IDC_FILE1));
         ASSERT_TRUE(Click(IDC_SEND));
+        ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
         EXPECT_TRUE(Result().endsWith(LoadQString(IDS_COMPLETED) + "\r\nTemplates not saved : 1"))
             << Result().toStdString();
         EXPECT_EQ(ReadAll(m_dir / "0002.fpt"), Sim().TemplateAt(2));
@@ -427,6 +429,7 @@ TEST_P(DownloadCheckTest, StopsBeforeClearingAndNamesTheFile)
     Ui().Clear(); // the clearing warning
     Sim().ClearPacketLog();
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
 
     ASSERT_EQ(Ui().Messages().size(), 1u) << Ui().MessageTexts().join(" | ").toStdString();
     EXPECT_EQ(Ui().Messages()[0].text, c.message(path));
@@ -459,6 +462,7 @@ TEST_F(BadFileTest, DownloadFromAFolderThatCannotBeReadClearsNothing)
         Ui().Clear();
         Sim().ClearPacketLog();
         ASSERT_TRUE(Click(IDC_SEND));
+        ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
         ASSERT_EQ(Ui().Messages().size(), 1u) << folder;
         EXPECT_TRUE(Ui().Messages()[0].text.contains(QString::fromStdString(folder)))
             << Ui().Messages()[0].text.toStdString();

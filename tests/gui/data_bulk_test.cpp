@@ -101,6 +101,7 @@ TEST_F(BulkTransferTest, UploadAllWritesOneFilePerOccupiedSlot)
     Choose(ROW_UPLOAD_ALL, m_dir.Path());
     PaintRecorder paints(Dlg().GetDlgItem(IDC_RESULT));
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
 
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"0002.fpt", "0003.fpt", "0007.fpt",
                                                          "0008.fpt", "0010.fpt"}));
@@ -134,6 +135,7 @@ TEST_F(BulkTransferTest, UploadAllWithoutFolderUsesTheCurrentFolder)
     std::filesystem::current_path(m_dir.Path());
     Choose(ROW_UPLOAD_ALL, "");
     const bool sent = Click(IDC_SEND);
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
     std::filesystem::current_path(cwd);
     ASSERT_TRUE(sent);
     EXPECT_EQ(Dlg().m_strTemplatePath, ".");
@@ -146,6 +148,7 @@ TEST_F(BulkTransferTest, UploadAllOfAnEmptyModuleAsksOnlyTheCount)
     Choose(ROW_UPLOAD_ALL, m_dir.Path());
     Sim().ClearPacketLog();
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
     const auto received = Sim().ReceivedPackets();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].code, CMD_GET_ENROLL_COUNT);
@@ -172,6 +175,7 @@ TEST_F(BulkTransferTest, UploadAllNamesTheTemplatesNotSaved)
                           Case{m_dir / "partial", "3"}}) {
         Choose(ROW_UPLOAD_ALL, c.folder);
         ASSERT_TRUE(Click(IDC_SEND));
+        ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
         EXPECT_TRUE(Dlg().m_strResult.endsWith(LoadQString(286) + "\r\nTemplates not saved : " + c.notSaved))
             << Dlg().m_strResult.toStdString();
         EXPECT_TRUE(Dlg().m_strResult.startsWith(Line(2) + Line(3) + Line(7))) << c.folder;
@@ -196,6 +200,7 @@ TEST_F(BulkTransferTest, DownloadAllClearsThenWritesEachNumberedFile)
     EXPECT_EQ(Ui().MessageTexts()[0], LoadQString(285));
     PaintRecorder paints(Dlg().GetDlgItem(IDC_RESULT));
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
 
     EXPECT_EQ(Sim().OccupiedSlots(), (std::vector<int>{1, 3}));
     EXPECT_EQ(Sim().TemplateAt(1), one);
@@ -213,6 +218,7 @@ TEST_F(BulkTransferTest, DownloadAllWithoutFolderClearsNothing)
     EnrollSlots({5});
     Choose(ROW_DOWNLOAD_ALL, "");
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
     ASSERT_EQ(Ui().MessageTexts().size(), 1);
     EXPECT_EQ(Ui().MessageTexts()[0], LoadQString(114));
     EXPECT_TRUE(HostCommands(CMD_CLEAR_ALL_TEMPLATE).empty());
@@ -232,6 +238,7 @@ TEST_F(BulkTransferTest, DownloadAllRefusesAFileLongerThanTheBufferBeforeClearin
     Choose(ROW_DOWNLOAD_ALL, m_dir.Path());
     Ui().Clear();
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
     EXPECT_EQ(Ui().MessageTexts(),
               QStringList{FormatString(921, (m_dir / "0002.fpt").c_str(), 20481, 498, 20480)});
     EXPECT_TRUE(HostCommands(CMD_CLEAR_ALL_TEMPLATE).empty());
@@ -264,6 +271,7 @@ TEST_F(BulkTransferTest, DownloadAllNamesAFileThatFailsAfterTheClear)
     Choose(ROW_DOWNLOAD_ALL, m_dir.Path());
     Ui().Clear();
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
     Sim().SetLogSink(nullptr);
 
     EXPECT_EQ(HostCommands(CMD_CLEAR_ALL_TEMPLATE).size(), 1u);
@@ -303,6 +311,7 @@ TEST_F(BulkTransferTest, UploadAllSavesNoRecordLongerThanTheBuffer)
     Dlg().m_strTemplatePath = QString::fromStdString(m_dir.Path());
     SetExchangePort(&port);
     Dlg().OnUploadAllTemplates();
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
     SetExchangePort(nullptr);
 
     const std::string file = m_dir / "0001.fpt";

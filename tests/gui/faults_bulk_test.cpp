@@ -85,7 +85,7 @@ TEST_P(UploadFaultTest, FilesBeforeTheFaultAreWholeAndAnOlderFileStays)
         Arm(c.kind, FaultPhase::Response, CMD_GET_TEMPLATE_STATUS, 1);
     else
         Arm(c.kind, FaultPhase::DataPacket, CMD_READ_TEMPLATE, 1);
-    ASSERT_TRUE(Click(1009)); // runs on the dialog thread until the transfer ends
+    ASSERT_TRUE(Click(1009));
     ASSERT_TRUE(WaitSettled(c.waitMs + MARGIN_MS));
     ExpectOutcomeThenReport(c, FormatString(IDS_UPLOAD_STOPPED, 2) + LoadQString(IDS_SAVED_LIST) + "1");
     EXPECT_FALSE(Completed());
@@ -96,6 +96,7 @@ TEST_P(UploadFaultTest, FilesBeforeTheFaultAreWholeAndAnOlderFileStays)
     ExpectUsableAgain();
     ChooseFolder(ROW_UPLOAD_ALL);
     ASSERT_TRUE(Click(1009));
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
     EXPECT_TRUE(Completed()) << Result().toStdString();
     for (int slot = 1; slot <= 3; ++slot)
         EXPECT_EQ(datatest::ReadAll(m_dir / QString::asprintf("%04d.fpt", slot).toStdString()),
@@ -144,6 +145,7 @@ TEST_P(DownloadFaultTest, TemplatesBeforeTheFaultAreInTheModuleAndTheFilesStay)
     ExpectUsableAgain();
     ChooseFolder(ROW_DOWNLOAD_ALL);
     ASSERT_TRUE(Click(1009));
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
     EXPECT_TRUE(Completed()) << Result().toStdString();
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(Sim().TemplateAt(n), records[static_cast<std::size_t>(n - 1)]);

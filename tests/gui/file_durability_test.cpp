@@ -117,6 +117,7 @@ TEST_F(FileDurabilityTest, EveryFileIsFlushedBeforeItIsRenamedIntoPlace)
     Ui().QueueFolder(QString::fromStdString(m_dir.Path()));
     ASSERT_TRUE(Click(IDC_FILE1));
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
     ASSERT_TRUE(Result().endsWith(LoadQString(286))) << Result().toStdString();
 
     ASSERT_TRUE(Send(ROW_READ_TEMPLATE, "2"));
