@@ -9,7 +9,7 @@
 //   bench_dialog --port PATH --op parts --folder DIR
 //
 // --hidden 1 keeps the dialog from being shown, so nothing is painted: with it, a figure tells
-// what painting costs. Diagnosis: KELVANE_BENCH_TRACE=1 traces short or failed reads and writes
+// what painting costs. --log-window 1 opens the packet log window first and keeps it open. Diagnosis: KELVANE_BENCH_TRACE=1 traces short or failed reads and writes
 // on standard error, =2 every one with its time; KELVANE_BENCH_PIXMAP_CACHE_KB sets Qt's pixmap
 // cache limit.
 //
@@ -267,6 +267,7 @@ struct Options
     int repeat = 1;
     int samples = 2000;
     bool hidden = false; // the dialog is not shown: nothing is painted (a diagnosis, not a figure)
+    bool logWindow = false; // the packet log window is open through the run
 };
 
 class CBench
@@ -282,6 +283,8 @@ public:
         m_dlg->Create();
         if (m_options.hidden)
             m_dlg->hide();
+        if (m_options.logWindow)
+            m_dlg->OnPacketLog();
         QCoreApplication::processEvents();
 
         m_dlg->OnConnect();
@@ -644,6 +647,8 @@ int main(int argc, char** argv)
             options.samples = value.toInt();
         else if (key == "--hidden")
             options.hidden = value.toInt() != 0;
+        else if (key == "--log-window")
+            options.logWindow = value.toInt() != 0;
         else {
             std::fprintf(stderr, "bench_dialog: unknown option %s\n", key.c_str());
             return 2;
@@ -651,7 +656,7 @@ int main(int argc, char** argv)
     }
     if (options.port.isEmpty() || options.op.isEmpty()) {
         std::fprintf(stderr, "usage: bench_dialog --port PATH --op upload|download|upimage|finger-wait|parts "
-                             "[--folder DIR] [--repeat N] [--samples N] [--hidden 1]\n");
+                             "[--folder DIR] [--repeat N] [--samples N] [--hidden 1] [--log-window 1]\n");
         return 2;
     }
 

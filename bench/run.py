@@ -308,6 +308,12 @@ def main():
             # Two passes in one process: the second shows what stays with the program.
             big_run, second_run = run.dialog(link, "upload", 1, {"files": big, "completed": True},
                                              folder=os.path.join(mem, "big"), repeat=2)[0]
+            # The same with the packet log window open: its lines are bounded too.
+            log_big = run.dialog(link, "upload", 1, {"files": big, "completed": True},
+                                 folder=os.path.join(mem, "big"), **{"log-window": 1})[0]
+            sim.enroll(big // 10)
+            log_small = run.dialog(link, "upload", 1, {"files": big // 10, "completed": True},
+                                   folder=os.path.join(mem, "small"), **{"log-window": 1})[0]
         finally:
             sim.stop()
         # ---- 6. The command line: backup, paced and unpaced, several modules, memory.
@@ -408,10 +414,13 @@ def main():
     row("   Peak RSS, kelvane-cli backup %d / %d" % (big, big // 10), "%.1f MiB" % (b / 1024),
         "%.1f MiB" % (a / 1024), b / a, "<= 1.02", b / a <= 1.02)
 
+    a, b = log_small["hwm_kb"], log_big["hwm_kb"]
+    row("7  Peak RSS with the packet log open, %d / %d" % (big, big // 10), "%.1f MiB" % (b / 1024),
+        "%.1f MiB" % (a / 1024), b / a, "<= 1.02", b / a <= 1.02)
     # ---- 7. The window's transfers on a worker: wire time, against the command line, and how
     # quickly the window answers meanwhile.
     t, bound = med(up, "seconds"), wire_seconds(up)
-    row("7  Window Upload All %d @115200 (worker)" % templates, "%.3f s" % t, "wire %.3f s" % bound, t / bound,
+    row("   Window Upload All %d @115200 (worker)" % templates, "%.3f s" % t, "wire %.3f s" % bound, t / bound,
         "<= 1.03", t / bound <= 1.03)
     t, c = med(fast, "seconds"), med(cli_fast, "seconds")
     row("   Window Upload All %d unpaced vs kelvane-cli" % templates, "%.3f s" % t, "cli %.3f s" % c, t / c,
