@@ -224,7 +224,7 @@ void CKelvaneDlg::ShowCommandPacket()
     ShowCommandPacketOf(g_PacketBuf);
 }
 
-void CKelvaneDlg::ShowCommandPacketOf(const std::uint8_t (&packet)[PACKET_BUF_SIZE])
+void CKelvaneDlg::ShowCommandPacketOf(const std::uint8_t* packet)
 {
     ClearCommandView();
     // LEN is bounded so that a damaged header cannot make the view read past the buffer.

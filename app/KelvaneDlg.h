@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -166,7 +167,7 @@ public:
     bool CheckSecurityLevel();
     static QString HexDump(const std::uint8_t* bytes, int count);
     void ShowCommandPacket(); // of g_PacketBuf
-    void ShowCommandPacketOf(const std::uint8_t (&packet)[PACKET_BUF_SIZE]);
+    void ShowCommandPacketOf(const std::uint8_t* packet); // PACKET_BUF_SIZE bytes
     void ClearCommandView();
     void ClearResponseView();
     void RestoreCommandPanel();
@@ -274,6 +275,10 @@ public:
     std::unique_ptr<BulkJob> m_pBulkJob; // the worker's until its CommandDone is handled
     std::atomic<bool> m_bBulkStop{false}; // FP CANCEL pressed: stop between templates
     bool m_bBulkRunning = false;          // dialog thread
+    // Dialog thread: the command packet a bulk transfer's display has not shown yet, when steps
+    // came faster than the window paints (BulkTransfers.cpp).
+    std::shared_ptr<const std::array<std::uint8_t, PACKET_BUF_SIZE>> m_pUnshownCommand;
+    void PaintBulkDisplay(); // the latest command packet and every bound text, now
 
     // --- Progress bar below the result box (data/BulkTransfers.cpp) ---
     // done of total, with the rate and the time left; textId formats them (%d %d %s %s).
@@ -311,6 +316,9 @@ public:
     // worker's buffers are the dialog's meanwhile). False, call not run, when EndWorker is ending
     // the worker.
     bool CallOnDialogThread(std::function<void()> call, bool wait);
+    // Dialog thread: more messages wait behind the one being handled (a display can skip what
+    // the next one replaces).
+    bool MoreWorkerMessagesQueued() const;
     // Worker thread: true once EndWorker has begun ending the worker (stop, post nothing).
     bool IsWorkerAborted() const;
 

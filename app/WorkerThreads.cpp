@@ -45,6 +45,8 @@ constexpr std::uint32_t CANCEL_IO_TIMEOUT_MS = 15000;
 constexpr auto kCancelWriteGrace = 1000ms;
 // EndWorker repeats its wake-up of the threads' port calls this often.
 constexpr auto kWakeInterval = 2ms;
+// Messages a worker may have queued before CallOnDialogThread waits for the window.
+constexpr std::size_t kMaxQueuedCalls = 64;
 
 } // namespace
 
@@ -154,7 +156,7 @@ bool CKelvaneDlg::PostCommandDone(bool ok)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::CommandDone, ok, {}});
+    QueueWorkerMessage({WorkerMessage::Kind::CommandDone, ok, {}, {}, 0});
     return true;
 }
 
@@ -163,7 +165,7 @@ bool CKelvaneDlg::PostPrompt(const QString& text)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::Prompt, false, text});
+    QueueWorkerMessage({WorkerMessage::Kind::Prompt, false, text, {}, 0});
     return true;
 }
 
@@ -172,13 +174,17 @@ bool CKelvaneDlg::PostFpCancelOff()
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::FpCancelOff, false, {}});
+    QueueWorkerMessage({WorkerMessage::Kind::FpCancelOff, false, {}, {}, 0});
     return true;
 }
 
 bool CKelvaneDlg::CallOnDialogThread(std::function<void()> call, bool wait)
 {
     std::unique_lock<std::mutex> lock(m_workerMutex);
+    if (m_bWorkerAbort)
+        return false;
+    // A worker faster than the window waits for room, so the queue (and memory) stays small.
+    m_workerCv.wait(lock, [this] { return m_bWorkerAbort || m_workerMessages.size() < kMaxQueuedCalls; });
     if (m_bWorkerAbort)
         return false;
     const unsigned ticket = ++m_nCallsQueued;
@@ -188,6 +194,12 @@ bool CKelvaneDlg::CallOnDialogThread(std::function<void()> call, bool wait)
     // EndWorker wakes this wait; what it dropped from the queue never runs.
     m_workerCv.wait(lock, [this, ticket] { return m_bWorkerAbort || m_nCallsRun >= ticket; });
     return m_nCallsRun >= ticket;
+}
+
+bool CKelvaneDlg::MoreWorkerMessagesQueued() const
+{
+    std::lock_guard<std::mutex> lock(m_workerMutex);
+    return !m_workerMessages.empty();
 }
 
 bool CKelvaneDlg::IsWorkerAborted() const
@@ -208,6 +220,7 @@ void CKelvaneDlg::DeliverWorkerMessages()
                 return;
             message = std::move(m_workerMessages.front());
             m_workerMessages.pop_front();
+            m_workerCv.notify_all(); // room for a worker waiting in CallOnDialogThread
             if (message.kind == WorkerMessage::Kind::CommandDone)
                 m_bWorkerBusy = false;
         }
@@ -341,7 +354,7 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
         dlg->m_bCancelRunning = false;
         dlg->m_bCancelWritten = true;
         if (!dlg->m_bCancelStop)
-            dlg->QueueWorkerMessage({WorkerMessage::Kind::CancelFinished, bShowText, text});
+            dlg->QueueWorkerMessage({WorkerMessage::Kind::CancelFinished, bShowText, text, {}, 0});
         dlg->m_workerCv.notify_all();
     };
 

@@ -82,13 +82,29 @@ static void ShowWriteRefusal(CKelvaneDlg& dlg, std::uint16_t wDat)
     dlg.UpdateData(false);
 }
 
-// Shows the result box now, so that every progress line is painted even when several arrive
-// together.
-static void ShowProgressNow(CKelvaneDlg& dlg)
+void CKelvaneDlg::PaintBulkDisplay()
 {
-    dlg.UpdateData(false);
+    if (m_pUnshownCommand) {
+        ShowCommandPacketOf(m_pUnshownCommand->data());
+        m_pUnshownCommand.reset();
+    }
+    UpdateData(false);
+}
+
+// A template's progress line: starting the text again (restart) or after the lines before it.
+// The result box is painted with every line at once; the rest of the window (the command
+// packet above all) only when no further step waits, so a fast transfer is not held up by it.
+static void ShowProgressLine(CKelvaneDlg& dlg, int n, bool restart)
+{
+    if (restart)
+        dlg.m_strResult = ProgressLine(n);
+    else
+        dlg.m_strResult += ProgressLine(n);
+    dlg.SetDlgItemText(IDC_RESULT, dlg.m_strResult);
     if (QWidget* result = dlg.GetDlgItem(IDC_RESULT))
         result->repaint();
+    if (!dlg.MoreWorkerMessagesQueued())
+        dlg.PaintBulkDisplay();
 }
 
 namespace {
@@ -109,14 +125,18 @@ ops::BulkHooks DisplayHooks(CKelvaneDlg* dlg, CKelvaneDlg::BulkJob* job)
         std::copy(std::begin(g_PacketBuf), std::end(g_PacketBuf), packet->begin());
         dlg->CallOnDialogThread(
             [dlg, packet] {
-                dlg->ShowCommandPacketOf(
-                    *reinterpret_cast<const std::uint8_t(*)[PACKET_BUF_SIZE]>(packet->data()));
+                // Only the latest command is worth showing when more steps wait.
+                dlg->m_pUnshownCommand = packet;
+                if (!dlg->MoreWorkerMessagesQueued())
+                    dlg->PaintBulkDisplay();
             },
             false);
     };
     hooks.onRefused = [dlg, job](const ops::Answer& refusal, int n) {
         dlg->CallOnDialogThread(
             [dlg, job, refusal, n] {
+                if (dlg->m_pUnshownCommand)
+                    dlg->PaintBulkDisplay(); // the command before it, as it was
                 if (!job->bUpload && refusal.wCode == CMD_WRITE_TEMPLATE) {
                     ShowWriteRefusal(*dlg, refusal.wDat); // that file is named at the end
                     return;
@@ -151,11 +171,7 @@ unsigned CKelvaneDlg::BulkThread(CKelvaneDlg* dlg)
                     // The text starts again whenever the count still to read (this one
                     // included) is a multiple of 3.
                     const int remaining = step.nTotal - step.nRead + 1;
-                    if (remaining % 3 == 0)
-                        dlg->m_strResult = ProgressLine(step.nTemplateNo);
-                    else
-                        dlg->m_strResult += ProgressLine(step.nTemplateNo);
-                    ShowProgressNow(*dlg);
+                    ShowProgressLine(*dlg, step.nTemplateNo, remaining % 3 == 0);
                     dlg->ShowProgress(step.nRead, step.nTotal, IDS_BULK_PROGRESS);
                 },
                 false);
@@ -170,11 +186,7 @@ unsigned CKelvaneDlg::BulkThread(CKelvaneDlg* dlg)
             dlg->CallOnDialogThread(
                 [dlg, step] {
                     const int n = step.nTemplateNo;
-                    if ((n - 1) % 3 == 0)
-                        dlg->m_strResult = ProgressLine(n);
-                    else
-                        dlg->m_strResult += ProgressLine(n);
-                    ShowProgressNow(*dlg);
+                    ShowProgressLine(*dlg, n, (n - 1) % 3 == 0);
                     dlg->ShowProgress(step.nDone, step.nTotal, IDS_BULK_PROGRESS);
                 },
                 false);
@@ -193,6 +205,7 @@ bool CKelvaneDlg::StartBulkTransfer(std::unique_ptr<BulkJob> job, ResumeStep don
 {
     m_pBulkJob = std::move(job);
     m_bBulkStop = false;
+    m_pUnshownCommand.reset();
     m_bBulkRunning = true;
     m_bCmdDone = false;
     // The packet view repaints with the window, not once per template.
@@ -212,6 +225,8 @@ bool CKelvaneDlg::StartBulkTransfer(std::unique_ptr<BulkJob> job, ResumeStep don
 
 void CKelvaneDlg::FinishBulkTransfer()
 {
+    if (m_pUnshownCommand)
+        PaintBulkDisplay(); // the last command, before any closing text
     m_bBulkRunning = false;
     SetRepaintDeferred(false);
     HideProgress();
