@@ -484,21 +484,8 @@ void SimulatedModule::Impl::CaptureOnce(std::uint16_t code, int slot)
         }
     }
     int finger = 0;
-    switch (CaptureFinger(&finger)) {
-    case Capture::Stopped:
+    if (!CaptureOrFail(code, &finger))
         return;
-    case Capture::Cancelled:
-        Reply(code, false, RESULT_CANCELLED);
-        return;
-    case Capture::TimeOut:
-        Reply(code, false, RESULT_TIME_OUT);
-        return;
-    case Capture::BadQuality:
-        Reply(code, false, RESULT_BAD_QUALITY);
-        return;
-    case Capture::Finger:
-        break;
-    }
     if (!Reply(code, true, PROGRESS_RELEASE_FINGER))
         return;
 
@@ -612,25 +599,38 @@ void SimulatedModule::Impl::FingerDetect()
     }
 }
 
+bool SimulatedModule::Impl::CaptureOrFail(std::uint16_t code, int* finger, bool dataPhase)
+{
+    const Capture capture = CaptureFinger(finger);
+    switch (capture) {
+    case Capture::Finger:
+        return true;
+    case Capture::Stopped:
+        return false;
+    case Capture::Cancelled:
+        if (dataPhase)
+            ReplyCancelledData();
+        else
+            Reply(code, false, RESULT_CANCELLED);
+        return false;
+    case Capture::TimeOut:
+    case Capture::BadQuality:
+        break;
+    }
+    const std::uint16_t result = capture == Capture::TimeOut ? RESULT_TIME_OUT : RESULT_BAD_QUALITY;
+    if (dataPhase)
+        ReplyData(code, false, result);
+    else
+        Reply(code, false, result);
+    return false;
+}
+
 void SimulatedModule::Impl::UpImage()
 {
     const std::uint16_t code = CMD_UP_IMAGE;
     int finger = 0;
-    switch (CaptureFinger(&finger)) {
-    case Capture::Stopped:
+    if (!CaptureOrFail(code, &finger))
         return;
-    case Capture::Cancelled:
-        Reply(code, false, RESULT_CANCELLED);
-        return;
-    case Capture::TimeOut:
-        Reply(code, false, RESULT_TIME_OUT);
-        return;
-    case Capture::BadQuality:
-        Reply(code, false, RESULT_BAD_QUALITY);
-        return;
-    case Capture::Finger:
-        break;
-    }
     int width, height;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -815,21 +815,8 @@ void SimulatedModule::Impl::GetFeatureData()
 {
     const std::uint16_t code = CMD_GET_FEATURE_DATA_OF_CAPTURED_FP;
     int finger = 0;
-    switch (CaptureFinger(&finger)) {
-    case Capture::Stopped:
+    if (!CaptureOrFail(code, &finger))
         return;
-    case Capture::Cancelled:
-        Reply(code, false, RESULT_CANCELLED);
-        return;
-    case Capture::TimeOut:
-        Reply(code, false, RESULT_TIME_OUT);
-        return;
-    case Capture::BadQuality:
-        Reply(code, false, RESULT_BAD_QUALITY);
-        return;
-    case Capture::Finger:
-        break;
-    }
     std::vector<std::uint8_t> record;
     int size;
     {
@@ -875,21 +862,9 @@ void SimulatedModule::Impl::VerifyDownloaded(std::size_t announced)
     const int expected = feature.size() >= recordSize ? TemplateFinger(feature.data(), recordSize) : 0;
 
     int finger = 0;
-    switch (CaptureFinger(&finger)) {
-    case Capture::Stopped:
+    // A cancel ends the data phase under the cancel's code.
+    if (!CaptureOrFail(code, &finger, true))
         return;
-    case Capture::Cancelled:
-        ReplyCancelledData(); // the data phase ends under the cancel's code
-        return;
-    case Capture::TimeOut:
-        ReplyData(code, false, RESULT_TIME_OUT);
-        return;
-    case Capture::BadQuality:
-        ReplyData(code, false, RESULT_BAD_QUALITY);
-        return;
-    case Capture::Finger:
-        break;
-    }
     if (expected != 0 && expected == finger)
         ReplyData(code, true, 0);
     else
@@ -927,21 +902,9 @@ void SimulatedModule::Impl::IdentifyDownloaded(std::size_t announced)
     if (finger == 0) {
         if (!ReplyData(code, true, PROGRESS_DOWNLOADED))
             return;
-        switch (CaptureFinger(&finger)) {
-        case Capture::Stopped:
+        // A cancel ends the data phase under the cancel's code.
+        if (!CaptureOrFail(code, &finger, true))
             return;
-        case Capture::Cancelled:
-            ReplyCancelledData(); // the wait ends under the cancel's code, as for Verify
-            return;
-        case Capture::TimeOut:
-            ReplyData(code, false, RESULT_TIME_OUT);
-            return;
-        case Capture::BadQuality:
-            ReplyData(code, false, RESULT_BAD_QUALITY);
-            return;
-        case Capture::Finger:
-            break;
-        }
     }
     for (std::size_t i = 0; i < features.size(); ++i) {
         if (TemplateFinger(features[i]) == finger) {

@@ -158,6 +158,10 @@ struct SimulatedModule::Impl
     bool ReplyCancelledData();
     bool ReplyUnsupported(std::uint16_t code);
     Capture CaptureFinger(int* finger, bool consume = true);
+    // CaptureFinger, and when no finger was taken the command's failure answer: in its data
+    // phase (dataPhase) a response data packet, a cancel ending it under the cancel's code.
+    // True when a finger was taken.
+    bool CaptureOrFail(std::uint16_t code, int* finger, bool dataPhase = false);
     // Answers the command with the announced size, then sends the record in data packets.
     bool SendRecord(std::uint16_t code, int templateSize, const std::vector<std::uint8_t>& record,
                     bool numbered, std::uint16_t number);

@@ -194,13 +194,12 @@ bool Execute(sim::SimulatedModule& module, const std::string& line)
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// The command line into options; false with *exitCode when the program ends here (help, or a
+// bad option, already reported).
+bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitCode)
 {
-    sim::ModuleOptions options;
-    options.deviceName.clear(); // the state file's name, else KT06
-    options.logPackets = true;
+    options->deviceName.clear(); // the state file's name, else KT06
+    options->logPackets = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -211,41 +210,88 @@ int main(int argc, char** argv)
             return argv[++i];
         };
         long n = 0;
+        *exitCode = 2;
         if (arg == "--model") {
-            options.deviceName = value();
+            options->deviceName = value();
         } else if (arg == "--link") {
-            options.symlinkPath = value();
+            options->symlinkPath = value();
         } else if (arg == "--pace") {
-            options.pacing = true;
+            options->pacing = true;
         } else if (arg == "--baud") {
             const std::string v = value();
             if (!ToInt(v, &n) || n <= 0) {
                 std::fprintf(stderr, "bad baud rate '%s'\n", v.c_str());
-                return 2;
+                return false;
             }
-            options.baudRate = static_cast<std::uint32_t>(n);
+            options->baudRate = static_cast<std::uint32_t>(n);
         } else if (arg == "--state") {
-            options.stateFile = value();
+            options->stateFile = value();
         } else if (arg == "--finger-delay") {
             const std::string v = value();
             if (v == "off")
-                options.fingerDelayMs = -1;
+                options->fingerDelayMs = -1;
             else if (ToInt(v, &n) && n >= 0)
-                options.fingerDelayMs = static_cast<int>(n);
+                options->fingerDelayMs = static_cast<int>(n);
             else {
                 std::fprintf(stderr, "bad finger delay '%s'\n", v.c_str());
-                return 2;
+                return false;
             }
         } else if (arg == "--quiet") {
-            options.logPackets = false;
+            options->logPackets = false;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(USAGE, stdout);
-            return 0;
+            *exitCode = 0;
+            return false;
         } else {
             std::fprintf(stderr, "unknown option '%s'\n%s", arg.c_str(), USAGE);
-            return 2;
+            return false;
         }
     }
+    return true;
+}
+
+// Control commands from standard input, one a line, until "quit" or a signal.
+void ServeControlCommands(sim::SimulatedModule& module)
+{
+    bool stdinOpen = true;
+    std::string pending;
+    for (;;) {
+        pollfd fds[2] = {{g_signalPipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
+        const int n = poll(fds, stdinOpen ? 2 : 1, -1);
+        if (n < 0)
+            continue;
+        if (fds[0].revents & POLLIN)
+            return;
+        if (!stdinOpen || !(fds[1].revents & (POLLIN | POLLHUP)))
+            continue;
+        char buf[512];
+        const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+        if (got <= 0) {
+            stdinOpen = false; // keep serving until a signal ends the program
+            continue;
+        }
+        pending.append(buf, static_cast<std::size_t>(got));
+        for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+            std::string line = pending.substr(0, eol);
+            pending.erase(0, eol + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            const bool goOn = Execute(module, line);
+            std::fflush(stdout);
+            if (!goOn)
+                return;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    sim::ModuleOptions options;
+    int exitCode = 0;
+    if (!ParseOptions(argc, argv, &options, &exitCode))
+        return exitCode;
 
     if (pipe(g_signalPipe) != 0) {
         std::perror("pipe");
@@ -266,37 +312,7 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "kelvane-sim: %s module on %s%s%s; type 'help' for the commands\n",
                  module.DeviceName().c_str(), module.SlavePath().c_str(),
                  options.symlinkPath.empty() ? "" : ", linked at ", options.symlinkPath.c_str());
-
-    bool stdinOpen = true;
-    std::string pending;
-    for (;;) {
-        pollfd fds[2] = {{g_signalPipe[0], POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
-        const int n = poll(fds, stdinOpen ? 2 : 1, -1);
-        if (n < 0)
-            continue;
-        if (fds[0].revents & POLLIN)
-            break;
-        if (stdinOpen && (fds[1].revents & (POLLIN | POLLHUP))) {
-            char buf[512];
-            const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
-            if (got <= 0) {
-                stdinOpen = false; // keep serving until a signal ends the program
-                continue;
-            }
-            pending.append(buf, static_cast<std::size_t>(got));
-            bool quit = false;
-            for (std::size_t eol; !quit && (eol = pending.find('\n')) != std::string::npos;) {
-                std::string line = pending.substr(0, eol);
-                pending.erase(0, eol + 1);
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
-                quit = !Execute(module, line);
-                std::fflush(stdout);
-            }
-            if (quit)
-                break;
-        }
-    }
+    ServeControlCommands(module);
     module.Stop();
     return 0;
 }
