@@ -272,6 +272,15 @@ QString CKelvaneDlg::PortDevicePath(int row, QString* error)
     return PortDevicePathOf(text);
 }
 
+void CKelvaneDlg::ShowOpenFailure()
+{
+    const QByteArray port = PortText(m_nComPort).toUtf8();
+    QString text = FormatString(IDS_OPEN_PORT_FAILED, port.constData());
+    if (!m_strOpenError.isEmpty())
+        text += QLatin1Char('\n') + m_strOpenError;
+    AfxMessageBox(text, MB_ICONWARNING);
+}
+
 void CKelvaneDlg::OnConnect()
 {
     // The port list holds still until the connect has ended either way.
@@ -293,11 +302,7 @@ void CKelvaneDlg::OnConnect()
     m_nBaudRate = m_comboBaudRate.GetCurSel();
 
     if (!OpenPort()) {
-        const QByteArray port = PortText(m_nComPort).toUtf8();
-        QString text = FormatString(IDS_OPEN_PORT_FAILED, port.constData());
-        if (!m_strOpenError.isEmpty())
-            text += QLatin1Char('\n') + m_strOpenError;
-        AfxMessageBox(text, MB_ICONWARNING);
+        ShowOpenFailure();
         OnDisconnect();
         return;
     }
@@ -367,11 +372,7 @@ int CKelvaneDlg::TestConnection()
     m_nBaudRate = BaudRateRow(rate);
     m_comboBaudRate.SetCurSel(m_nBaudRate);
     if (!OpenPort()) {
-        const QByteArray port = PortText(m_nComPort).toUtf8();
-        QString text = FormatString(IDS_OPEN_PORT_FAILED, port.constData());
-        if (!m_strOpenError.isEmpty())
-            text += QLatin1Char('\n') + m_strOpenError;
-        AfxMessageBox(text, MB_ICONWARNING);
+        ShowOpenFailure();
         return 0;
     }
     // At the rate found the connect goes on as usual; a failure now is not asked about again.

@@ -130,6 +130,7 @@ public:
     // --- Connection (ConnectionHandlers.cpp) ---
     void OnConnect();
     int OpenPort();
+    void ShowOpenFailure(); // the port that could not be opened, with the system's reason
     int TestConnection();
     int IdentifyDevice();
     void OnDisconnect();
