@@ -95,8 +95,8 @@ TEST_P(BulkBackgroundTest, TheWindowAnswersMeanwhileAndFpCancelStopsBetweenTempl
 
     EXPECT_FALSE(Bar()->isVisible());
     EXPECT_FALSE(IsEnabled(IDC_FP_CANCEL));
-    EXPECT_TRUE(Sim().ReceivedPackets().empty() ||
-                std::none_of(Sim().ReceivedPackets().begin(), Sim().ReceivedPackets().end(),
+    const std::vector<sim::PacketRecord> received = Sim().ReceivedPackets();
+    EXPECT_TRUE(std::none_of(received.begin(), received.end(),
                              [](const sim::PacketRecord& p) { return p.code == CMD_FP_CANCEL; }))
         << "a stop between templates sends the module nothing";
 
