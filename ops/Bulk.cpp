@@ -4,12 +4,15 @@
 #include <cerrno>
 #include <numeric>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "data/TemplateFile.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
+#include "ops/Manifest.h"
 #include "ops/TemplateSize.h"
 #include "ops/Templates.h"
 #include "ops/TransferSupport.h"
@@ -23,19 +26,21 @@ namespace ops {
 
 namespace {
 
-bool StopRequested(const std::atomic<bool>* stop)
-{
-    return stop && stop->load();
-}
-
-std::vector<std::uint8_t> WordParam(int value)
-{
-    return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF)};
-}
+using detail::RefusalReason;
+using detail::StopRequested;
+using detail::WordParam;
 
 std::string SystemReason(int err)
 {
     return std::strerror(err != 0 ? err : EIO);
+}
+
+// "0001.fpt", "12345.fpt", "0000.fpt": digits, then ".fpt".
+bool IsNumberedFileName(const std::string& name)
+{
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".fpt") != 0)
+        return false;
+    return std::all_of(name.begin(), name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Ends a bulk transfer on the answer of the command that failed at template n.
@@ -51,15 +56,6 @@ void NotMoved(BulkResult& result, int n, std::string reason)
 {
     result.notMoved.push_back(n);
     result.notMovedReason.push_back(std::move(reason));
-}
-
-// The module's words for a refused Read or Write Template.
-std::string RefusalReason(const Answer& answer)
-{
-    std::string text = GetErrorMessage(answer.wDat);
-    if (answer.wDat == RESULT_DUPLICATED_ID)
-        text += " " + std::to_string(answer.wDat2);
-    return text;
 }
 
 // The files saved are on disk once the folder is: when flushing it fails, they count as not
@@ -93,12 +89,23 @@ void Refused(const BulkHooks& hooks, const Answer& answer, int n)
         hooks.onRefused(answer, n);
 }
 
+// Only a regular file (or a link, which is removed, not followed) goes: anything else at the
+// name is left for the manifest's writer to refuse.
+void RemoveStaleManifest(const std::string& folder)
+{
+    const std::string path = ManifestPath(folder);
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+        ::unlink(path.c_str());
+}
+
+} // namespace
+
 // --- Upload All ---------------------------------------------------------------------------------
 
-// Upload All without the final flush of the folder.
-BulkResult UploadInto(ModuleSession& session, const std::string& folder,
-                      const BulkCallback& onStep, const std::atomic<bool>* stop,
-                      const BulkHooks& hooks)
+BulkResult ReadAllTemplates(ModuleSession& session, const RecordSink& sink,
+                            const BulkCallback& onStep, const std::atomic<bool>* stop,
+                            const BulkHooks& hooks)
 {
     BulkResult result;
 
@@ -110,6 +117,7 @@ BulkResult UploadInto(ModuleSession& session, const std::string& folder,
     if (!count.Ok())
         return EndOn(result, count, 0);
     result.answer = count;
+    result.nEnrolled = count.wDat;
     int remaining = count.wDat;
     BulkStep step;
     step.nTotal = remaining;
@@ -149,11 +157,8 @@ BulkResult UploadInto(ModuleSession& session, const std::string& folder,
         if (hooks.onRead)
             hooks.onRead(step);
 
-        // Written whole and flushed to disk before the rename puts it in place; the folder
-        // (the renames) is flushed once at the end.
         std::string error;
-        if (!WriteTemplateFile(BulkTemplateFileName(folder, n), record.data(), record.size(),
-                               &error, FileFlush::Deferred)) {
+        if (!sink(n, record, &error)) {
             NotMoved(result, n, error);
             continue;
         }
@@ -166,19 +171,93 @@ BulkResult UploadInto(ModuleSession& session, const std::string& folder,
     return result;
 }
 
-} // namespace
-
 BulkResult UploadAll(ModuleSession& session, const std::string& folderText,
                      const BulkCallback& onStep, const std::atomic<bool>* stop,
-                     const BulkHooks& hooks)
+                     const BulkHooks& hooks, const std::string& deviceName)
 {
     const std::string folder = folderText.empty() ? std::string(".") : folderText;
-    BulkResult result = UploadInto(session, folder, onStep, stop, hooks);
+    Manifest manifest;
+    bool staleManifestGone = false;
+    // Each file written whole and flushed to disk before the rename puts it in place; the
+    // folder (the renames) is flushed once at the end. Hashed from the bytes in memory.
+    const RecordSink toFile = [&](int n, const TemplateRecord& record, std::string* error) {
+        if (!staleManifestGone) {
+            // An older backup's manifest would claim the new files as its own.
+            staleManifestGone = true;
+            RemoveStaleManifest(folder);
+        }
+        if (!WriteTemplateFile(BulkTemplateFileName(folder, n), record.data(), record.size(),
+                               error, FileFlush::Deferred))
+            return false;
+        manifest.files.push_back(
+            {TemplateFileName(n), n, record.size(), Sha256Hex(record.data(), record.size())});
+        return true;
+    };
+    BulkResult result = ReadAllTemplates(session, toFile, onStep, stop, hooks);
     FlushSaved(folder, result);
+    if (result.outcome != Outcome::Done)
+        return result;
+    if (!staleManifestGone)
+        RemoveStaleManifest(folder);
+    // Files that did not reach the disk (FlushSaved) are no part of the backup.
+    std::erase_if(manifest.files, [&](const ManifestFile& file) {
+        return std::find(result.moved.begin(), result.moved.end(), file.slot) == result.moved.end();
+    });
+    manifest.complete = result.notMoved.empty();
+    for (std::size_t i = 0; i < result.notMoved.size(); ++i)
+        manifest.notSaved.push_back({result.notMoved[i], result.notMovedReason[i]});
+    manifest.deviceName = deviceName.empty() ? session.strDeviceName : deviceName;
+    manifest.model = session.strDeviceName;
+    manifest.templateSize = session.nTemplateSize;
+    WriteManifest(folder, manifest, &result.manifestError);
     return result;
 }
 
 // --- Download All -------------------------------------------------------------------------------
+
+bool ScanNumberedFiles(const std::string& folder, int maxNumber, std::vector<int>* numbers,
+                       FileProblem* problem)
+{
+    numbers->clear();
+    // A folder that cannot be read would look empty: the module would be cleared for nothing.
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        problem->kind = FileProblemKind::FolderUnreadable;
+        problem->path = folder;
+        problem->reason = SystemReason(errno);
+        return false;
+    }
+    std::vector<std::string> outOfRange;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsNumberedFileName(name))
+            continue;
+        const std::string digits = name.substr(0, name.size() - 4);
+        const int n = digits.size() > 9 ? -1 : std::stoi(digits);
+        if (n >= 1 && n <= maxNumber && name == TemplateFileName(n))
+            numbers->push_back(n);
+        else
+            outOfRange.push_back(name);
+    }
+    const int readError = errno;
+    ::closedir(dir);
+    if (readError != 0) {
+        problem->kind = FileProblemKind::FolderUnreadable;
+        problem->path = folder;
+        problem->reason = SystemReason(readError);
+        return false;
+    }
+    if (!outOfRange.empty()) {
+        std::sort(outOfRange.begin(), outOfRange.end());
+        problem->kind = FileProblemKind::OutOfRange;
+        problem->path = folder + "/" + outOfRange.front();
+        problem->longest = static_cast<std::size_t>(std::max(maxNumber, 0));
+        return false;
+    }
+    std::sort(numbers->begin(), numbers->end());
+    return true;
+}
 
 bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder,
                          std::vector<int>* numbers, std::string* problem, FileProblem* detail)
@@ -194,20 +273,12 @@ bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder
         return false;
     };
 
-    numbers->clear();
-    // A folder that cannot be read would look empty: the module would be cleared for nothing.
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        found.reason = SystemReason(errno);
-        return fail(FileProblemKind::FolderUnreadable, folder);
-    }
-    ::close(dir);
+    if (!ScanNumberedFiles(folder, session.nMaxTemplateNo, numbers, &found))
+        return fail(found.kind, found.path);
 
     std::vector<std::uint8_t> buffer(TEMPLATE_BUF_SIZE);
-    for (int n = 1; n <= session.nMaxTemplateNo; ++n) {
+    for (int n : *numbers) {
         const std::string path = BulkTemplateFileName(folder, n);
-        if (!PathIsTaken(path))
-            continue; // no file for this number
         std::size_t length = 0;
         int err = 0;
         const TemplateReadStatus status =
@@ -224,7 +295,6 @@ bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder
             found.longest = TEMPLATE_BUF_SIZE;
             return fail(FileProblemKind::WrongSize, path);
         }
-        numbers->push_back(n);
     }
     return true;
 }

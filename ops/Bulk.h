@@ -54,6 +54,26 @@ enum class FileProblemKind
     NotRegularFile,   // a numbered entry that is a folder, a device, a pipe ...
     Unreadable,       // a numbered file that cannot be opened or read; reason says why
     WrongSize,        // length outside shortest .. longest (an empty file included)
+    OutOfRange,       // a numbered file (digits + ".fpt") that is no template number of this
+                      // module: its number is outside 1 .. longest, or it is not written as
+                      // the module's file of that number ("00001.fpt")
+    // The checks of a backup folder before a restore (BackupFolder.h):
+    NoTemplateFile,   // no numbered file and no manifest: a mistyped folder
+    RecordSize,       // a file of another record size than the module's (length, shortest)
+    NoManifest,       // no manifest.json: not known to be a whole backup
+    Incomplete,       // the manifest says the backup is not whole
+    ManifestUnusable, // manifest.json cannot be read or is no manifest; reason says why
+    TemplateSize,     // the manifest's template size (length) is not the module's (shortest)
+    NotAsManifest,    // a file differs from the manifest: mismatch says how
+};
+
+enum class ManifestMismatch
+{
+    None,
+    Missing,     // the manifest lists it, the folder lacks it
+    Unlisted,    // the folder holds it, the manifest does not list it
+    SizeDiffers, // length: the file's, longest: the manifest's
+    HashDiffers,
 };
 
 struct FileProblem
@@ -63,7 +83,8 @@ struct FileProblem
     std::string reason;       // the system's reason (Unreadable, FolderUnreadable)
     std::uint64_t length = 0; // WrongSize: the file's length
     std::size_t shortest = 0; // WrongSize: the record in force ...
-    std::size_t longest = 0;  // ... and the template buffer
+    std::size_t longest = 0;  // ... and the template buffer (OutOfRange: the highest number)
+    ManifestMismatch mismatch = ManifestMismatch::None;
 };
 
 struct BulkResult
@@ -76,26 +97,43 @@ struct BulkResult
     Outcome outcome = Outcome::Done;
     Answer answer;
     int nStoppedAt = 0;             // the template number being moved when it ended, 0 when none
+    int nEnrolled = -1;             // Upload All: the enrolled count the module gave, -1 before
     std::vector<int> moved;         // saved (upload) or written (download), in order
     std::vector<int> notMoved;      // not saved / not written, with the reason per number below
     std::vector<std::string> notMovedReason; // the module's or the system's words
     std::string fileProblem;        // the file (or folder) that stopped it before it began
     FileProblem problem;            // what is wrong with it
+    // Upload All: manifest.json could not be written after every template was saved (the
+    // system's reason); the folder then has no manifest.
+    std::string manifestError;
 };
 
-// Upload All: asks the enrolled count, then reads every occupied slot (in slot order, until as
-// many were read as the count says) into folder/NNNN.fpt ("." when folder is empty). Each file
-// is written whole, flushed to disk and only then renamed into place, so a file of the folder
-// is never a part of a record; the folder is flushed once at the end, also after a stop or a
-// failed answer (when that flush fails, the files saved count as not saved). A slot the module
-// refuses to read, or a file that cannot be written, goes into notMoved and the loop goes on.
-// Honours *stop between templates; onStep after every file saved.
+// Where a bulk read puts each record as it arrives: false with the reason in *error when it
+// could not be kept (the template then counts as not saved).
+using RecordSink = std::function<bool(int n, const std::vector<std::uint8_t>& record, std::string* error)>;
+
+// Asks the enrolled count, then reads every occupied slot (in slot order, until as many were
+// read as the count says) into sink. A slot the module refuses to read, or a record the sink
+// cannot keep, goes into notMoved and the loop goes on. Honours *stop between templates; onStep
+// after every record kept. The answer of the count stands in answer when it ends Done.
+BulkResult ReadAllTemplates(ModuleSession& session, const RecordSink& sink,
+                            const BulkCallback& onStep, const std::atomic<bool>* stop,
+                            const BulkHooks& hooks = {});
+
+// Upload All: ReadAllTemplates into folder/NNNN.fpt ("." when folder is empty). Each file is
+// written whole, flushed to disk and only then renamed into place, so a file of the folder is
+// never a part of a record; the folder is flushed once at the end, also after a stop or a
+// failed answer (when that flush fails, the files saved count as not saved). A manifest.json
+// already in the folder is removed before the first file is written, and a new one (Manifest.h;
+// "complete" when no template was left out) is written last, only when every slot was read:
+// a folder whose manifest is there is a whole backup. deviceName goes into the manifest.
 BulkResult UploadAll(ModuleSession& session, const std::string& folder,
                      const BulkCallback& onStep, const std::atomic<bool>* stop,
-                     const BulkHooks& hooks = {});
+                     const BulkHooks& hooks = {}, const std::string& deviceName = {});
 
 // Download All: checks every numbered file of the folder first (CheckTemplateFolder: one that
-// exists but is no regular file, cannot be read, or has a size the model cannot take stops it
+// is no template number of the module, exists but is no regular file, cannot be read, or has a
+// size the model cannot take stops it
 // with fileProblem naming the file, and nothing is cleared); then clears the module and writes
 // every file into its slot, the record in force of it (RecordSize bytes; the template size is
 // not changed). With clearFirst false the module is not cleared: when the module refuses a
@@ -107,11 +145,18 @@ BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool c
                        const BulkCallback& onStep, const std::atomic<bool>* stop,
                        const BulkHooks& hooks = {});
 
-// The numbered files of a folder (1 .. the model's highest template number) that Download All
-// would write, checked as it checks them: false with *problem naming the first bad file (or the
-// folder) and *detail (when given) saying what is wrong. A number without a file is skipped.
+// The numbered files of a folder that Download All would write, checked as it checks them:
+// false with *problem naming the first bad file (or the folder) and *detail (when given) saying
+// what is wrong. Every numbered name of the folder must be a template number of the module
+// (1 .. its highest, named "%04d.fpt"); other names are not looked at.
 bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder,
                          std::vector<int>* numbers, std::string* problem,
                          FileProblem* detail = nullptr);
+
+// The numbers of the numbered files (digits + ".fpt") of a folder, in order; false with
+// *problem set (FolderUnreadable, OutOfRange) when the folder cannot be read or one of them is
+// no template number of 1 .. maxNumber.
+bool ScanNumberedFiles(const std::string& folder, int maxNumber, std::vector<int>* numbers,
+                       FileProblem* problem);
 
 } // namespace ops

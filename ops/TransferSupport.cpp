@@ -77,4 +77,22 @@ void TakeCancelAnswer(ModuleSession& session)
         ReceiveAck(session, CMD_FP_CANCEL);
 }
 
+std::vector<std::uint8_t> WordParam(int value)
+{
+    return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF)};
+}
+
+std::string RefusalReason(const Answer& answer)
+{
+    std::string text = GetErrorMessage(answer.wDat);
+    if (answer.wDat == RESULT_DUPLICATED_ID)
+        text += " " + std::to_string(answer.wDat2);
+    return text;
+}
+
+bool StopRequested(const std::atomic<bool>* stop)
+{
+    return stop && stop->load();
+}
+
 } // namespace ops::detail

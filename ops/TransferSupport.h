@@ -3,7 +3,9 @@
 // ops; every function works on the session it is given.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ops/Answer.h"
@@ -42,5 +44,12 @@ Answer RefuseTransfer(ModuleSession& session, std::uint16_t code,
 // After the last answer of a command that waits for a finger: when another thread wrote FP
 // CANCEL meanwhile (CancelCommand), its own answer follows; take it off the line.
 void TakeCancelAnswer(ModuleSession& session);
+
+// The bulk transfers' small pieces: a template number as the command's two parameter bytes,
+// the module's words for a refused Read or Write Template (with the duplicate's number), and
+// whether a stop was asked for.
+std::vector<std::uint8_t> WordParam(int value);
+std::string RefusalReason(const Answer& answer);
+bool StopRequested(const std::atomic<bool>* stop);
 
 } // namespace ops::detail

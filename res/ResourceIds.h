@@ -283,6 +283,20 @@ constexpr int IDS_BULK_PROGRESS = 1120;              // "%d of %d templates   %s
 constexpr int IDS_IMAGE_PROGRESS = 1121;             // "%d of %d packets   %s/s   %s left"
 constexpr int IDS_BULK_STOPPED = 1122;               // "\r\nStopped by FP CANCEL after %d of %d templates."
 constexpr int IDS_TEMPLATES_WRITTEN = 1123;          // "\r\nTemplates written : " (a list follows)
+// The backups: whole or not at all, restored slot by slot.
+constexpr int IDS_BACKUP_INCOMPLETE = 1200;
+constexpr int IDS_BACKUP_NOT_COUNTED = 1201;
+constexpr int IDS_RESTORE_STOPPED = 1202;
+constexpr int IDS_RESTORE_STOPPED_FIRST = 1203;
+constexpr int IDS_FILE_NOT_A_SLOT = 1204;
+constexpr int IDS_NO_MANIFEST = 1205;
+constexpr int IDS_BACKUP_NOT_WHOLE = 1206;
+constexpr int IDS_TEMPLATES_REMOVED = 1207;
+constexpr int IDS_REMOVAL_SKIPPED = 1208;
+constexpr int IDS_CONFIRM_REPLACE = 1209;
+constexpr int IDS_NOT_COPIED = 1210;
+constexpr int IDS_NOT_TRIED = 1211;
+constexpr int IDS_COPY_SLOT_BEYOND = 1212;
 
 // --- Controls of the main dialog (res/KelvaneDlg.ui) ---
 constexpr int IDC_CONNECT = 1000;              // Connect button

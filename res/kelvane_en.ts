@@ -995,5 +995,57 @@
         <source>&#xd;&#xa;Templates written : </source>
         <translation>&#xd;&#xa;Templates written : </translation>
     </message>
+    <message id="IDS_1200">
+        <source>Backup incomplete: %d of %d templates read; %s was not written (%s)</source>
+        <translation>Backup incomplete: %d of %d templates read; %s was not written (%s)</translation>
+    </message>
+    <message id="IDS_1201">
+        <source>Backup incomplete: the module's templates could not be counted; %s was not written (%s)</source>
+        <translation>Backup incomplete: the module's templates could not be counted; %s was not written (%s)</translation>
+    </message>
+    <message id="IDS_1202">
+        <source>Restore stopped after %d of %d templates (slots %s written): %s The module's other templates are untouched; run the same restore again to finish.</source>
+        <translation>Restore stopped after %d of %d templates (slots %s written): %s The module's other templates are untouched; run the same restore again to finish.</translation>
+    </message>
+    <message id="IDS_1203">
+        <source>Restore stopped before the first template was written: %s The module's templates are untouched; run the same restore again to finish.</source>
+        <translation>Restore stopped before the first template was written: %s The module's templates are untouched; run the same restore again to finish.</translation>
+    </message>
+    <message id="IDS_1204">
+        <source>The template file %s is not a template number of this module (1-%d). Nothing was written.</source>
+        <translation>The template file %s is not a template number of this module (1-%d). Nothing was written.</translation>
+    </message>
+    <message id="IDS_1205">
+        <source>%s has no manifest.json, so it is not known to be a whole backup. Nothing was written; --force restores it as it is.</source>
+        <translation>%s has no manifest.json, so it is not known to be a whole backup. Nothing was written; --force restores it as it is.</translation>
+    </message>
+    <message id="IDS_1206">
+        <source>%s holds an incomplete backup: its manifest says templates were left out. Nothing was written; --force restores it as it is.</source>
+        <translation>%s holds an incomplete backup: its manifest says templates were left out. Nothing was written; --force restores it as it is.</translation>
+    </message>
+    <message id="IDS_1207">
+        <source>%d templates the backup does not hold were removed (slots %s)</source>
+        <translation>%d templates the backup does not hold were removed (slots %s)</translation>
+    </message>
+    <message id="IDS_1208">
+        <source>The module's other templates were kept, as not every template was written and read back equal.</source>
+        <translation>The module's other templates were kept, as not every template was written and read back equal.</translation>
+    </message>
+    <message id="IDS_1209">
+        <source>%s: the module holds %d templates; they are replaced by the %d templates of the backup. Go on?</source>
+        <translation>%s: the module holds %d templates; they are replaced by the %d templates of the backup. Go on?</translation>
+    </message>
+    <message id="IDS_1210">
+        <source>not copied: the source %s failed: %s</source>
+        <translation>not copied: the source %s failed: %s</translation>
+    </message>
+    <message id="IDS_1211">
+        <source>not tried</source>
+        <translation>not tried</translation>
+    </message>
+    <message id="IDS_1212">
+        <source>The source holds template %d; this module's last template number is %d. Nothing was written.</source>
+        <translation>The source holds template %d; this module's last template number is %d. Nothing was written.</translation>
+    </message>
 </context>
 </TS>

@@ -995,5 +995,57 @@
         <source>&#xd;&#xa;Templates written : </source>
         <translation>&#xd;&#xa;已写入的模板 : </translation>
     </message>
+    <message id="IDS_1200">
+        <source>Backup incomplete: %d of %d templates read; %s was not written (%s)</source>
+        <translation>备份不完整：已读取 %d / %d 个模板；未写入 %s（%s）</translation>
+    </message>
+    <message id="IDS_1201">
+        <source>Backup incomplete: the module's templates could not be counted; %s was not written (%s)</source>
+        <translation>备份不完整：无法获取模块的模板数量；未写入 %s（%s）</translation>
+    </message>
+    <message id="IDS_1202">
+        <source>Restore stopped after %d of %d templates (slots %s written): %s The module's other templates are untouched; run the same restore again to finish.</source>
+        <translation>恢复在 %d / %d 个模板后停止（已写入编号 %s）：%s 模块的其他模板未被改动；再次运行相同的恢复即可完成。</translation>
+    </message>
+    <message id="IDS_1203">
+        <source>Restore stopped before the first template was written: %s The module's templates are untouched; run the same restore again to finish.</source>
+        <translation>恢复在写入第一个模板之前停止：%s 模块的模板未被改动；再次运行相同的恢复即可完成。</translation>
+    </message>
+    <message id="IDS_1204">
+        <source>The template file %s is not a template number of this module (1-%d). Nothing was written.</source>
+        <translation>模板文件 %s 不是本模块的模板编号（1-%d）。未写入任何内容。</translation>
+    </message>
+    <message id="IDS_1205">
+        <source>%s has no manifest.json, so it is not known to be a whole backup. Nothing was written; --force restores it as it is.</source>
+        <translation>%s 没有 manifest.json，无法确认它是完整的备份。未写入任何内容；使用 --force 可按原样恢复。</translation>
+    </message>
+    <message id="IDS_1206">
+        <source>%s holds an incomplete backup: its manifest says templates were left out. Nothing was written; --force restores it as it is.</source>
+        <translation>%s 中的备份不完整：其清单表明有模板未保存。未写入任何内容；使用 --force 可按原样恢复。</translation>
+    </message>
+    <message id="IDS_1207">
+        <source>%d templates the backup does not hold were removed (slots %s)</source>
+        <translation>已删除 %d 个备份中没有的模板（编号 %s）</translation>
+    </message>
+    <message id="IDS_1208">
+        <source>The module's other templates were kept, as not every template was written and read back equal.</source>
+        <translation>由于并非所有模板都已写入并回读一致，模块的其他模板已保留。</translation>
+    </message>
+    <message id="IDS_1209">
+        <source>%s: the module holds %d templates; they are replaced by the %d templates of the backup. Go on?</source>
+        <translation>%s：模块中有 %d 个模板；它们将被备份中的 %d 个模板替换。是否继续？</translation>
+    </message>
+    <message id="IDS_1210">
+        <source>not copied: the source %s failed: %s</source>
+        <translation>未复制：源 %s 失败：%s</translation>
+    </message>
+    <message id="IDS_1211">
+        <source>not tried</source>
+        <translation>未尝试</translation>
+    </message>
+    <message id="IDS_1212">
+        <source>The source holds template %d; this module's last template number is %d. Nothing was written.</source>
+        <translation>源中有模板 %d；本模块最大的模板编号为 %d。未写入任何内容。</translation>
+    </message>
 </context>
 </TS>

@@ -37,9 +37,14 @@ std::vector<std::string> FileNames(const std::vector<int>& slots)
 }
 
 // Every file of the folder is the whole record of its slot: what the module keeps opens it.
-void ExpectWholeFiles(const OpsModule& m, const TempFolder& folder, const std::vector<int>& slots)
+// A transfer that read every slot ends with the manifest; one cut short leaves none.
+void ExpectWholeFiles(const OpsModule& m, const TempFolder& folder, const std::vector<int>& slots,
+                      bool manifest)
 {
-    EXPECT_EQ(folder.Entries(), FileNames(slots)) << "no other file, no temporary one";
+    std::vector<std::string> names = FileNames(slots);
+    if (manifest)
+        names.push_back("manifest.json");
+    EXPECT_EQ(folder.Entries(), names) << "no other file, no temporary one";
     for (int n : slots) {
         const auto file = ReadFile(folder.File(n));
         const auto kept = m.module.TemplateAt(n);
@@ -68,7 +73,7 @@ TEST_P(OpsBulkRoundTrip, UploadThenDownloadIntoASecondModuleGivesTheSameSlots)
     ASSERT_EQ(up.outcome, Outcome::Done) << up.answer.reason;
     EXPECT_EQ(up.moved, SLOTS);
     EXPECT_TRUE(up.notMoved.empty());
-    ExpectWholeFiles(a, folder, SLOTS);
+    ExpectWholeFiles(a, folder, SLOTS, true);
     ASSERT_EQ(steps.size(), SLOTS.size());
     EXPECT_EQ(steps.back().nDone, 5);
     EXPECT_EQ(steps.back().nTotal, 5);
@@ -175,7 +180,7 @@ TEST(OpsBulk, StopBetweenTemplatesLeavesWholeFilesOnly)
         m.session, folder.Path(), [&](const BulkStep& s) { stop = s.nDone == 2; }, &stop);
     EXPECT_EQ(up.outcome, Outcome::Stopped);
     EXPECT_EQ(up.moved, (std::vector<int>{2, 3}));
-    ExpectWholeFiles(m, folder, {2, 3});
+    ExpectWholeFiles(m, folder, {2, 3}, false);
     EXPECT_EQ(m.Received(CMD_READ_TEMPLATE), 2) << "no template is read after the stop";
     EXPECT_TRUE(m.LineIsClean());
 }
@@ -200,7 +205,7 @@ TEST(OpsBulk, FailedAnswerMidUploadKeepsTheSavedFiles)
     EXPECT_EQ(up.nStoppedAt, 7);
     EXPECT_EQ(up.moved, (std::vector<int>{2, 3}));
     EXPECT_EQ(m.module.FaultsFired(), 1);
-    ExpectWholeFiles(m, folder, {2, 3});
+    ExpectWholeFiles(m, folder, {2, 3}, false);
 }
 
 // The hooks see each step as it happens, in order: the Read Template command in the packet
@@ -307,8 +312,8 @@ TEST(OpsBulk, TwoSessionsInParallelThreadsBothComplete)
         EXPECT_EQ(r.outcome, Outcome::Done) << r.answer.reason;
     EXPECT_EQ(results[1].moved, SLOTS);
     EXPECT_EQ(results[3].moved, (std::vector<int>{1, 2, 3}));
-    ExpectWholeFiles(kt06, kt06Folder, SLOTS);
-    ExpectWholeFiles(plx, plxFolder, {1, 2, 3});
+    ExpectWholeFiles(kt06, kt06Folder, SLOTS, true);
+    ExpectWholeFiles(plx, plxFolder, {1, 2, 3}, true);
     EXPECT_EQ(kt06.module.TemplateAt(7), kt06Before);
     EXPECT_EQ(plx.module.TemplateAt(2), plxBefore);
 }

@@ -1,0 +1,175 @@
+#include "ops/Backup.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "data/TemplateFile.h"
+#include "protocol/Session.h"
+
+namespace ops {
+
+namespace {
+
+std::string SystemText(const char* what, const std::string& path, int err)
+{
+    return std::string(what) + " " + path + ": " + std::strerror(err);
+}
+
+// folder without trailing separators, split into its parent and its name.
+void SplitFolder(const std::string& folderText, std::string* parent, std::string* name)
+{
+    std::string folder = folderText;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::size_t slash = folder.find_last_of('/');
+    *parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    *name = slash == std::string::npos ? folder : folder.substr(slash + 1);
+}
+
+bool FsyncPath(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// One record as a new file of the private folder. No flush here: the whole folder is flushed
+// once when every record is in.
+bool WriteRecord(const std::string& path, const std::vector<std::uint8_t>& record, std::string* error)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    const std::uint8_t* bytes = record.data();
+    std::size_t left = record.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, bytes, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = std::strerror(n < 0 ? errno : ENOSPC);
+            ::close(fd);
+            ::unlink(path.c_str());
+            return false;
+        }
+        bytes += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) {
+        *error = std::strerror(errno);
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+// The gathered folder in the target's place: one rename when the target is absent or empty,
+// else the files one by one and the manifest last. False with *error; the target then holds
+// nothing of this backup.
+bool PutInPlace(const std::string& stage, const std::string& folder, const std::string& parent,
+                const Manifest& manifest, std::string* error)
+{
+    if (::rename(stage.c_str(), folder.c_str()) == 0) {
+        FsyncPath(parent); // the rename itself on disk
+        return true;
+    }
+    if (errno != ENOTEMPTY && errno != EEXIST) {
+        *error = SystemText("rename", folder, errno);
+        return false;
+    }
+    std::vector<std::string> moved;
+    for (const ManifestFile& file : manifest.files) {
+        const std::string to = folder + "/" + file.name;
+        const bool taken = ::access(to.c_str(), F_OK) == 0;
+        if (taken || ::rename((stage + "/" + file.name).c_str(), to.c_str()) != 0) {
+            *error = SystemText("rename", to, taken ? EEXIST : errno);
+            for (const std::string& movedName : moved)
+                ::unlink((folder + "/" + movedName).c_str());
+            return false;
+        }
+        moved.push_back(file.name);
+    }
+    FsyncPath(folder); // the files are in place before the manifest says so
+    const std::string manifestPath = ManifestPath(folder);
+    if (::rename(ManifestPath(stage).c_str(), manifestPath.c_str()) != 0) {
+        *error = SystemText("rename", manifestPath, errno);
+        for (const std::string& name : moved)
+            ::unlink((folder + "/" + name).c_str());
+        return false;
+    }
+    FsyncPath(folder);
+    return true;
+}
+
+} // namespace
+
+BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
+                            const BackupOptions& options, const BulkCallback& onStep,
+                            const std::atomic<bool>* stop, const BulkHooks& hooks)
+{
+    BackupResult result;
+    std::string parent, name;
+    SplitFolder(folder, &parent, &name);
+    std::string stage = parent + "/." + name + ".partial-XXXXXX";
+    if (!::mkdtemp(stage.data())) {
+        result.read.outcome = Outcome::Refused;
+        result.folderError = SystemText("create", parent + "/." + name + ".partial-*", errno);
+        return result;
+    }
+    if (options.onStage)
+        options.onStage(stage);
+    auto dropStage = [&] {
+        std::error_code ignored;
+        std::filesystem::remove_all(stage, ignored);
+        if (options.onStage)
+            options.onStage({});
+    };
+
+    Manifest& manifest = result.manifest;
+    const RecordSink toStage = [&](int n, const std::vector<std::uint8_t>& record, std::string* error) {
+        const std::string fileName = TemplateFileName(n);
+        if (!WriteRecord(stage + "/" + fileName, record, error))
+            return false;
+        manifest.files.push_back({fileName, n, record.size(), Sha256Hex(record.data(), record.size())});
+        return true;
+    };
+    result.read = ReadAllTemplates(session, toStage, onStep, stop, hooks);
+    if (result.read.outcome != Outcome::Done) {
+        dropStage();
+        return result;
+    }
+
+    manifest.complete = result.read.notMoved.empty();
+    for (std::size_t i = 0; i < result.read.notMoved.size(); ++i)
+        manifest.notSaved.push_back({result.read.notMoved[i], result.read.notMovedReason[i]});
+    manifest.deviceName = options.deviceName.empty() ? session.strDeviceName : options.deviceName;
+    manifest.model = session.strDeviceName;
+    manifest.templateSize = session.nTemplateSize;
+    std::string error;
+    // One flush puts every record on disk; the manifest (flushed itself) says so afterwards.
+    if (!FlushFolder(stage))
+        result.folderError = SystemText("flush", stage, errno);
+    else if (!WriteManifest(stage, manifest, &error))
+        result.folderError = "write " + ManifestPath(stage) + ": " + error;
+    else if (PutInPlace(stage, folder, parent, manifest, &result.folderError))
+        result.published = true;
+    if (!result.published)
+        dropStage();
+    else if (::access(stage.c_str(), F_OK) == 0)
+        dropStage(); // emptied by the moves one by one
+    else if (options.onStage)
+        options.onStage({});
+    return result;
+}
+
+} // namespace ops

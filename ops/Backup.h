@@ -1,0 +1,47 @@
+// A backup of the whole template database into a folder that is whole or not there at all.
+//
+// The records are gathered in a private folder beside the target (".<name>.partial-XXXXXX",
+// readable by the owner only), written without a flush each; when every slot has been read,
+// one flush of the file system puts them all on disk, the manifest is written last, and the
+// gathered folder takes the target's place in one rename (into a target that holds other
+// files, the template files are moved in one by one and the manifest after them). A backup that
+// stops or fails part-way removes what it gathered and leaves the target as it was, so no
+// folder of numbered files without its manifest is left to be taken for a whole backup.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+
+#include "ops/Bulk.h"
+#include "ops/Manifest.h"
+
+struct ModuleSession;
+
+namespace ops {
+
+struct BackupOptions
+{
+    std::string deviceName; // the name the module reported, for the manifest
+    // The private folder was made (path), and later removed or put in place (empty path): a
+    // caller that may end abruptly removes it itself meanwhile.
+    std::function<void(const std::string& path)> onStage;
+};
+
+struct BackupResult
+{
+    BulkResult read;        // the reading: outcome, templates saved and not saved
+    bool published = false; // folder now holds the whole backup with its manifest
+    // Why the gathered backup could not be flushed or put in place (the system's words, with
+    // what failed); empty when it was, or when the reading itself ended it.
+    std::string folderError;
+    Manifest manifest; // as written (published only)
+};
+
+// ReadAllTemplates into folder as described above. folder must be absent, or a folder that
+// holds no numbered file and no manifest (the caller's check); its parent must exist.
+BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
+                            const BackupOptions& options, const BulkCallback& onStep,
+                            const std::atomic<bool>* stop, const BulkHooks& hooks = {});
+
+} // namespace ops

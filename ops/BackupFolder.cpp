@@ -1,0 +1,213 @@
+#include "ops/BackupFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "data/TemplateFile.h"
+#include "ops/TemplateSize.h"
+#include "ops/Templates.h"
+#include "protocol/Session.h"
+#include "protocol/Strings.h"
+#include "res/ResourceIds.h"
+
+namespace ops {
+
+namespace {
+
+constexpr std::size_t kManifestLimit = 64u << 20; // far beyond 65535 entries
+
+bool Fail(FileProblem* problem, FileProblemKind kind, const std::string& path)
+{
+    problem->kind = kind;
+    problem->path = path;
+    return false;
+}
+
+bool Mismatch(FileProblem* problem, ManifestMismatch how, const std::string& path)
+{
+    problem->mismatch = how;
+    return Fail(problem, FileProblemKind::NotAsManifest, path);
+}
+
+// Every numbered file read once, checked as Download All checks it.
+bool ReadNumberedFiles(const ModuleSession& session, const std::string& folder,
+                       const std::vector<int>& numbers, TemplateSet* set, FileProblem* problem)
+{
+    for (const int n : numbers) {
+        const std::string path = BulkTemplateFileName(folder, n);
+        StoredTemplate stored;
+        stored.slot = n;
+        std::string text;
+        std::uint64_t length = 0;
+        switch (ReadSmallFile(path, TEMPLATE_BUF_SIZE, &text, &problem->reason, &length)) {
+        case SmallFileStatus::Ok:
+            break;
+        case SmallFileStatus::NotRegularFile:
+            return Fail(problem, FileProblemKind::NotRegularFile, path);
+        case SmallFileStatus::Unreadable:
+            return Fail(problem, FileProblemKind::Unreadable, path);
+        case SmallFileStatus::TooLong:
+            problem->length = length;
+            problem->shortest = RecordSize(session);
+            problem->longest = TEMPLATE_BUF_SIZE;
+            return Fail(problem, FileProblemKind::WrongSize, path);
+        }
+        if (!FitsBulkRecord(session, text.size())) {
+            problem->length = text.size();
+            problem->shortest = RecordSize(session);
+            problem->longest = TEMPLATE_BUF_SIZE;
+            return Fail(problem, FileProblemKind::WrongSize, path);
+        }
+        stored.record.assign(text.begin(), text.end());
+        set->push_back(std::move(stored));
+    }
+    return true;
+}
+
+// Every file the manifest names is there, whole and unchanged, and no other file is.
+bool MatchManifest(const std::string& folder, const Manifest& manifest, const TemplateSet& set,
+                   FileProblem* problem)
+{
+    std::set<int> listed;
+    for (const ManifestFile& expected : manifest.files) {
+        const std::string path = folder + "/" + expected.name;
+        listed.insert(expected.slot);
+        const auto found = std::find_if(set.begin(), set.end(), [&](const StoredTemplate& t) {
+            return t.slot == expected.slot;
+        });
+        if (found == set.end())
+            return Mismatch(problem, ManifestMismatch::Missing, path);
+        if (found->record.size() != expected.size) {
+            problem->length = found->record.size();
+            problem->longest = expected.size;
+            return Mismatch(problem, ManifestMismatch::SizeDiffers, path);
+        }
+        if (Sha256Hex(found->record.data(), found->record.size()) != expected.sha256)
+            return Mismatch(problem, ManifestMismatch::HashDiffers, path);
+    }
+    for (const StoredTemplate& stored : set)
+        if (!listed.count(stored.slot))
+            return Mismatch(problem, ManifestMismatch::Unlisted,
+                            BulkTemplateFileName(folder, stored.slot));
+    return true;
+}
+
+} // namespace
+
+SmallFileStatus ReadSmallFile(const std::string& path, std::size_t limit, std::string* text,
+                              std::string* error, std::uint64_t* length)
+{
+    text->clear();
+    // No link followed, no wait on a FIFO; anything but a regular file is refused after fstat.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return SmallFileStatus::NotRegularFile;
+        *error = std::strerror(errno);
+        return SmallFileStatus::Unreadable;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) {
+        *error = std::strerror(errno);
+        ::close(fd);
+        return SmallFileStatus::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return SmallFileStatus::NotRegularFile;
+    }
+    char buffer[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            *error = std::strerror(errno);
+            ::close(fd);
+            return SmallFileStatus::Unreadable;
+        }
+        if (got == 0)
+            break;
+        if (text->size() + static_cast<std::size_t>(got) > limit) {
+            if (length)
+                *length = static_cast<std::uint64_t>(std::max<off_t>(st.st_size, 0));
+            text->clear();
+            ::close(fd);
+            return SmallFileStatus::TooLong;
+        }
+        text->append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return SmallFileStatus::Ok;
+}
+
+bool LoadBackupFolder(const ModuleSession& session, const std::string& folder, bool force,
+                      TemplateSet* set, FileProblem* problem, Manifest* manifestOut)
+{
+    set->clear();
+    *problem = FileProblem{};
+    std::vector<int> numbers;
+    if (!ScanNumberedFiles(folder, session.nMaxTemplateNo, &numbers, problem))
+        return false;
+    if (!ReadNumberedFiles(session, folder, numbers, set, problem))
+        return false;
+
+    const std::string manifestPath = ManifestPath(folder);
+    struct stat st{};
+    const bool hasManifest = ::lstat(manifestPath.c_str(), &st) == 0;
+    if (!hasManifest && errno != ENOENT) {
+        problem->reason = std::strerror(errno);
+        return Fail(problem, FileProblemKind::ManifestUnusable, manifestPath);
+    }
+    if (set->empty() && !hasManifest)
+        return Fail(problem, FileProblemKind::NoTemplateFile, folder);
+    if (!force) {
+        const std::size_t record = RecordSize(session);
+        for (const StoredTemplate& stored : *set)
+            if (stored.record.size() != record) {
+                problem->length = stored.record.size();
+                problem->shortest = record;
+                return Fail(problem, FileProblemKind::RecordSize,
+                            BulkTemplateFileName(folder, stored.slot));
+            }
+    }
+    if (!hasManifest)
+        return force || Fail(problem, FileProblemKind::NoManifest, folder);
+
+    std::string text;
+    Manifest manifest;
+    switch (ReadSmallFile(manifestPath, kManifestLimit, &text, &problem->reason)) {
+    case SmallFileStatus::Ok:
+        break;
+    case SmallFileStatus::NotRegularFile:
+        problem->reason = LoadStr(IDS_NOT_REGULAR_FILE);
+        return Fail(problem, FileProblemKind::ManifestUnusable, manifestPath);
+    case SmallFileStatus::TooLong:
+        problem->reason = std::strerror(EFBIG);
+        return Fail(problem, FileProblemKind::ManifestUnusable, manifestPath);
+    case SmallFileStatus::Unreadable:
+        return Fail(problem, FileProblemKind::ManifestUnusable, manifestPath);
+    }
+    if (!ParseManifest(text, &manifest, &problem->reason))
+        return Fail(problem, FileProblemKind::ManifestUnusable, manifestPath);
+    if (!manifest.complete && !force)
+        return Fail(problem, FileProblemKind::Incomplete, folder);
+    if (manifest.templateSize != session.nTemplateSize && !force) {
+        problem->length = static_cast<std::uint64_t>(std::max(manifest.templateSize, 0));
+        problem->shortest = static_cast<std::size_t>(session.nTemplateSize);
+        return Fail(problem, FileProblemKind::TemplateSize, manifestPath);
+    }
+    if (!MatchManifest(folder, manifest, *set, problem))
+        return false;
+    if (manifestOut)
+        *manifestOut = std::move(manifest);
+    return true;
+}
+
+} // namespace ops
