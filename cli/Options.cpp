@@ -113,6 +113,9 @@ void BuildCommandLine(CLI::App& app, Options& o)
     app.add_option("--log", o.logFile, "write every packet to FILE (µs, port, > or <, hex)")
         ->type_name("FILE");
     app.add_flag("-v,--verbose", o.verbose, "show the packets of send in hex");
+    app.add_flag("-y,--yes", o.yes,
+                 "clear or replace the module's templates without asking (needed when standard "
+                 "input is not a terminal)");
 
     auto sub = [&](const char* name, const char* help) {
         CLI::App* command = app.add_subcommand(name, help);

@@ -21,6 +21,7 @@ struct Options
     bool json = false;
     std::string logFile;
     int verbose = 0;
+    bool yes = false; // -y, --yes: what would be asked is taken as answered yes
 
     std::string subcommand; // "ports", "info", "send", ...
 

@@ -2,51 +2,165 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
+#include "cli/Interrupt.h"
 #include "cli/ProgressBar.h"
 #include "cli/Texts.h"
+#include "res/ResourceIds.h"
 
 namespace cli {
+
+namespace {
+
+// The length of the UTF-8 sequence at text[i], 0 when it is none (or a C1 control).
+std::size_t Utf8Length(const std::string& text, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size() || byte(i + 1) < low || byte(i + 1) > high)
+        return 0;
+    for (std::size_t k = 2; k < length; ++k)
+        if (byte(i + k) < 0x80 || byte(i + k) > 0xBF)
+            return 0;
+    if (lead == 0xC2 && byte(i + 1) <= 0x9F) // U+0080 to U+009F
+        return 0;
+    return length;
+}
+
+} // namespace
+
+std::string Printable(const std::string& text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F)) {
+            shown += text[i++];
+            continue;
+        }
+        const std::size_t length = c >= 0x80 ? Utf8Length(text, i) : 0;
+        if (length > 0) {
+            shown.append(text, i, length);
+            i += length;
+            continue;
+        }
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+        shown += escaped;
+        ++i;
+    }
+    return shown;
+}
 
 Output::Output(bool json, int verbose)
     : m_json(json), m_verbose(verbose), m_problemColour(ColourOn(STDERR_FILENO))
 {
 }
 
-void Output::Write(std::FILE* stream, const std::string& text, bool colour)
+void Output::Write(std::FILE* stream, const std::string& text, bool colour, bool printable)
 {
     std::string lines = TerminalLines(text);
+    if (printable)
+        lines = Printable(lines);
     if (lines.empty() || lines.back() != '\n')
         lines += '\n';
     if (colour)
         lines = "\x1b[31m" + lines.substr(0, lines.size() - 1) + "\x1b[0m\n";
-    std::lock_guard<std::mutex> lock(m_mutex);
-    std::fwrite(lines.data(), 1, lines.size(), stream);
-    std::fflush(stream);
+    int err = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (stream == stdout && m_stdoutFailed)
+            return;
+        errno = 0;
+        const bool written = std::fwrite(lines.data(), 1, lines.size(), stream) == lines.size();
+        const bool flushed = std::fflush(stream) == 0;
+        if (stream != stdout || (written && flushed))
+            return;
+        err = errno != 0 ? errno : EIO;
+        m_stdoutFailed = true;
+    }
+    RunFailed(Fail(EXIT_FILE, Format(IDS_STDOUT_WRITE_FAILED, std::strerror(err))));
+    interrupt::RequestStop();
 }
 
 void Output::Result(const std::string& text)
 {
     if (!m_json)
-        Write(stdout, text, false);
+        Write(stdout, text, false, true);
 }
 
 void Output::Progress(const std::string& text)
 {
-    Write(m_json ? stderr : stdout, text, false);
+    Write(m_json ? stderr : stdout, text, false, true);
 }
 
 void Output::Problem(const std::string& text)
 {
-    Write(stderr, OneLine(text), m_problemColour);
+    Write(stderr, OneLine(text), m_problemColour, true);
 }
 
 void Output::Document(const nlohmann::ordered_json& document)
 {
-    if (m_json)
-        Write(stdout, document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
-              false);
+    if (!m_json)
+        return;
+    Failure runFailure;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        runFailure = m_runFailure;
+    }
+    const auto dump = [](const nlohmann::ordered_json& doc) {
+        return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    if (runFailure && document.contains("exit_code") && document["exit_code"] == EXIT_OK) {
+        nlohmann::ordered_json failed = document;
+        failed["exit_code"] = runFailure.code;
+        if (!failed.contains("error"))
+            failed["error"] = {{"kind", ExitCodeName(runFailure.code)}, {"message", OneLine(runFailure.message)}};
+        Write(stdout, dump(failed), false, false);
+        return;
+    }
+    Write(stdout, dump(document), false, false);
+}
+
+void Output::RunFailed(const Failure& failure)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_runFailure)
+            m_runFailure = failure;
+    }
+    Problem(failure.message);
+}
+
+int Output::ExitCode(int code) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_runFailure)
+        return code;
+    if (code == EXIT_OK)
+        return m_runFailure.code;
+    if (code == EXIT_INTERRUPTED && m_stdoutFailed && !interrupt::Signalled())
+        return EXIT_FILE;
+    return code;
 }
 
 } // namespace cli

@@ -1,12 +1,15 @@
 // --log FILE: every packet of every session, one line each:
 //   <µs since the program started> <port> <'>' sent | '<' received> <packet in lower-case hex>
-// The file is created readable by its owner only (packets carry templates). Lines are written
-// whole under a lock: the observer is called by each session's thread and by the thread that
-// writes FP CANCEL.
+// Only a regular file is taken (a FIFO, a device, a folder or a symbolic link is refused without
+// being written or waited on); it is replaced, and readable by its owner only (packets carry
+// templates). Lines are written whole under a lock: the observer is called by each session's
+// thread and by the thread that writes FP CANCEL. When the file cannot be written (a full file
+// system, a file size limit) the log ends after its last whole line, the failure is reported
+// once, and the run goes on without the log.
 #pragma once
 
 #include <chrono>
-#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -22,9 +25,12 @@ public:
     PacketLog(const PacketLog&) = delete;
     PacketLog& operator=(const PacketLog&) = delete;
 
-    // False with the system's reason in *error.
+    // False with the system's reason (or "not a regular file") in *error.
     bool Open(const std::string& path, std::string* error);
-    bool IsOpen() const { return m_file != nullptr; }
+    bool IsOpen() const { return m_fd >= 0; }
+
+    // Called once, outside the log's lock, with the message when the file cannot be written.
+    void OnWriteFailure(std::function<void(const std::string&)> report) { m_report = std::move(report); }
 
     // The observer that logs a session's packets under the port's name.
     PacketObserver ObserverFor(const std::string& port);
@@ -33,7 +39,10 @@ private:
     void Write(const std::string& port, bool sent, const std::uint8_t* bytes, std::size_t count);
 
     std::mutex m_mutex;
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;
+    std::string m_path;
+    off_t m_size = 0; // bytes of whole lines written
+    std::function<void(const std::string&)> m_report;
     std::chrono::steady_clock::time_point m_start;
 };
 

@@ -2,8 +2,12 @@
 
 #include <QList>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <map>
 #include <set>
 
 #include "cli/Interrupt.h"
@@ -38,6 +42,37 @@ std::string FolderNameOf(const PortChoice& choice)
     if (name.empty() || name == "." || name == "..")
         name = "port";
     return name;
+}
+
+// What makes two choices one port: the same device (a device and a link to it, or its path
+// written two ways), or the same state file of a simulated module. "" for a simulated module
+// without one, which is a module of its own.
+std::string IdentityOf(const PortChoice& choice)
+{
+    const std::string& path = choice.simulated ? choice.stateFile : choice.devicePath;
+    if (path.empty())
+        return {};
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISCHR(st.st_mode))
+            return "device " + std::to_string(st.st_rdev);
+        return "file " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino);
+    }
+    // Not there (yet): the path made absolute and plain, with its folder's links resolved.
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    const fs::path plain = fs::absolute(path, ignored).lexically_normal();
+    return "path " + (fs::weakly_canonical(plain.parent_path(), ignored) / plain.filename()).string();
+}
+
+// A state file is a regular file or none yet: anything else (a FIFO would be waited on, a
+// link would be replaced by the saved state) is refused before any module starts.
+Failure CheckStateFile(const std::string& path)
+{
+    struct stat st{};
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    return Fail(EXIT_FILE, Format(IDS_STATE_FILE_UNUSABLE, path, Text(IDS_NOT_REGULAR_FILE)));
 }
 
 } // namespace
@@ -75,6 +110,20 @@ Failure ResolvePorts(const std::vector<std::string>& texts,
                                         [](const PortChoice& s) { return s.simulated; });
         return Fail(EXIT_USAGE, Format(IDS_TOO_MANY_STATE_FILES, int(stateFiles.size()), int(sims)));
     }
+    // One port twice would be opened twice (or one state file kept by two modules): refused
+    // before anything is opened or made.
+    std::map<std::string, const PortChoice*> seen;
+    for (const PortChoice& choice : *choices) {
+        const std::string identity = IdentityOf(choice);
+        if (identity.empty())
+            continue;
+        const auto [at, added] = seen.emplace(identity, &choice);
+        if (!added)
+            return Fail(EXIT_USAGE, Format(IDS_PORT_NAMED_TWICE, choice.text, at->second->text));
+    }
+    for (const PortChoice& choice : *choices)
+        if (Failure failure = CheckStateFile(choice.stateFile))
+            return failure;
     return {};
 }
 

@@ -1,7 +1,11 @@
 // send COMMAND [VALUE...], and the finger commands named on their own: enroll, verify,
 // identify, clear.
 
+#include <algorithm>
+#include <cctype>
+
 #include "cli/Commands.h"
+#include "cli/Confirm.h"
 #include "cli/Interrupt.h"
 #include "cli/Jobs.h"
 #include "cli/Output.h"
@@ -121,11 +125,41 @@ Failure ChooseRow(const Options& o, const ops::CatalogRow** row, std::vector<std
     return {};
 }
 
+// A value as the command line takes it: the whole word, decimal (with an optional minus sign)
+// or hexadecimal after 0x, into the decimal the panel's checks read ("0x1F" and "031" become
+// "31"; a value too large for them becomes one they refuse as out of range). An empty word
+// stays empty: the panel's check of an empty box decides. False for anything else ("115200x").
+bool WholeNumber(const std::string& text, std::string* decimal)
+{
+    *decimal = text;
+    if (text.empty())
+        return true;
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const bool negative = !hex && text[0] == '-';
+    const std::size_t first = hex ? 2 : negative ? 1 : 0;
+    if (first == text.size())
+        return false;
+    constexpr unsigned long long kLarge = 1'000'000'000'000ULL;
+    unsigned long long value = 0;
+    for (std::size_t i = first; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (hex ? !std::isxdigit(c) : !std::isdigit(c))
+            return false;
+        const unsigned digit = std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10;
+        value = std::min(value * (hex ? 16 : 10) + digit, kLarge);
+    }
+    *decimal = (negative && value != 0 ? "-" : "") + std::to_string(value);
+    return true;
+}
+
 // The panel's check of a value; a usage failure with the window's warning.
 Failure CheckValue(const ModuleSession& session, ParamKind kind, const std::string& text,
                    std::vector<std::uint8_t>* bytes)
 {
-    const auto warning = ops::CheckParam(session, kind, text, bytes);
+    std::string decimal;
+    if (!WholeNumber(text, &decimal))
+        return Fail(EXIT_USAGE, Format(IDS_NOT_A_NUMBER, text));
+    const auto warning = ops::CheckParam(session, kind, decimal, bytes);
     if (!warning)
         return {};
     if (warning->nStringId == 0)
@@ -155,8 +189,15 @@ Failure LoadRecord(const ModuleSession& session, std::uint16_t code, const std::
     const std::size_t length = bytes.size();
     const ops::RecordPlan plan = ops::PlanRecord(session, code, length, second);
     switch (plan.fit) {
-    case ops::RecordFit::Ok:
+    case ops::RecordFit::Ok: {
+        // The record goes out whole or not at all: a longer file is not cut to the size in
+        // force. Where the file decides the size (the first record on a PLX model), it fits.
+        const std::size_t expected = static_cast<std::size_t>(plan.templateSize) + 2;
+        if (length != expected)
+            return Fail(EXIT_FILE, path + ": " + Format(IDS_TEMPLATE_FILE_WRONG_SIZE, int(length),
+                                                        int(expected)));
         break;
+    }
     case ops::RecordFit::TooShort:
         return Fail(EXIT_FILE, path + ": " + (length == 0 ? Text(IDS_TEMPLATE_FILE_EMPTY)
                                                           : Format(IDS_TEMPLATE_FILE_TOO_SHORT,
@@ -198,6 +239,7 @@ private:
     void ShowCommand(const ops::Answer& answer);
     void Finish(const ops::Answer& answer);
     Failure SaveRecord(const std::string& path, const ops::TemplateRecord& record);
+    Failure ConfirmClearAll();
 
     Context& m_context;
     ModuleSession& m_session;
@@ -237,6 +279,23 @@ Failure RowRun::SaveRecord(const std::string& path, const ops::TemplateRecord& r
     return {};
 }
 
+// Clearing every template asks first, unless --yes or the module holds none.
+Failure RowRun::ConfirmClearAll()
+{
+    if (m_context.options.yes)
+        return {};
+    ops::Answer count;
+    {
+        interrupt::Activity activity(m_session, false);
+        count = ops::RunCommand(m_session, CMD_GET_ENROLL_COUNT, {}, nullptr);
+    }
+    if (!count.Ok())
+        return AnswerFailure(m_session, count);
+    if (count.wDat == 0)
+        return {};
+    return ConfirmDestructive(Format(IDS_CLEAR_ALL_QUESTION, int(count.wDat)), false);
+}
+
 Failure RowRun::Exchange(const std::vector<std::string>& values, ops::Answer* answer)
 {
     const std::uint16_t code = m_row.wCode;
@@ -264,6 +323,9 @@ Failure RowRun::Exchange(const std::vector<std::string>& values, ops::Answer* an
             if (Failure failure = LoadRecord(m_session, code, values[1], true, &second))
                 return failure;
     }
+    if (code == CMD_CLEAR_ALL_TEMPLATE)
+        if (Failure failure = ConfirmClearAll())
+            return failure;
     if (interrupt::Requested())
         return Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
 

@@ -3,7 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
+#include <signal.h>
+
 #include <string>
 #include <vector>
 
@@ -21,6 +22,24 @@
 namespace {
 
 using namespace cli;
+
+// Whether --json was given, in any form the parser takes (--json, --json=true, ...), for a
+// command line the parser refused: only --json is looked at, every other word is let be.
+bool JsonAsked(const std::vector<std::string>& args)
+{
+    CLI::App probe;
+    probe.allow_extras();
+    probe.set_help_flag();
+    bool json = false;
+    probe.add_flag("--json", json);
+    std::vector<std::string> reversed(args.rbegin(), args.rend() - 1); // without the program
+    try {
+        probe.parse(reversed);
+    } catch (const CLI::ParseError&) {
+        return false;
+    }
+    return json;
+}
 
 int Dispatch(Context& context)
 {
@@ -44,6 +63,10 @@ int Dispatch(Context& context)
 
 int main(int argc, char** argv)
 {
+    // A write that fails is reported where it happens instead of ending the program: standard
+    // output closed by its reader (SIGPIPE), a file past the file size limit (SIGXFSZ).
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
     // Before any thread exists, so that every thread inherits the blocked signals.
     interrupt::Install();
 
@@ -66,8 +89,7 @@ int main(int argc, char** argv)
         if (e.get_exit_code() == 0) // --help, --version
             return parser.exit(e);
         // The parser's own words, on one line; the JSON object too when it was asked for.
-        const bool json = std::find(args.begin(), args.end(), "--json") != args.end();
-        Output out(json, 0);
+        Output out(JsonAsked(args), 0);
         return Refuse(out, Fail(EXIT_USAGE, e.what()));
     }
 
@@ -77,7 +99,8 @@ int main(int argc, char** argv)
         std::string error;
         if (!log.Open(options.logFile, &error))
             return Refuse(out, Fail(EXIT_FILE, Format(IDS_OPEN_LOG_FAILED, options.logFile, error)));
+        log.OnWriteFailure([&out](const std::string& message) { out.RunFailed(Fail(EXIT_FILE, message)); });
     }
     Context context{options, out, log};
-    return Dispatch(context);
+    return out.ExitCode(Dispatch(context));
 }

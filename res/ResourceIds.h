@@ -298,6 +298,17 @@ constexpr int IDS_NOT_COPIED = 1210;
 constexpr int IDS_NOT_TRIED = 1211;
 constexpr int IDS_COPY_SLOT_BEYOND = 1212;
 
+// --- The command line: files, output and questions that protect the module (1250-1299) ---
+constexpr int IDS_LOG_WRITE_FAILED = 1250;           // "Cannot write the packet log %s: %s; the run goes on without it."
+constexpr int IDS_STDOUT_WRITE_FAILED = 1251;        // "Cannot write the standard output: %s; the run stops."
+constexpr int IDS_STATE_FILE_UNUSABLE = 1252;        // "Cannot use the state file %s: %s"
+constexpr int IDS_TEMPLATE_FILE_WRONG_SIZE = 1253;   // "The template file is %d bytes long; this module takes %d bytes."
+constexpr int IDS_CONFIRM_NEEDS_YES = 1254;          // "%s Standard input is not a terminal to answer on: use --yes to go ahead without asking."
+constexpr int IDS_NOT_CONFIRMED = 1255;              // "Not confirmed: nothing was changed."
+constexpr int IDS_CLEAR_ALL_QUESTION = 1256;         // "The module holds %d templates. Clear them all?"
+constexpr int IDS_NOT_A_NUMBER = 1257;               // "%s is not a number (decimal, or hexadecimal after 0x)."
+constexpr int IDS_PORT_NAMED_TWICE = 1258;           // "The port %s is named twice (first as %s)."
+
 // --- Controls of the main dialog (res/KelvaneDlg.ui) ---
 constexpr int IDC_CONNECT = 1000;              // Connect button
 constexpr int IDC_DISCONNECT = 1001;           // Disconnect button

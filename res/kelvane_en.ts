@@ -1047,5 +1047,41 @@
         <source>The source holds template %d; this module's last template number is %d. Nothing was written.</source>
         <translation>The source holds template %d; this module's last template number is %d. Nothing was written.</translation>
     </message>
+    <message id="IDS_1250">
+        <source>Cannot write the packet log %s: %s; the run goes on without it.</source>
+        <translation>Cannot write the packet log %s: %s; the run goes on without it.</translation>
+    </message>
+    <message id="IDS_1251">
+        <source>Cannot write the standard output: %s; the run stops.</source>
+        <translation>Cannot write the standard output: %s; the run stops.</translation>
+    </message>
+    <message id="IDS_1252">
+        <source>Cannot use the state file %s: %s</source>
+        <translation>Cannot use the state file %s: %s</translation>
+    </message>
+    <message id="IDS_1253">
+        <source>The template file is %d bytes long; this module takes %d bytes.</source>
+        <translation>The template file is %d bytes long; this module takes %d bytes.</translation>
+    </message>
+    <message id="IDS_1254">
+        <source>%s Standard input is not a terminal to answer on: use --yes to go ahead without asking.</source>
+        <translation>%s Standard input is not a terminal to answer on: use --yes to go ahead without asking.</translation>
+    </message>
+    <message id="IDS_1255">
+        <source>Not confirmed: nothing was changed.</source>
+        <translation>Not confirmed: nothing was changed.</translation>
+    </message>
+    <message id="IDS_1256">
+        <source>The module holds %d templates. Clear them all?</source>
+        <translation>The module holds %d templates. Clear them all?</translation>
+    </message>
+    <message id="IDS_1257">
+        <source>%s is not a number (decimal, or hexadecimal after 0x).</source>
+        <translation>%s is not a number (decimal, or hexadecimal after 0x).</translation>
+    </message>
+    <message id="IDS_1258">
+        <source>The port %s is named twice (first as %s).</source>
+        <translation>The port %s is named twice (first as %s).</translation>
+    </message>
 </context>
 </TS>

@@ -1047,5 +1047,41 @@
         <source>The source holds template %d; this module's last template number is %d. Nothing was written.</source>
         <translation>源中有模板 %d；本模块最大的模板编号为 %d。未写入任何内容。</translation>
     </message>
+    <message id="IDS_1250">
+        <source>Cannot write the packet log %s: %s; the run goes on without it.</source>
+        <translation>无法写入数据包日志 %s：%s；运行在没有日志的情况下继续。</translation>
+    </message>
+    <message id="IDS_1251">
+        <source>Cannot write the standard output: %s; the run stops.</source>
+        <translation>无法写入标准输出：%s；运行停止。</translation>
+    </message>
+    <message id="IDS_1252">
+        <source>Cannot use the state file %s: %s</source>
+        <translation>无法使用状态文件 %s：%s</translation>
+    </message>
+    <message id="IDS_1253">
+        <source>The template file is %d bytes long; this module takes %d bytes.</source>
+        <translation>模板文件长 %d 字节；本模块需要 %d 字节。</translation>
+    </message>
+    <message id="IDS_1254">
+        <source>%s Standard input is not a terminal to answer on: use --yes to go ahead without asking.</source>
+        <translation>%s 标准输入不是终端，无法回答：使用 --yes 可不经询问直接进行。</translation>
+    </message>
+    <message id="IDS_1255">
+        <source>Not confirmed: nothing was changed.</source>
+        <translation>未确认：未做任何更改。</translation>
+    </message>
+    <message id="IDS_1256">
+        <source>The module holds %d templates. Clear them all?</source>
+        <translation>模块中有 %d 个模板。全部清除吗？</translation>
+    </message>
+    <message id="IDS_1257">
+        <source>%s is not a number (decimal, or hexadecimal after 0x).</source>
+        <translation>%s 不是数字（十进制，或以 0x 开头的十六进制）。</translation>
+    </message>
+    <message id="IDS_1258">
+        <source>The port %s is named twice (first as %s).</source>
+        <translation>端口 %s 被指定了两次（第一次为 %s）。</translation>
+    </message>
 </context>
 </TS>

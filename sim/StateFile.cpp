@@ -1,8 +1,11 @@
 #include "sim/StateFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 #include "data/TemplateFile.h"
@@ -57,18 +60,59 @@ bool ToInt(const std::string& text, long long* value)
     }
 }
 
+// The whole file at path, a regular file only: O_NOFOLLOW refuses a symbolic link (saving would
+// replace the link, not what it points to), O_NONBLOCK keeps a FIFO from waiting for a writer.
+// False with errno set; ENOENT when there is no file.
+bool ReadRegularFile(const std::string& path, std::string* text, bool* notRegular)
+{
+    *notRegular = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st{};
+        *notRegular = err != ENOENT && ::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+        errno = err;
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *notRegular = true;
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text->append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int err = errno;
+            ::close(fd);
+            errno = err;
+            return false;
+        }
+    }
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
 bool LoadState(const std::string& path, StoredState* state, bool* found, std::string* error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        *found = (errno != ENOENT);
+    std::string text;
+    bool notRegular = false;
+    if (!ReadRegularFile(path, &text, &notRegular)) {
+        *found = notRegular || errno != ENOENT;
         if (*found && error)
-            *error = path + ": " + std::strerror(errno);
+            *error = path + ": " + (notRegular ? std::string("not a regular file") : std::strerror(errno));
         return !*found;
     }
     *found = true;
+    std::istringstream in(text);
     std::string line;
     if (!std::getline(in, line) || line != HEADER) {
         if (error)

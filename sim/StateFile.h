@@ -19,7 +19,8 @@ struct StoredState
     std::map<int, std::vector<std::uint8_t>> slots;
 };
 
-// False with a reason when the file exists but cannot be read or is not a state file.
+// False with a reason when the file exists but cannot be read, is no regular file (a FIFO, a
+// device, a folder or a symbolic link: never waited on or followed) or is not a state file.
 // A missing file is not an error: *found is set false and state is left as it was.
 bool LoadState(const std::string& path, StoredState* state, bool* found, std::string* error);
 

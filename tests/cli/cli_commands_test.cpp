@@ -104,7 +104,7 @@ const Row kRows[] = {
     {"verify", {"enroll 3 1"}, {"verify", "3"}, 0, "Release your finger\nResult : Success\nTemplate No : 3"},
     {"identify", {"enroll 8 1"}, {"identify"}, 0, "Template No : 8"},
     {"clear", {"enroll 2 5"}, {"clear", "2"}, 0, "Template No : 2"},
-    {"clear_all", {"enroll 2 5", "enroll 3 6"}, {"clear", "--all"}, 0, "Cleared Template Count : 2"},
+    {"clear_all", {"enroll 2 5", "enroll 3 6"}, {"clear", "--all", "--yes"}, 0, "Cleared Template Count : 2"},
     {"backup", {"enroll 1 11", "enroll 2 12"}, {"backup", "{DIR}/b"}, 0, "2 templates saved in"},
     {"restore", {}, {"restore", "{DIR}/in", "--verify"}, 0, "2 templates read back, equal to their files"},
     {"copy", {"enroll 1 11"}, {"copy", "--from", "{PORT}", "--to", "sim"}, 0, "sim: 1 templates copied from"},

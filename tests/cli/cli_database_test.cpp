@@ -95,7 +95,7 @@ TEST_P(RoundTripTest, BackupClearRestoreBackupGivesTheSameBytes)
     ASSERT_EQ(stat((dir / "a/manifest.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    result = module.Run({"clear", "--all"});
+    result = module.Run({"clear", "--all", "--yes"});
     ASSERT_EQ(result.code, 0) << result.err;
     EXPECT_NE(result.out.find("Cleared Template Count : 3"), std::string::npos);
 

@@ -46,14 +46,32 @@ std::string BuildProgram(const std::string& name)
 }
 
 Process::Process(const std::string& program, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env, const std::string& stderrFile, bool withInput)
+                 const std::vector<std::string>& env, const std::string& stderrFile, bool withInput,
+                 bool terminalInput)
 {
     int in[2] = {-1, -1}, out[2], err[2] = {-1, -1};
-    if ((withInput && pipe(in) != 0) || pipe(out) != 0 || (stderrFile.empty() && pipe(err) != 0))
+    std::string terminal;
+    if (withInput && terminalInput) {
+        in[1] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (in[1] < 0 || grantpt(in[1]) != 0 || unlockpt(in[1]) != 0 || !ptsname(in[1]))
+            throw std::runtime_error("posix_openpt");
+        terminal = ptsname(in[1]);
+    } else if (withInput && pipe2(in, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    // Close-on-exec: a child holds no end of its own pipes (nor of another child's) beyond its
+    // standard input, output and error, so that closing an end here is seen there.
+    if (pipe2(out, O_CLOEXEC) != 0 || (stderrFile.empty() && pipe2(err, O_CLOEXEC) != 0))
         throw std::runtime_error("pipe");
     m_pid = fork();
     if (m_pid == 0) {
-        if (withInput) {
+        if (!terminal.empty()) {
+            setsid();
+            const int fd = open(terminal.c_str(), O_RDWR);
+            dup2(fd, 0);
+            if (fd > 0)
+                close(fd);
+        } else if (withInput) {
             dup2(in[0], 0);
         } else {
             const int null = open("/dev/null", O_RDONLY);
@@ -74,7 +92,8 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
         _exit(127);
     }
     if (withInput) {
-        close(in[0]);
+        if (in[0] >= 0)
+            close(in[0]);
         m_in = in[1];
     }
     close(out[1]);
@@ -178,6 +197,13 @@ void Process::CloseInput()
     if (m_in >= 0)
         close(m_in);
     m_in = -1;
+}
+
+void Process::CloseOutput()
+{
+    if (m_outFd >= 0)
+        close(m_outFd);
+    m_outFd = -1;
 }
 
 nlohmann::json CliResult::Json() const

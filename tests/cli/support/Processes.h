@@ -22,9 +22,11 @@ class Process
 public:
     // env: "NAME=value" entries added to the environment. stderrFile: where standard error
     // goes instead of a pipe ("" for the pipe). withInput: standard input is a pipe for Say.
+    // terminalInput (with withInput): standard input is a pseudo-terminal instead, the
+    // controlling terminal of a session of the child's own, and Write types into it.
     Process(const std::string& program, const std::vector<std::string>& args,
             const std::vector<std::string>& env = {}, const std::string& stderrFile = "",
-            bool withInput = false);
+            bool withInput = false, bool terminalInput = false);
     ~Process(); // kills a process still running
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
@@ -36,6 +38,8 @@ public:
     std::string ReadLine(int timeoutMs);
     bool Write(const std::string& text);
     void CloseInput();
+    // Closes the reading end of standard output, as a reader that has had enough does.
+    void CloseOutput();
 
     const std::string& Out() const { return m_out; }
     const std::string& Err() const { return m_err; }
