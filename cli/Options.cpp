@@ -23,9 +23,11 @@ const char* const kFooter = R"(Ports:
 Exit codes:
   0    success
   1    the module refused (or lacks the command, or does not fit the data)
-  2    usage: an unknown option, command or a value out of range
+  2    usage: an unknown option, command or a value out of range; a question not
+       answered yes (or not asked: standard input is no terminal and --yes not given)
   3    port or communication failure
-  4    file failure
+  4    file failure; also when the packet log or standard output cannot be written
+       (the run goes on without the log, and stops without standard output)
   130  interrupted (Ctrl-C, SIGTERM)
 With several ports the exit code is the first port's that failed.)";
 

@@ -63,9 +63,15 @@ bool PacketLog::Open(const std::string& path, std::string* error)
     return true;
 }
 
+bool PacketLog::IsOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_fd >= 0;
+}
+
 PacketObserver PacketLog::ObserverFor(const std::string& port)
 {
-    if (m_fd < 0)
+    if (!IsOpen())
         return nullptr;
     return [this, port](bool sent, const std::uint8_t* bytes, std::size_t count) {
         Write(port, sent, bytes, count);

@@ -27,7 +27,7 @@ public:
 
     // False with the system's reason (or "not a regular file") in *error.
     bool Open(const std::string& path, std::string* error);
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const;
 
     // Called once, outside the log's lock, with the message when the file cannot be written.
     void OnWriteFailure(std::function<void(const std::string&)> report) { m_report = std::move(report); }
@@ -38,8 +38,8 @@ public:
 private:
     void Write(const std::string& port, bool sent, const std::uint8_t* bytes, std::size_t count);
 
-    std::mutex m_mutex;
-    int m_fd = -1;
+    mutable std::mutex m_mutex;
+    int m_fd = -1; // -1 also once a write failed
     std::string m_path;
     off_t m_size = 0; // bytes of whole lines written
     std::function<void(const std::string&)> m_report;
