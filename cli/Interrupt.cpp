@@ -85,9 +85,9 @@ struct Watcher
         // second signal ends the program where it stands, in the grace time too.
         const auto graceEnd = std::chrono::steady_clock::now() + kGrace;
         bool grace = true;
+        if (signals > 1)
+            ExitNow();
         for (;;) {
-            if (signals > 1)
-                ExitNow();
             signals += WaitForSignals(kCancelRepeatMs);
             if (signals > 1)
                 ExitNow();
