@@ -109,18 +109,21 @@ bool CKelvaneApp::InitInstance()
     case CSingleInstance::HeldByAnother:
         MessageBoxA(QStringLiteral("Program already is running."), ProgramCaption(),
                     MB_ICONWARNING);
+        m_nExitCode = kExitRefused;
         return false;
     case CSingleInstance::Failed:
         // Without the lock a second copy could not be told apart: stop, and say why.
         MessageBoxA(FormatString(IDS_LOCK_NOT_MADE, m_hMutex->FileName().toUtf8().constData(),
                                  m_hMutex->ErrorString().toUtf8().constData()),
                     ProgramCaption(), MB_ICONERROR);
+        m_nExitCode = kExitCannotStart;
         return false;
     }
 
     QString message;
     if (!m_options.strLogFile.isEmpty() && !OpenPacketLogFile(m_options.strLogFile, &message)) {
         MessageBoxA(message, ProgramCaption(), MB_ICONERROR);
+        m_nExitCode = kExitCannotStart;
         return false;
     }
 
@@ -136,11 +139,12 @@ bool CKelvaneApp::InitInstance()
     }
     dlg.DoModal();
     WindowPacketLog().CloseFile();
+    m_nExitCode = kExitClosed;
     return false;
 }
 
 int CKelvaneApp::ExitInstance()
 {
     m_hMutex.reset();
-    return 1;
+    return m_nExitCode;
 }

@@ -38,12 +38,21 @@ public:
     // regular file, ends the program with a message that says why. Always false: there is no
     // message loop to run afterwards. Needs a QApplication.
     bool InitInstance();
-    // Releases the single-instance lock; the result is the process exit code (1).
+    // Releases the single-instance lock; the result is the process exit code: kExitClosed after
+    // the dialog has closed, kExitRefused for a second copy, kExitCannotStart when the lock
+    // cannot be made or the --log file cannot be used.
     int ExitInstance();
+
+    static constexpr int kExitClosed = 0;
+    static constexpr int kExitRefused = 1;
+    static constexpr int kExitCannotStart = 2;
 
     // The single-instance lock named "KelvaneProgram", held while the first copy runs.
     std::unique_ptr<CSingleInstance> m_hMutex;
     KelvaneOptions m_options;
+
+private:
+    int m_nExitCode = kExitCannotStart; // set by InitInstance as it ends
 };
 
 extern CKelvaneApp theApp;

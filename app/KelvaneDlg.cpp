@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "platform/StringTable.h"
+#include "platform/UserInterface.h"
 #include "protocol/Exchange.h"
+#include "protocol/Report.h"
 #include "res/ResourceIds.h"
 #include "sim/SimulatedModule.h"
 #include "ui_KelvaneDlg.h"
@@ -171,6 +173,23 @@ bool CKelvaneDlg::OnInitDialog()
 
     setWindowIcon(m_hIcon);
     return true;
+}
+
+bool CKelvaneDlg::CanClose()
+{
+    if (!m_bBulkRunning)
+        return true;
+    if (m_bCloseAfterTransfer)
+        return false; // stopping already; the window closes when the transfer has ended
+    if (AfxMessageBox(LoadQString(IDS_STOP_TRANSFER_AND_CLOSE), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    if (!m_bBulkRunning)
+        return true; // it ended while the question was open
+    // The stop FP CANCEL gives a bulk transfer: between templates, nothing sent for it.
+    m_bCloseAfterTransfer = true;
+    m_bBulkStop = true;
+    m_btnFpCancel.EnableWindow(false);
+    return false;
 }
 
 void CKelvaneDlg::OnDestroy()

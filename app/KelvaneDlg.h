@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ops/Bulk.h"
 #include "app/WindowSettings.h"
@@ -125,6 +126,10 @@ public:
     // --- Start-up, shut-down, messages (KelvaneDlg.cpp) ---
     bool OnInitDialog() override;
     void OnDestroy() override;
+    // Esc and the close box: while a bulk transfer runs, asks whether to stop it and close;
+    // on Yes the transfer stops between templates and the window closes once it has ended.
+    bool CanClose() override;
+    bool m_bCloseAfterTransfer = false; // the user chose to close once the transfer has ended
     QIcon m_hIcon; // the program icon (16, 32, 48, 64 and 256 pixels)
 
     // --- Connection (ConnectionHandlers.cpp) ---
@@ -265,14 +270,22 @@ public:
         bool bUpload = true;
         std::string folder;
         bool bBegun = false; // Download All: the checks passed and the first packet went out
+        std::vector<int> folderNumbers; // Download All: the numbered files the check accepted
         int nTotal = 0;      // templates to move, as the last step counted them
         ops::BulkResult result;
     };
     static unsigned BulkThread(CKelvaneDlg* dlg);
     void OnUploadAllDone(bool ok);   // the worker's CommandDone: the closing texts
     void OnDownloadAllDone(bool ok);
+    // The worker's CommandDone: the transfer's own closing step (m_pBulkDone), then the close
+    // the user asked for meanwhile.
+    void OnBulkTransferDone(bool ok);
+    ResumeStep m_pBulkDone = nullptr;
     bool StartBulkTransfer(std::unique_ptr<BulkJob> job, ResumeStep done);
     void FinishBulkTransfer(); // the panel as the transfer leaves it
+    // EndWorker ended the transfer's worker (a disconnect), so its CommandDone never comes:
+    // nothing of the transfer is left behind (FP CANCEL sends its packet again).
+    void AbandonBulkTransfer();
     std::unique_ptr<BulkJob> m_pBulkJob; // the worker's until its CommandDone is handled
     std::atomic<bool> m_bBulkStop{false}; // FP CANCEL pressed: stop between templates
     bool m_bBulkRunning = false;          // dialog thread

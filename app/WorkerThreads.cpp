@@ -292,6 +292,8 @@ void CKelvaneDlg::EndWorker()
         m_workerMessages.clear();
     }
     m_pResumeStep = nullptr;
+    if (m_bBulkRunning)
+        AbandonBulkTransfer(); // its CommandDone, which would have finished it, was dropped
     if (m_bWorkerBusy || !m_bCmdDone)
         m_bCmdAbandoned = true;
     m_bWorkerBusy = false;

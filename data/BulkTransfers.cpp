@@ -7,15 +7,19 @@
 #include <QProgressBar>
 #include <QStringList>
 #include <QWidget>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/KelvaneDlg.h"
+#include "data/TemplateFile.h"
 #include "data/TemplateRules.h"
 #include "ops/Bulk.h"
 #include "platform/StringTable.h"
@@ -117,8 +121,15 @@ ops::BulkHooks DisplayHooks(CKelvaneDlg* dlg, CKelvaneDlg::BulkJob* job)
     ops::BulkHooks hooks;
     hooks.onBegin = [dlg, job] {
         job->bBegun = true;
-        if (!job->bUpload)
-            dlg->CallOnDialogThread([dlg] { dlg->m_btnDisconnect.EnableWindow(false); }, false);
+        if (job->bUpload)
+            return;
+        // The files the check has just accepted (one per number, as it looks for them): a
+        // failure later names every one of them that did not reach the module.
+        for (int n = 1; n <= WindowSession().nMaxTemplateNo; ++n) {
+            if (PathIsTaken(BulkTemplateFileName(job->folder, n)))
+                job->folderNumbers.push_back(n);
+        }
+        dlg->CallOnDialogThread([dlg] { dlg->m_btnDisconnect.EnableWindow(false); }, false);
     };
     hooks.onReadCommand = [dlg](int) {
         auto packet = std::make_shared<std::array<std::uint8_t, PACKET_BUF_SIZE>>();
@@ -211,9 +222,11 @@ bool CKelvaneDlg::StartBulkTransfer(std::unique_ptr<BulkJob> job, ResumeStep don
     // The packet view repaints with the window, not once per template.
     SetRepaintDeferred(true);
     m_progressClock.start();
-    m_pResumeStep = done;
+    m_pBulkDone = done;
+    m_pResumeStep = &CKelvaneDlg::OnBulkTransferDone;
     if (!StartWorkerThread(&CKelvaneDlg::BulkThread)) {
         m_pResumeStep = nullptr;
+        m_pBulkDone = nullptr;
         FinishBulkTransfer();
         AfxMessageBox(LoadQString(IDS_CREATE_THREAD_FAILED), MB_ICONWARNING);
         OnDisconnect();
@@ -221,6 +234,30 @@ bool CKelvaneDlg::StartBulkTransfer(std::unique_ptr<BulkJob> job, ResumeStep don
     }
     m_btnFpCancel.EnableWindow(true);
     return true;
+}
+
+void CKelvaneDlg::OnBulkTransferDone(bool ok)
+{
+    const ResumeStep done = std::exchange(m_pBulkDone, nullptr);
+    if (done)
+        (this->*done)(ok);
+    // Asked while it ran (CanClose): its closing texts have been shown, now the window goes.
+    if (std::exchange(m_bCloseAfterTransfer, false))
+        EndDialog(IDCANCEL);
+}
+
+void CKelvaneDlg::AbandonBulkTransfer()
+{
+    m_pBulkJob.reset();
+    m_pBulkDone = nullptr;
+    m_pUnshownCommand.reset();
+    m_bBulkRunning = false;
+    SetRepaintDeferred(false);
+    HideProgress();
+    // A close the user asked for was waiting for this transfer's end; it closes on its own turn,
+    // not inside the disconnect that ended the worker.
+    if (std::exchange(m_bCloseAfterTransfer, false))
+        QTimer::singleShot(0, this, [this] { EndDialog(IDCANCEL); });
 }
 
 void CKelvaneDlg::FinishBulkTransfer()
@@ -263,8 +300,32 @@ void CKelvaneDlg::HideProgress()
 static QString StoppedText(const ops::BulkResult& result, int total, int movedTextId)
 {
     QString text = FormatString(IDS_BULK_STOPPED, static_cast<int>(result.moved.size()), total);
-    text += result.moved.empty() ? LoadQString(IDS_NO_TEMPLATE_SAVED)
+    const int noneTextId =
+        movedTextId == IDS_TEMPLATES_WRITTEN ? IDS_NO_TEMPLATE_WRITTEN : IDS_NO_TEMPLATE_SAVED;
+    text += result.moved.empty() ? LoadQString(noneTextId)
                                  : LoadQString(movedTextId) + NumberList(result.moved);
+    return text;
+}
+
+// Download All ended part-way after the clear: where it stopped, the templates written and every
+// number of the folder that did not reach the module, tried or not.
+static QString DownloadStoppedText(const ops::BulkResult& result, const std::vector<int>& folderNumbers)
+{
+    std::vector<int> all = folderNumbers;
+    all.insert(all.end(), result.notMoved.begin(), result.notMoved.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    std::vector<int> moved = result.moved;
+    std::sort(moved.begin(), moved.end());
+    std::vector<int> notWritten;
+    std::set_difference(all.begin(), all.end(), moved.begin(), moved.end(),
+                        std::back_inserter(notWritten));
+
+    QString text = FormatString(IDS_DOWNLOAD_ALL_STOPPED, result.nStoppedAt);
+    text += result.moved.empty() ? LoadQString(IDS_NO_TEMPLATE_WRITTEN)
+                                 : LoadQString(IDS_TEMPLATES_WRITTEN) + NumberList(result.moved);
+    if (!notWritten.empty())
+        text += LoadQString(IDS_TEMPLATES_NOT_WRITTEN) + NumberList(notWritten);
     return text;
 }
 
@@ -335,6 +396,7 @@ void CKelvaneDlg::OnDownloadAllDone(bool)
     const bool begun = m_pBulkJob->bBegun;
     const int total = m_pBulkJob->nTotal;
     const ops::BulkResult result = std::move(m_pBulkJob->result);
+    const std::vector<int> folderNumbers = std::move(m_pBulkJob->folderNumbers);
     m_pBulkJob.reset();
     FinishBulkTransfer();
 
@@ -352,6 +414,10 @@ void CKelvaneDlg::OnDownloadAllDone(bool)
     case ops::Outcome::Communication:
     case ops::Outcome::Unsupported:
         OnDisconnect();
+        if (result.nStoppedAt > 0) {
+            // After the clear: the module holds only what is listed as written.
+            AfxMessageBox(DownloadStoppedText(result, folderNumbers), MB_ICONWARNING);
+        }
         return;
     case ops::Outcome::Done:
     case ops::Outcome::Stopped:

@@ -79,6 +79,10 @@ void CDialogBase::done(int result)
 
 void CDialogBase::reject()
 {
+    // The close box comes here too (QDialog::closeEvent), and ignores the close when the
+    // dialog stays visible.
+    if (!CanClose())
+        return;
     QDialog::reject(); // ends in done(), which runs OnDestroy
 }
 

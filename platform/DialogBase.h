@@ -58,6 +58,8 @@ protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     virtual bool OnInitDialog();
     virtual void OnDestroy();
+    // Esc and the close box ask this first: false keeps the dialog open (EndDialog does not ask).
+    virtual bool CanClose() { return true; }
 
     void DDX_Control(CDataExchange* pDX, int id, CWndRef& control);
     void DDX_Text(CDataExchange* pDX, int id, QString& value);

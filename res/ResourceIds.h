@@ -309,6 +309,12 @@ constexpr int IDS_CLEAR_ALL_QUESTION = 1256;         // "The module holds %d tem
 constexpr int IDS_NOT_A_NUMBER = 1257;               // "%s is not a number (decimal, or hexadecimal after 0x)."
 constexpr int IDS_PORT_NAMED_TWICE = 1258;           // "The port %s is named twice (first as %s)."
 
+// --- Transfers and closing the window (13xx) ---
+constexpr int IDS_FOLDER_FILE_OUT_OF_RANGE = 1300;   // "The template file %s is not a template number of this module (1~%d). ..."
+constexpr int IDS_STOP_TRANSFER_AND_CLOSE = 1301;    // "A transfer is running. Stop it and close?"
+constexpr int IDS_DOWNLOAD_ALL_STOPPED = 1302;       // "Download All Templates stopped at template %d: ..."
+constexpr int IDS_NO_TEMPLATE_WRITTEN = 1303;        // "\r\nNo template was written."
+
 // --- Controls of the main dialog (res/KelvaneDlg.ui) ---
 constexpr int IDC_CONNECT = 1000;              // Connect button
 constexpr int IDC_DISCONNECT = 1001;           // Disconnect button

@@ -1083,5 +1083,21 @@
         <source>The port %s is named twice (first as %s).</source>
         <translation>The port %s is named twice (first as %s).</translation>
     </message>
+    <message id="IDS_1300">
+        <source>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</source>
+        <translation>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_1301">
+        <source>A transfer is running. Stop it and close?</source>
+        <translation>A transfer is running. Stop it and close?</translation>
+    </message>
+    <message id="IDS_1302">
+        <source>Download All Templates stopped at template %d: no valid answer from the module.</source>
+        <translation>Download All Templates stopped at template %d: no valid answer from the module.</translation>
+    </message>
+    <message id="IDS_1303">
+        <source>&#xd;&#xa;No template was written.</source>
+        <translation>&#xd;&#xa;No template was written.</translation>
+    </message>
 </context>
 </TS>

@@ -1083,5 +1083,21 @@
         <source>The port %s is named twice (first as %s).</source>
         <translation>端口 %s 被指定了两次（第一次为 %s）。</translation>
     </message>
+    <message id="IDS_1300">
+        <source>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</source>
+        <translation>模板文件 %s 不是此模块的模板编号（1~%d）。未清除任何模板。</translation>
+    </message>
+    <message id="IDS_1301">
+        <source>A transfer is running. Stop it and close?</source>
+        <translation>传输正在进行。要停止传输并关闭吗？</translation>
+    </message>
+    <message id="IDS_1302">
+        <source>Download All Templates stopped at template %d: no valid answer from the module.</source>
+        <translation>下载全部模板在模板 %d 处停止：模块没有有效的应答。</translation>
+    </message>
+    <message id="IDS_1303">
+        <source>&#xd;&#xa;No template was written.</source>
+        <translation>&#xd;&#xa;没有写入任何模板。</translation>
+    </message>
 </context>
 </TS>

@@ -2,7 +2,8 @@
 // Upload All Templates meets the fault in the second template it reads; Download All Templates
 // in the module's answer to the second template it writes. Both run on the dialog thread: a
 // packet that fails the check ends the transfer in a disconnect; Upload All then says where it
-// stopped and which templates it saved. Each case: what is in the folder afterwards (the
+// stopped and which templates it saved, Download All which templates it wrote and every one of
+// the folder it did not (tried or not). Each case: what is in the folder afterwards (the
 // templates read before the fault, whole; an older file of the faulted template untouched; no
 // temporary file), what is in the module, and the transfer completing once connected again.
 #include "support/DataTestFiles.h"
@@ -18,6 +19,9 @@ constexpr int ROW_DOWNLOAD_ALL = 36;
 constexpr int IDS_COMPLETED = 286; // "Operations Completed!"
 constexpr int IDS_UPLOAD_STOPPED = 924; // "Upload All Templates stopped at template %d: ..."
 constexpr int IDS_SAVED_LIST = 925;     // "\r\nTemplates saved : "
+constexpr int IDS_DOWNLOAD_STOPPED = 1302; // "Download All Templates stopped at template %d: ..."
+constexpr int IDS_WRITTEN_LIST = 1123;     // "\r\nTemplates written : "
+constexpr int IDS_NOT_WRITTEN_LIST = 909;  // "\r\nTemplates not written : "
 
 class BulkFaultTest : public FaultFixture, public ::testing::WithParamInterface<FaultCase>
 {
@@ -134,7 +138,8 @@ TEST_P(DownloadFaultTest, TemplatesBeforeTheFaultAreInTheModuleAndTheFilesStay)
         Arm(c.kind, FaultPhase::DataPacket, CMD_WRITE_TEMPLATE, 1);
     ASSERT_TRUE(Click(1009));
     ASSERT_TRUE(WaitSettled(c.waitMs + MARGIN_MS));
-    ExpectOutcome(c);
+    ExpectOutcomeThenReport(c, FormatString(IDS_DOWNLOAD_STOPPED, 2) + LoadQString(IDS_WRITTEN_LIST) +
+                                   "1" + LoadQString(IDS_NOT_WRITTEN_LIST) + "2, 3");
     EXPECT_FALSE(Completed());
     EXPECT_EQ(Sim().TemplateAt(1), records[0]);
     EXPECT_TRUE(Sim().TemplateAt(3).empty());

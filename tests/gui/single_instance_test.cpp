@@ -1,5 +1,6 @@
-// One running copy at a time: a second copy is refused with its warning and exit code 1, and
-// the lock of a copy that crashed does not block the next start. The lock lives only where no
+// One running copy at a time: a second copy is refused with its warning and exit code 1 (a copy
+// that ran and closed ends with 0), and the lock of a copy that crashed does not block the next
+// start. The lock lives only where no
 // other user can write; where it cannot be made the program ends with the system's reason.
 #include <gtest/gtest.h>
 
@@ -161,9 +162,36 @@ TEST(SingleInstanceTest, ASecondCopyIsRefusedAndACrashedCopyDoesNotBlock)
     RecordingUserInterface ui;
     CKelvaneApp next;
     EXPECT_FALSE(next.InitInstance()); // runs the dialog; the recording interface ends it at once
-    EXPECT_EQ(next.ExitInstance(), 1);
+    EXPECT_EQ(next.ExitInstance(), 0) << "a normal close";
     EXPECT_TRUE(ui.MessageTexts().isEmpty());
     EXPECT_EQ(ui.ModalDialogTitles(), QStringList{QStringLiteral("Tarnwick ")});
+}
+
+// The program as a process, closed the normal way (here by itself, after --screenshot): exit
+// code 0, and the lock is free again.
+TEST(SingleInstanceTest, TheProgramEndsWithZeroAfterANormalClose)
+{
+    GuiTestApp();
+    RuntimeFolder folder;
+    QTemporaryDir config;
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../kelvane");
+    ASSERT_TRUE(QFileInfo::exists(program)) << program.toStdString();
+    const QString picture = config.filePath(QStringLiteral("window.png"));
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.Path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path()); // the settings saved at close
+    process.setProcessEnvironment(env);
+    process.start(program, {QStringLiteral("--screenshot"), picture});
+    ASSERT_TRUE(process.waitForFinished(30000)) << "the window did not close";
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(picture)) << "it ran its dialog";
+
+    CSingleInstance next(QStringLiteral("KelvaneProgram"));
+    EXPECT_EQ(next.Acquire(), CSingleInstance::Acquired);
 }
 
 TEST(SingleInstanceTest, WithNoRuntimeFolderTheLockIsInAPrivateFolderUnderTheCache)
@@ -276,7 +304,7 @@ TEST(SingleInstanceTest, ALockThatCannotBeMadeIsReportedWithItsReason)
         RecordingUserInterface ui;
         CKelvaneApp app;
         EXPECT_FALSE(app.InitInstance());
-        EXPECT_EQ(app.ExitInstance(), 1);
+        EXPECT_EQ(app.ExitInstance(), 2) << "not the code of a refused second copy";
         const auto messages = ui.Messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, QStringLiteral("Cannot create the lock file %1 that keeps this "
