@@ -11,11 +11,12 @@
 #include "cli/Database.h"
 #include "cli/Interrupt.h"
 #include "cli/Jobs.h"
-#include "cli/Manifest.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "cli/Texts.h"
+#include "ops/Backup.h"
 #include "ops/Bulk.h"
+#include "ops/Manifest.h"
 #include "protocol/Commands.h"
 #include "res/ResourceIds.h"
 
@@ -25,20 +26,23 @@ namespace {
 
 constexpr mode_t kFolderMode = 0700; // templates are biometric data
 
-Failure MakeFolder(const std::string& folder)
+// The parents of folder, readable by the owner only when made here. folder itself is made by
+// the backup when it is whole.
+Failure MakeParents(const std::string& folder)
 {
+    std::size_t end = folder.size();
+    while (end > 1 && folder[end - 1] == '/')
+        --end;
+    const std::size_t last = folder.rfind('/', end - 1);
+    if (last == std::string::npos || last == 0)
+        return {};
     for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
+        const std::string part = folder.substr(0, std::min(slash, last));
         if (!part.empty() && ::mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST)
             return Fail(EXIT_FILE, Format(IDS_CREATE_FOLDER_FAILED, part, std::strerror(errno)));
-        if (slash == std::string::npos)
+        if (slash == std::string::npos || slash >= last)
             break;
     }
-    struct stat st{};
-    if (::stat(folder.c_str(), &st) != 0)
-        return Fail(EXIT_FILE, Format(IDS_CREATE_FOLDER_FAILED, folder, std::strerror(errno)));
-    if (!S_ISDIR(st.st_mode))
-        return Fail(EXIT_FILE, Format(IDS_CREATE_FOLDER_FAILED, folder, std::strerror(ENOTDIR)));
     return {};
 }
 
@@ -70,8 +74,16 @@ std::string PortFolder(const std::string& dir, const PortChoice& choice, bool se
 
 Failure PrepareBackupFolder(const std::string& folder)
 {
-    if (Failure failure = MakeFolder(folder))
+    if (Failure failure = MakeParents(folder))
         return failure;
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            return {};
+        return Fail(EXIT_FILE, Format(IDS_CREATE_FOLDER_FAILED, folder, std::strerror(errno)));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return Fail(EXIT_FILE, Format(IDS_CREATE_FOLDER_FAILED, folder, std::strerror(ENOTDIR)));
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return Fail(EXIT_FILE, Format(IDS_CREATE_FOLDER_FAILED, folder, std::strerror(errno)));
@@ -79,7 +91,7 @@ Failure PrepareBackupFolder(const std::string& folder)
     bool taken = false;
     while (const dirent* entry = ::readdir(dir))
         taken = taken || IsTemplateFileName(entry->d_name) ||
-                std::strcmp(entry->d_name, MANIFEST_NAME) == 0;
+                std::strcmp(entry->d_name, ops::MANIFEST_NAME) == 0;
     ::closedir(dir);
     if (taken)
         return Fail(EXIT_FILE, Format(IDS_FOLDER_HOLDS_BACKUP, folder));
@@ -90,47 +102,61 @@ void BackupModule(ModulePort& port, const std::string& folder, bool summary,
                   ProgressBar& bar, int part, PortReport& report)
 {
     ModuleSession& session = port.Session();
-    ops::BulkResult result;
     std::vector<int> refused;
     ops::BulkHooks hooks;
     hooks.onRefused = [&refused](const ops::Answer&, int n) { refused.push_back(n); };
+    ops::BackupOptions options;
+    options.deviceName = port.Info().reportedName;
+    // A second Ctrl-C ends the program at once: the gathered files go with it.
+    options.onStage = [stage = std::string()](const std::string& path) mutable {
+        if (!stage.empty())
+            interrupt::KeepOnExit(stage);
+        stage = path;
+        if (!stage.empty())
+            interrupt::RemoveOnExit(stage);
+    };
+    ops::BackupResult backup;
     {
         interrupt::Activity activity(session, false);
-        result = ops::UploadAll(
-            session, folder,
+        backup = ops::BackupToFolder(
+            session, folder, options,
             [&](const ops::BulkStep& step) { bar.Update(part, step.nDone, step.nTotal, step.nBytes); },
             interrupt::StopFlag(), hooks);
     }
+    const ops::BulkResult& result = backup.read;
     nlohmann::ordered_json& json = report.json;
     json["folder"] = folder;
     json["device_name"] = port.Info().reportedName;
     json["model"] = session.strDeviceName;
     json["template_size"] = session.nTemplateSize;
-    json["saved"] = result.moved.size();
+    json["complete"] = backup.published && backup.manifest.complete;
+    json["saved"] = backup.published ? result.moved.size() : 0;
+    json["read"] = result.moved.size();
     json["not_saved"] = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < result.notMoved.size(); ++i) {
         json["not_saved"].push_back({{"slot", result.notMoved[i]}, {"reason", result.notMovedReason[i]}});
         report.lines.push_back(Format(IDS_TEMPLATE_NOT_SAVED, result.notMoved[i], result.notMovedReason[i]));
     }
-    if (result.outcome == ops::Outcome::Stopped || interrupt::Requested()) {
-        report.Failed(Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED)));
+    if (result.outcome == ops::Outcome::Done)
+        json["enrolled"] = result.answer.wDat;
+    if (!backup.published) {
+        // Whole or not at all: say how far it got, and that the folder was not written.
+        Failure why = result.outcome == ops::Outcome::Done
+                          ? Fail(EXIT_FILE, backup.folderError)
+                          : AnswerFailure(session, result.answer);
+        if (result.outcome == ops::Outcome::Stopped || interrupt::Requested())
+            why = Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
+        else if (result.outcome == ops::Outcome::Refused && !backup.folderError.empty())
+            why = Fail(EXIT_FILE, backup.folderError); // the private folder could not be made
+        why.message = result.nEnrolled < 0
+                          ? Format(IDS_BACKUP_NOT_COUNTED, folder, OneLine(why.message))
+                          : Format(IDS_BACKUP_INCOMPLETE, int(result.moved.size()),
+                                   result.nEnrolled, folder, OneLine(why.message));
+        report.Failed(why);
+        report.saysWhereItStopped = true;
         return;
     }
-    if (result.outcome != ops::Outcome::Done) {
-        report.Failed(AnswerFailure(session, result.answer));
-        return;
-    }
-    json["enrolled"] = result.answer.wDat;
-
-    Manifest header;
-    header.deviceName = port.Info().reportedName;
-    header.model = session.strDeviceName;
-    header.templateSize = session.nTemplateSize;
-    if (Failure failure = WriteManifest(folder, header, result.moved)) {
-        report.Failed(failure);
-        return;
-    }
-    json["manifest"] = ManifestPath(folder);
+    json["manifest"] = ops::ManifestPath(folder);
     if (summary)
         report.lines.push_back(Format(IDS_BACKUP_DONE, int(result.moved.size()), folder));
     if (!result.notMoved.empty())

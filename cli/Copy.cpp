@@ -1,11 +1,6 @@
-// copy --from PORT --to PORT...: the source's database into a private folder, then onto every
-// target in parallel, with the restore's checks and a read-back comparison per target.
-#include <stdlib.h>
-
-#include <cerrno>
-#include <cstring>
-
-#include <filesystem>
+// copy --from PORT --to PORT...: the source's database read into memory, then written onto
+// every target in parallel as restore writes a backup, with a read-back comparison per target.
+// Nothing of it touches the disk, so an interrupted copy leaves no file behind.
 #include <memory>
 #include <thread>
 
@@ -16,42 +11,12 @@
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "cli/Texts.h"
+#include "ops/Bulk.h"
 #include "res/ResourceIds.h"
 
 namespace cli {
 
 namespace {
-
-// A folder only this run uses (mkdtemp: mode 0700), removed with its files at the end, an
-// interrupted run included.
-class PrivateFolder
-{
-public:
-    PrivateFolder()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kelvane-copy-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-        else
-            m_error = std::strerror(errno);
-    }
-    ~PrivateFolder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-
-    const std::string& Path() const { return m_path; }
-    const std::string& Error() const { return m_error; }
-
-private:
-    std::string m_path;
-    std::string m_error;
-};
 
 template <class Job> void InParallel(std::size_t count, const Job& job)
 {
@@ -68,6 +33,43 @@ bool SamePort(const PortChoice& a, const PortChoice& b)
     if (a.simulated || b.simulated)
         return a.simulated && b.simulated && !a.stateFile.empty() && a.stateFile == b.stateFile;
     return a.devicePath == b.devicePath;
+}
+
+// The source's every template into *set. The source's report fails unless every template
+// the module holds was read.
+void ReadSource(ModulePort& port, ProgressBar& bar, ops::TemplateSet* set, PortReport& report)
+{
+    ModuleSession& session = port.Session();
+    std::vector<int> refused;
+    ops::BulkHooks hooks;
+    hooks.onRefused = [&refused](const ops::Answer&, int n) { refused.push_back(n); };
+    const ops::RecordSink toMemory = [set](int n, const std::vector<std::uint8_t>& record, std::string*) {
+        set->push_back({n, record});
+        return true;
+    };
+    ops::BulkResult result;
+    {
+        interrupt::Activity activity(session, false);
+        result = ops::ReadAllTemplates(
+            session, toMemory,
+            [&](const ops::BulkStep& step) { bar.Update(0, step.nDone, step.nTotal, step.nBytes); },
+            interrupt::StopFlag(), hooks);
+    }
+    report.json["device_name"] = port.Info().reportedName;
+    report.json["model"] = session.strDeviceName;
+    report.json["template_size"] = session.nTemplateSize;
+    report.json["read"] = result.moved.size();
+    report.json["not_read"] = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < result.notMoved.size(); ++i) {
+        report.json["not_read"].push_back({{"slot", result.notMoved[i]}, {"reason", result.notMovedReason[i]}});
+        report.lines.push_back(Format(IDS_TEMPLATE_NOT_SAVED, result.notMoved[i], result.notMovedReason[i]));
+    }
+    if (result.outcome == ops::Outcome::Stopped || interrupt::Requested())
+        report.Failed(Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED)));
+    else if (result.outcome != ops::Outcome::Done)
+        report.Failed(AnswerFailure(session, result.answer));
+    else if (!result.notMoved.empty())
+        report.Failed(NotMovedFailure(result, refused, IDS_TEMPLATE_NOT_SAVED), true);
 }
 
 } // namespace
@@ -114,28 +116,35 @@ int RunCopy(Context& context)
     }
 
     ProgressBar bar(static_cast<int>(choices.size()));
-    PrivateFolder folder;
-    if (!targets.empty()) {
-        if (folder.Path().empty())
-            source.Failed(Fail(EXIT_FILE, Format(IDS_CREATE_FOLDER_FAILED, "TMPDIR", folder.Error())));
-        else
-            BackupModule(*ports[0], folder.Path(), false, bar, 0, source);
-        source.json.erase("folder");
-        source.json.erase("manifest");
-    }
+    ops::TemplateSet set;
+    if (!targets.empty())
+        ReadSource(*ports[0], bar, &set, source);
     if (source.code == EXIT_OK && !interrupt::Requested()) {
         RestoreChecks checks;
         checks.verify = true;
         InParallel(targets.size(), [&](std::size_t k) {
             const std::size_t i = targets[k];
-            RestoreModule(*ports[i], folder.Path(), checks, IDS_COPY_DONE, choices[0].name,
-                          bar, static_cast<int>(i), reports[i]);
-            reports[i].json.erase("folder");
+            const int last = ports[i]->Session().nMaxTemplateNo;
+            if (!set.empty() && set.back().slot > last) {
+                reports[i].Failed(Fail(EXIT_REFUSED, Format(IDS_COPY_SLOT_BEYOND, set.back().slot, last)));
+                return;
+            }
+            if (Failure failure = ConfirmReplace(*ports[i], set, o.yes)) {
+                reports[i].Failed(failure);
+                return;
+            }
+            RestoreModule(*ports[i], set, checks, IDS_COPY_DONE, choices[0].name, bar,
+                          static_cast<int>(i), reports[i]);
         });
     }
+    // A target not tried says why: the source's failure, with its exit code.
+    for (std::size_t i = 1; i < reports.size(); ++i)
+        if (source.code != EXIT_OK && reports[i].code == EXIT_OK)
+            reports[i].Failed(Fail(source.code, Format(IDS_NOT_COPIED, choices[0].name,
+                                                       OneLine(source.problem))));
     bar.Clear();
     for (PortReport& report : reports)
-        if (interrupt::Requested() && report.code != EXIT_OK)
+        if (interrupt::Requested() && report.code != EXIT_OK && !report.saysWhereItStopped)
             report.Failed(Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED)));
 
     const int code = PrintReports(context.out, reports);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/ExitCode.h"
+#include "ops/BackupFolder.h"
 
 namespace ops {
 struct BulkResult;
@@ -18,26 +19,34 @@ struct PortReport;
 class ModulePort;
 class ProgressBar;
 
-// Upload All into folder (NNNN.fpt, exactly as the window writes them), then manifest.json.
-// summary: add the "saved in" line to the report's results.
+// Every template into folder (NNNN.fpt, exactly as the window writes them) with manifest.json,
+// whole or not at all (ops::BackupToFolder). summary: add the "saved in" line to the results.
 void BackupModule(ModulePort& port, const std::string& folder, bool summary,
                   ProgressBar& bar, int part, PortReport& report);
 
 struct RestoreChecks
 {
-    bool force = false;  // write templates of another template size too
-    bool verify = false; // read every slot written back and compare it with its file
+    bool force = false;  // take a folder without a complete manifest, or of another template size
+    bool verify = false; // read every slot written back and compare it with what went out
 };
 
-// Checks the folder and its manifest (when there is one) against the module before anything
-// is cleared, then Download All, then the read-back comparison. The summary line says
-// doneTextId ("%d templates written from %s") with source.
-void RestoreModule(ModulePort& port, const std::string& folder,
-                   const RestoreChecks& checks, int doneTextId, const std::string& source,
-                   ProgressBar& bar, int part, PortReport& report);
+// A folder's problem found before a restore touched the module, as the failure it ends in.
+Failure FolderProblem(const ops::FileProblem& problem);
 
-// Creates folder (and its parents, readable by the owner only) unless it exists; refuses one
-// that already holds template files or a manifest.
+// Asks before templates of the module are replaced (none: no question); a failure when the
+// answer is no, or when it cannot be asked and yes (--yes) was not given.
+Failure ConfirmReplace(ModulePort& port, const ops::TemplateSet& set, bool yes);
+
+// Writes set onto the module slot by slot, reads it back with checks.verify, and removes the
+// module's other templates last (ops::RestoreTemplates). The summary line says doneTextId
+// ("%d templates written from %s") with source; a run cut short says how far it got.
+void RestoreModule(ModulePort& port, const ops::TemplateSet& set, const RestoreChecks& checks,
+                   int doneTextId, const std::string& source, ProgressBar& bar, int part,
+                   PortReport& report);
+
+// Makes folder's parents (readable by the owner only); refuses a folder that already holds
+// template files or a manifest, or a name taken by something else. The backup makes the
+// folder itself once it is whole.
 Failure PrepareBackupFolder(const std::string& folder);
 
 // The failure of templates that were not moved, naming the first with its reason

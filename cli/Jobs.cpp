@@ -36,7 +36,7 @@ std::vector<PortReport> ForEachPort(const std::vector<PortChoice>& choices,
             thread.join();
     }
     for (PortReport& report : reports)
-        if (interrupt::Requested() && report.code != EXIT_OK)
+        if (interrupt::Requested() && report.code != EXIT_OK && !report.saysWhereItStopped)
             report.Failed(Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED)));
     return reports;
 }

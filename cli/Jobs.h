@@ -24,6 +24,8 @@ struct PortReport
     std::vector<std::string> lines; // results, standard output
     std::string problem;            // what failed, standard error
     bool problemInResults = false;  // the results say it already (not repeated in text mode)
+    // The problem says how far an interrupted transfer got: kept, not replaced by "Interrupted."
+    bool saysWhereItStopped = false;
 
     // Records a failure: its exit code, the line for standard error and "error" in the JSON
     // object.

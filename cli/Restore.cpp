@@ -1,228 +1,196 @@
-// restore DIR: every check before anything is cleared, Download All, and the read-back
-// comparison with --verify.
-#include <sys/stat.h>
-
+// restore DIR: every check before anything is sent, then the backup's templates written slot by
+// slot, read back with --verify, and the module's other templates removed last.
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <set>
+#include <mutex>
 
 #include "cli/Commands.h"
+#include "cli/Confirm.h"
 #include "cli/Database.h"
 #include "cli/Interrupt.h"
 #include "cli/Jobs.h"
-#include "cli/Manifest.h"
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "cli/Texts.h"
 #include "data/TemplateFile.h"
-#include "ops/Bulk.h"
-#include "ops/Describe.h"
-#include "ops/Templates.h"
+#include "ops/BackupFolder.h"
+#include "ops/Command.h"
+#include "ops/Restore.h"
+#include "protocol/Commands.h"
 #include "res/ResourceIds.h"
 
 namespace cli {
 
 namespace {
 
+Failure NotAsManifest(const ops::FileProblem& problem)
+{
+    std::string why;
+    switch (problem.mismatch) {
+    case ops::ManifestMismatch::Missing: why = Text(IDS_MANIFEST_FILE_MISSING); break;
+    case ops::ManifestMismatch::Unlisted: why = Text(IDS_MANIFEST_FILE_UNLISTED); break;
+    case ops::ManifestMismatch::SizeDiffers:
+        why = Format(IDS_MANIFEST_SIZE_DIFFERS, static_cast<unsigned long long>(problem.length),
+                     static_cast<unsigned long long>(problem.longest));
+        break;
+    case ops::ManifestMismatch::HashDiffers:
+    case ops::ManifestMismatch::None: why = Text(IDS_MANIFEST_HASH_DIFFERS); break;
+    }
+    return Fail(EXIT_FILE, Format(IDS_FILE_NOT_AS_MANIFEST, problem.path, why));
+}
+
+// The word of a slot's note: its reason, or that it was not tried.
+std::string NoteReason(const ops::SlotNote& note)
+{
+    return note.reason.empty() ? Text(IDS_NOT_TRIED) : note.reason;
+}
+
+// One question at a time when several ports run in parallel.
+std::mutex g_questionMutex;
+
+} // namespace
+
 Failure FolderProblem(const ops::FileProblem& problem)
 {
+    using Kind = ops::FileProblemKind;
     switch (problem.kind) {
-    case ops::FileProblemKind::FolderUnreadable:
+    case Kind::FolderUnreadable:
         return Fail(EXIT_FILE, Format(IDS_FOLDER_UNREADABLE, problem.path, problem.reason));
-    case ops::FileProblemKind::NotRegularFile:
+    case Kind::NotRegularFile:
         return Fail(EXIT_FILE, Format(IDS_FOLDER_FILE_UNREADABLE, problem.path, Text(IDS_NOT_REGULAR_FILE)));
-    case ops::FileProblemKind::Unreadable:
+    case Kind::Unreadable:
         return Fail(EXIT_FILE, Format(IDS_FOLDER_FILE_UNREADABLE, problem.path, problem.reason));
-    case ops::FileProblemKind::WrongSize:
+    case Kind::WrongSize:
         return Fail(EXIT_FILE, Format(IDS_FOLDER_FILE_WRONG_SIZE, problem.path, int(problem.length),
                                       int(problem.shortest), int(problem.longest)));
-    case ops::FileProblemKind::None:
+    case Kind::OutOfRange:
+        return Fail(EXIT_FILE, Format(IDS_FILE_NOT_A_SLOT, problem.path, int(problem.longest)));
+    case Kind::NoTemplateFile:
+        return Fail(EXIT_FILE, Format(IDS_NO_TEMPLATE_FILE, problem.path));
+    case Kind::RecordSize:
+        return Fail(EXIT_FILE, Format(IDS_FILE_TEMPLATE_SIZE, problem.path, int(problem.length),
+                                      int(problem.shortest)));
+    case Kind::NoManifest:
+        return Fail(EXIT_FILE, Format(IDS_NO_MANIFEST, problem.path));
+    case Kind::Incomplete:
+        return Fail(EXIT_FILE, Format(IDS_BACKUP_NOT_WHOLE, problem.path));
+    case Kind::ManifestUnusable:
+        return Fail(EXIT_FILE, Format(IDS_MANIFEST_UNUSABLE, problem.path, problem.reason));
+    case Kind::TemplateSize:
+        return Fail(EXIT_FILE, Format(IDS_BACKUP_TEMPLATE_SIZE, int(problem.length), int(problem.shortest)));
+    case Kind::NotAsManifest:
+        return NotAsManifest(problem);
+    case Kind::None:
         break;
     }
     return {};
 }
 
-Failure NotAsManifest(const std::string& path, const std::string& why)
-{
-    return Fail(EXIT_FILE, Format(IDS_FILE_NOT_AS_MANIFEST, path, why));
-}
-
-// Every file the manifest names is there, whole and unchanged, and no other file is.
-Failure CheckManifest(const ModuleSession& session, const std::string& folder,
-                      const std::vector<int>& numbers, const RestoreChecks& checks, bool* found)
-{
-    const std::string path = ManifestPath(folder);
-    struct stat st{};
-    *found = ::lstat(path.c_str(), &st) == 0;
-    if (!*found) {
-        if (errno == ENOENT)
-            return {}; // a folder of the window's Upload All has none
-        return Fail(EXIT_FILE, Format(IDS_MANIFEST_UNUSABLE, path, std::strerror(errno)));
-    }
-    Manifest manifest;
-    if (Failure failure = ReadManifest(path, &manifest))
-        return failure;
-    if (manifest.templateSize != session.nTemplateSize && !checks.force)
-        return Fail(EXIT_FILE, Format(IDS_BACKUP_TEMPLATE_SIZE, manifest.templateSize,
-                                      session.nTemplateSize));
-    std::set<int> listed;
-    for (const ManifestFile& expected : manifest.files) {
-        const std::string file = folder + "/" + expected.name;
-        listed.insert(expected.slot);
-        if (!std::binary_search(numbers.begin(), numbers.end(), expected.slot))
-            return NotAsManifest(file, Text(IDS_MANIFEST_FILE_MISSING));
-        ManifestFile actual;
-        std::string error;
-        if (!HashTemplateFile(file, &actual, &error))
-            return Fail(EXIT_FILE, Format(IDS_FOLDER_FILE_UNREADABLE, file, error));
-        if (actual.size != expected.size)
-            return NotAsManifest(file, Format(IDS_MANIFEST_SIZE_DIFFERS,
-                                              static_cast<unsigned long long>(actual.size),
-                                              static_cast<unsigned long long>(expected.size)));
-        if (actual.sha256 != expected.sha256)
-            return NotAsManifest(file, Text(IDS_MANIFEST_HASH_DIFFERS));
-    }
-    for (const int n : numbers)
-        if (!listed.count(n))
-            return NotAsManifest(BulkTemplateFileName(folder, n), Text(IDS_MANIFEST_FILE_UNLISTED));
-    return {};
-}
-
-// Everything Download All would write, checked before it clears the module.
-Failure CheckFolder(const ModuleSession& session, const std::string& folder,
-                    const RestoreChecks& checks, std::vector<int>* numbers)
-{
-    std::string problem;
-    ops::FileProblem detail;
-    if (!ops::CheckTemplateFolder(session, folder, numbers, &problem, &detail))
-        return FolderProblem(detail);
-    bool manifest = false;
-    if (Failure failure = CheckManifest(session, folder, *numbers, checks, &manifest))
-        return failure;
-    // A mistyped folder would leave the module cleared and nothing written; only the manifest
-    // of an empty database says that this is meant.
-    if (numbers->empty() && !manifest)
-        return Fail(EXIT_FILE, Format(IDS_NO_TEMPLATE_FILE, folder));
-    if (checks.force)
-        return {};
-    // A file of another model would go out cut to this module's record.
-    const std::size_t record = ops::RecordSize(session);
-    for (const int n : *numbers) {
-        const std::string path = BulkTemplateFileName(folder, n);
-        struct stat st{};
-        if (::stat(path.c_str(), &st) != 0)
-            return Fail(EXIT_FILE, Format(IDS_FOLDER_FILE_UNREADABLE, path, std::strerror(errno)));
-        if (static_cast<std::size_t>(st.st_size) != record)
-            return Fail(EXIT_FILE, Format(IDS_FILE_TEMPLATE_SIZE, path, int(st.st_size), int(record)));
-    }
-    return {};
-}
-
-// Reads every slot written back and compares it with the bytes of its file that went out.
-void VerifySlots(ModuleSession& session, const std::string& folder, const std::vector<int>& written,
-                 ProgressBar& bar, int part, PortReport& report)
-{
-    nlohmann::ordered_json mismatched = nlohmann::ordered_json::array();
-    std::vector<std::uint8_t> file(TEMPLATE_BUF_SIZE);
-    ops::TemplateRecord record;
-    int equal = 0;
-    std::uint64_t bytes = 0;
-    std::string firstMismatch;
-    for (std::size_t i = 0; i < written.size(); ++i) {
-        if (interrupt::Requested())
-            return;
-        const int n = written[i];
-        const std::string path = BulkTemplateFileName(folder, n);
-        ops::Answer answer;
-        {
-            interrupt::Activity activity(session, false);
-            answer = ops::ReadTemplate(session, n, &record);
-        }
-        if (answer.outcome == ops::Outcome::Communication || answer.outcome == ops::Outcome::Stopped) {
-            report.Failed(AnswerFailure(session, answer));
-            return;
-        }
-        std::size_t length = 0;
-        const bool read = ReadTemplateFile(path, file.data(), file.size(), &length) ==
-                          TemplateReadStatus::Ok;
-        std::string mismatch;
-        if (!answer.Ok())
-            mismatch = Format(IDS_READ_BACK_FAILED, n, OneLine(ops::DescribeAnswer(answer)));
-        else if (!read || length < record.size() ||
-                 !std::equal(record.begin(), record.end(), file.begin()))
-            mismatch = Format(IDS_READ_BACK_DIFFERS, n, path);
-        if (mismatch.empty()) {
-            ++equal;
-        } else {
-            report.lines.push_back(mismatch);
-            mismatched.push_back(n);
-            if (firstMismatch.empty())
-                firstMismatch = mismatch;
-        }
-        bytes += record.size();
-        bar.Update(part, i + 1, written.size(), bytes);
-    }
-    report.json["verified"] = equal;
-    report.json["mismatched"] = mismatched;
-    report.lines.push_back(Format(IDS_READ_BACK_EQUAL, equal));
-    if (!mismatched.empty())
-        report.Failed(Fail(EXIT_REFUSED, firstMismatch), true);
-}
-
-} // namespace
-
-void RestoreModule(ModulePort& port, const std::string& folder,
-                   const RestoreChecks& checks, int doneTextId, const std::string& source,
-                   ProgressBar& bar, int part, PortReport& report)
+Failure ConfirmReplace(ModulePort& port, const ops::TemplateSet& set, bool yes)
 {
     ModuleSession& session = port.Session();
-    report.json["folder"] = folder;
-    std::vector<int> numbers;
-    if (Failure failure = CheckFolder(session, folder, checks, &numbers)) {
-        report.Failed(failure);
-        return;
+    ops::Answer count;
+    {
+        interrupt::Activity activity(session, false);
+        count = ops::RunCommand(session, CMD_GET_ENROLL_COUNT, {}, nullptr);
     }
+    if (!count.Ok())
+        return AnswerFailure(session, count);
+    if (count.wDat == 0)
+        return {};
+    std::lock_guard<std::mutex> lock(g_questionMutex);
+    return ConfirmDestructive(
+        Format(IDS_CONFIRM_REPLACE, port.Name(), int(count.wDat), int(set.size())), yes);
+}
+
+void RestoreModule(ModulePort& port, const ops::TemplateSet& set, const RestoreChecks& checks,
+                   int doneTextId, const std::string& source, ProgressBar& bar, int part,
+                   PortReport& report)
+{
+    ModuleSession& session = port.Session();
     if (interrupt::Requested()) {
         report.Failed(Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED)));
         return;
     }
-
-    ops::BulkResult result;
-    std::vector<int> refused;
-    ops::BulkHooks hooks;
-    hooks.onRefused = [&refused](const ops::Answer&, int n) { refused.push_back(n); };
+    ops::RestoreOptions options;
+    options.verify = checks.verify;
+    ops::RestoreResult result;
     {
         interrupt::Activity activity(session, false);
-        result = ops::DownloadAll(
-            session, folder, true,
-            [&](const ops::BulkStep& step) { bar.Update(part, step.nDone, step.nTotal, step.nBytes); },
-            interrupt::StopFlag(), hooks);
+        result = ops::RestoreTemplates(
+            session, set, options,
+            [&](const ops::RestoreStep& step) {
+                if (step.phase != ops::RestorePhase::Removing)
+                    bar.Update(part, step.nDone, step.nTotal, step.nBytes);
+            },
+            interrupt::StopFlag());
     }
+
     nlohmann::ordered_json& json = report.json;
-    json["written"] = result.moved.size();
+    json["written"] = result.written.size();
+    json["written_slots"] = result.written;
     json["not_written"] = nlohmann::ordered_json::array();
-    for (std::size_t i = 0; i < result.notMoved.size(); ++i) {
-        json["not_written"].push_back({{"slot", result.notMoved[i]}, {"reason", result.notMovedReason[i]}});
-        report.lines.push_back(Format(IDS_TEMPLATE_NOT_WRITTEN, result.notMoved[i], result.notMovedReason[i]));
-    }
-    if (result.problem.kind != ops::FileProblemKind::None) {
-        report.Failed(FolderProblem(result.problem)); // changed since it was checked
+    for (const ops::SlotNote& note : result.notWritten)
+        json["not_written"].push_back({{"slot", note.slot}, {"reason", NoteReason(note)}});
+    json["removed"] = result.removed;
+    for (const ops::SlotNote& note : result.notWritten)
+        if (!note.reason.empty())
+            report.lines.push_back(Format(IDS_TEMPLATE_NOT_WRITTEN, note.slot, note.reason));
+
+    const bool writingEnded = result.outcome != ops::Outcome::Done &&
+                              result.phase == ops::RestorePhase::Writing;
+    if (writingEnded) {
+        // How far it got, what the module holds now, and how to finish.
+        Failure why = AnswerFailure(session, result.answer);
+        if (result.outcome == ops::Outcome::Stopped || interrupt::Requested())
+            why = Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
+        const std::string where =
+            result.written.empty()
+                ? Format(IDS_RESTORE_STOPPED_FIRST, OneLine(why.message))
+                : Format(IDS_RESTORE_STOPPED, int(result.written.size()), int(set.size()),
+                         ops::SlotRanges(result.written), OneLine(why.message));
+        report.Failed(Fail(why.code, where));
+        report.saysWhereItStopped = true;
         return;
     }
-    if (result.outcome == ops::Outcome::Stopped || interrupt::Requested()) {
-        report.Failed(Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED)));
-        return;
+    report.lines.push_back(Format(doneTextId, int(result.written.size()), source));
+
+    if (checks.verify) {
+        nlohmann::ordered_json mismatched = nlohmann::ordered_json::array();
+        std::string first;
+        for (const ops::SlotNote& note : result.mismatched) {
+            const std::string line =
+                note.reason.empty() ? Format(IDS_READ_BACK_DIFFERS, note.slot, source)
+                                    : Format(IDS_READ_BACK_FAILED, note.slot, note.reason);
+            report.lines.push_back(line);
+            mismatched.push_back(note.slot);
+            if (first.empty())
+                first = line;
+        }
+        if (result.verified || !result.mismatched.empty() || !result.equal.empty()) {
+            json["verified"] = result.equal.size();
+            json["mismatched"] = mismatched;
+            report.lines.push_back(Format(IDS_READ_BACK_EQUAL, int(result.equal.size())));
+        }
+        if (!first.empty())
+            report.Failed(Fail(EXIT_REFUSED, first), true);
     }
+    if (!result.removed.empty())
+        report.lines.push_back(Format(IDS_TEMPLATES_REMOVED, int(result.removed.size()),
+                                      ops::SlotRanges(result.removed)));
+    if (result.removalSkipped)
+        report.lines.push_back(Text(IDS_REMOVAL_SKIPPED));
     if (result.outcome != ops::Outcome::Done) {
-        report.Failed(AnswerFailure(session, result.answer));
+        // Read-back or removal cut short: every template of the set is written.
+        Failure why = AnswerFailure(session, result.answer);
+        if (result.outcome == ops::Outcome::Stopped || interrupt::Requested())
+            why = Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
+        report.Failed(why);
         return;
     }
-    report.lines.push_back(Format(doneTextId, int(result.moved.size()), source));
-    if (checks.verify)
-        VerifySlots(session, folder, result.moved, bar, part, report);
-    if (!result.notMoved.empty() && report.code == EXIT_OK)
-        report.Failed(NotMovedFailure(result, refused, IDS_TEMPLATE_NOT_WRITTEN), true);
+    if (!result.refused.empty() && report.code == EXIT_OK)
+        report.Failed(Fail(EXIT_REFUSED, Format(IDS_TEMPLATE_NOT_WRITTEN, result.notWritten[0].slot,
+                                                NoteReason(result.notWritten[0]))),
+                      true);
 }
 
 int RunRestore(Context& context)
@@ -238,12 +206,25 @@ int RunRestore(Context& context)
     std::vector<PortReport> reports =
         ForEachPort(choices, [&](const PortChoice& choice, int part, PortReport& report) {
             const std::string folder = PortFolder(context.options.path, choice, several);
+            report.json["folder"] = folder;
             ModulePort port(choice);
             if (Failure failure = port.Connect(context.options.baud, context.log)) {
                 report.Failed(failure);
                 return;
             }
-            RestoreModule(port, folder, checks, IDS_RESTORE_DONE, folder, bar, part, report);
+            // Every file read once and checked against the module before anything is sent;
+            // what goes out is exactly what was checked.
+            ops::TemplateSet set;
+            ops::FileProblem problem;
+            if (!ops::LoadBackupFolder(port.Session(), folder, checks.force, &set, &problem)) {
+                report.Failed(FolderProblem(problem));
+                return;
+            }
+            if (Failure failure = ConfirmReplace(port, set, context.options.yes)) {
+                report.Failed(failure);
+                return;
+            }
+            RestoreModule(port, set, checks, IDS_RESTORE_DONE, folder, bar, part, report);
         });
     bar.Clear();
     return Publish(context.out, reports);

@@ -200,7 +200,7 @@ const BadFolder kBadFolders[] = {
      {}, 4, "The backup holds templates of 810 bytes; this module takes templates of 496 bytes"},
     {"other_template_size_forced",
      [](const std::string& f) { EditManifest(f, [](nlohmann::json& m) { m["template_size"] = 810; }); },
-     {"--force"}, 0, "3 templates written from"},
+     {"--force", "--yes"}, 0, "3 templates written from"},
     {"files_of_another_model",
      [](const std::string& f) {
          unlink((f + "/manifest.json").c_str());
@@ -219,6 +219,16 @@ const BadFolder kBadFolders[] = {
      {}, 4, "holds no template file (NNNN.fpt). Nothing was cleared."},
     {"no_folder", [](const std::string& f) { std::filesystem::remove_all(f); },
      {}, 4, "cannot be read (No such file or directory). Nothing was cleared."},
+    {"beyond_the_last_slot",
+     [](const std::string& f) { WriteBytes(f + "/3001.fpt", ReadBytes(f + "/0001.fpt")); },
+     {"--force"}, 4, "3001.fpt is not a template number of this module (1-3000). Nothing was written."},
+    {"slot_zero", [](const std::string& f) { WriteBytes(f + "/0000.fpt", ReadBytes(f + "/0001.fpt")); },
+     {}, 4, "0000.fpt is not a template number of this module"},
+    {"no_manifest", [](const std::string& f) { unlink((f + "/manifest.json").c_str()); },
+     {}, 4, "has no manifest.json, so it is not known to be a whole backup"},
+    {"manifest_says_incomplete",
+     [](const std::string& f) { EditManifest(f, [](nlohmann::json& m) { m["complete"] = false; }); },
+     {}, 4, "holds an incomplete backup"},
 };
 
 class RestoreRefusalTest : public ::testing::TestWithParam<BadFolder>
@@ -244,6 +254,8 @@ TEST_P(RestoreRefusalTest, NothingIsClearedBeforeEveryFileIsChecked)
         << result.out << result.err;
     if (row.code != 0) {
         EXPECT_EQ(sim.CountInLog("host> 55 AA 06 01"), 0) << "Clear All was sent";
+        EXPECT_EQ(sim.CountInLog("host> 55 AA 05 01"), 0) << "a slot was cleared";
+        EXPECT_EQ(sim.CountInLog("host> 55 AA 0B 01"), 0) << "a template was written";
         EXPECT_EQ(sim.Slots(), (Slots{{1, 11}, {5, 15}}));
     } else {
         EXPECT_EQ(sim.Slots(), kEnrolled);
@@ -270,7 +282,8 @@ TEST(CliRestore, NamesEverySlotNotWritten)
         WriteBytes(dir / copy, ReadBytes(dir / "in/0001.fpt"));
     ASSERT_EQ(run({"send", "set-duplication-check", "1"}).code, 0);
 
-    const CliResult result = run({"--json", "restore", dir / "in"});
+    // A folder of files without a manifest: taken with --force.
+    const CliResult result = run({"--json", "--yes", "restore", "--force", dir / "in"});
     EXPECT_EQ(result.code, 1) << result.err;
     const nlohmann::json doc = result.Json();
     EXPECT_EQ(doc["written"], 1) << result.out;
@@ -330,11 +343,11 @@ TEST(CliCopy, OneModuleOntoTwoThenATargetOfAnotherTemplateSizeIsRefused)
         plx(dir.Path(), "t3", {"--model", "PLX340T"});
     source.Say("enroll 2 21");
     source.Say("enroll 4 24");
-    first.Say("enroll 7 77"); // cleared by the copy
+    first.Say("enroll 7 77"); // removed by the copy
     plx.Say("enroll 1 5");
     const Slots copied{{2, 21}, {4, 24}};
 
-    CliResult result = RunCli({"copy", "--from", source.Link(), "--to", first.Link(), "--to",
+    CliResult result = RunCli({"--yes", "copy", "--from", source.Link(), "--to", first.Link(), "--to",
                                second.Link()},
                               {"TMPDIR=" + tmp.Path()});
     for (SimProcess* module : {&source, &first, &second})

@@ -59,9 +59,9 @@ const InterruptRow kRows[] = {
 INSTANTIATE_TEST_SUITE_P(Cli, InterruptTest, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A backup stops between templates: the files it saved are whole, and no manifest claims a
-// database that was not read to its end.
-TEST(CliInterrupt, BackupStopsBetweenTemplates)
+// A backup stops between templates and leaves nothing that could be taken for a backup: no
+// folder, no gathered files, and a message saying how far it got.
+TEST(CliInterrupt, BackupStopsBetweenTemplatesAndLeavesNoFolder)
 {
     TempFolder dir;
     SimProcess sim(dir.Path(), "ttySIM", {"--pace"});
@@ -72,14 +72,12 @@ TEST(CliInterrupt, BackupStopsBetweenTemplates)
     cli.Signal(SIGINT);
     EXPECT_EQ(cli.Wait(20000), 130) << cli.Out() << cli.Err();
 
-    const auto content = FolderContent(dir / "b");
-    EXPECT_EQ(content.count("manifest.json"), 0u);
-    EXPECT_GE(content.size(), 2u);
-    EXPECT_LT(content.size(), 60u);
-    for (const auto& [name, bytes] : content) {
-        EXPECT_EQ(name.size(), 8u) << name << " is no template file";
-        EXPECT_EQ(bytes.size(), 498u) << name;
-    }
+    for (const auto& [name, bytes] : FolderContent(dir.Path()))
+        EXPECT_TRUE(name.rfind("ttySIM", 0) == 0) << name << " was left";
+    EXPECT_NE(cli.Err().find("Backup incomplete: "), std::string::npos) << cli.Err();
+    EXPECT_NE(cli.Err().find(" of 60 templates read; " + (dir / "b") + " was not written (Interrupted.)"),
+              std::string::npos)
+        << cli.Err();
 }
 
 } // namespace

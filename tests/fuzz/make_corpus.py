@@ -188,7 +188,34 @@ def dialog_commands():
     case("led", 38, resp(0x124, 0, 0))
 
 
+def backup_folder():
+    c = Corpus("backup_folder_fuzzer")
+
+    def case(name, mdl, flags, entries, text=b""):
+        body = bytes([MODELS.index(mdl), flags, len(entries)])
+        for kind, number, size in entries:
+            body += bytes([kind]) + w(number) + w(size)
+        c.add(name, body + text)
+
+    case("whole_kt06", "KT06", 0, [(0, 1, 498), (0, 5, 498), (0, 9, 498)])
+    case("whole_plx", "PLX290", 0, [(0, 1, 10082), (0, 100, 10082)])
+    case("beyond_last_slot", "PLX290", 1, [(0, 1, 10082), (0, 150, 10082)])
+    case("five_digits", "KT06", 0, [(0, 1, 498), (1, 2, 498)])
+    case("other_names", "KT06", 0, [(0, 1, 498), (3, 2, 10)])
+    case("no_manifest_forced", "KT06", 3, [(0, 1, 498), (0, 2, 812)])
+    case("spoilt_file", "KT06", 8, [(0, 1, 498), (0, 2, 498)])
+    case("empty", "KT06", 2, [])
+    case("manifest_text", "KT06", 4, [(0, 1, 498)],
+         b'{"format":"kelvane-backup","version":2,"complete":true,"device_name":"KT06",'
+         b'"model":"KT06","template_size":496,"count":1,"created_utc":"",'
+         b'"files":[{"name":"0001.fpt","slot":1,"size":498,"sha256":"00"}],"not_saved":[]}')
+    case("manifest_v1", "KT06", 4, [],
+         b'{"format":"kelvane-backup","version":1,"device_name":"","model":"","template_size":496,'
+         b'"count":0,"files":[]}')
+
+
 if __name__ == "__main__":
     exchange()
+    backup_folder()
     result_display()
     dialog_commands()

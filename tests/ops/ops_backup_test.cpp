@@ -272,9 +272,9 @@ TEST(OpsRestore, ReplacesSlotBySlotAndRemovesLast)
     EXPECT_TRUE(m.LineIsClean());
 }
 
-// A silent module: the slot in flight and every later one are not written, the module's other
-// templates stay, nothing is removed.
-TEST(OpsRestore, ASilentModuleLeavesTheOthersInPlace)
+// The port gone part-way: the slot in flight and every later one are not written, the module's
+// other templates stay, nothing is removed.
+TEST(OpsRestore, APortGonePartWayLeavesTheOthersInPlace)
 {
     OpsModule source("KT06");
     ASSERT_TRUE(source.Connect());
@@ -283,7 +283,7 @@ TEST(OpsRestore, ASilentModuleLeavesTheOthersInPlace)
     ASSERT_TRUE(m.Connect());
     m.Fill({1, 20});
     sim::FaultSpec fault;
-    fault.kind = sim::FaultKind::Silence;
+    fault.kind = sim::FaultKind::ClosePty;
     fault.code = CMD_WRITE_TEMPLATE;
     fault.skip = 4; // command and data answers of two templates pass
     m.module.SetFault(fault);
