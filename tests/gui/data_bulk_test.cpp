@@ -103,8 +103,9 @@ TEST_F(BulkTransferTest, UploadAllWritesOneFilePerOccupiedSlot)
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
 
+    // The manifest comes last: the folder is a whole backup.
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"0002.fpt", "0003.fpt", "0007.fpt",
-                                                         "0008.fpt", "0010.fpt"}));
+                                                         "0008.fpt", "0010.fpt", "manifest.json"}));
     for (int slot : {2, 3, 7, 8, 10})
         EXPECT_EQ(ReadAll(m_dir / FileName(slot)), Sim().TemplateAt(slot)) << slot;
     // remaining was 3 when slot 7 was read, so the text restarted there.
@@ -139,7 +140,7 @@ TEST_F(BulkTransferTest, UploadAllWithoutFolderUsesTheCurrentFolder)
     std::filesystem::current_path(cwd);
     ASSERT_TRUE(sent);
     EXPECT_EQ(Dlg().m_strTemplatePath, ".");
-    EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"0004.fpt"});
+    EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"0004.fpt", "manifest.json"}));
 }
 
 TEST_F(BulkTransferTest, UploadAllOfAnEmptyModuleAsksOnlyTheCount)
@@ -153,7 +154,8 @@ TEST_F(BulkTransferTest, UploadAllOfAnEmptyModuleAsksOnlyTheCount)
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].code, CMD_GET_ENROLL_COUNT);
     EXPECT_EQ(Dlg().m_strResult, LoadQString(286));
-    EXPECT_TRUE(m_dir.Entries().empty());
+    // A whole backup of an empty database: its manifest alone.
+    EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"manifest.json"});
 }
 
 // Files that cannot be written are named at the end instead of a bare "Operations Completed!".
@@ -326,5 +328,7 @@ TEST_F(BulkTransferTest, UploadAllSavesNoRecordLongerThanTheBuffer)
         EXPECT_TRUE(told.contains("Templates not saved : 1") || told.contains(FormatString(924, 1)))
             << told.toStdString();
     }
-    EXPECT_EQ(m_dir.Entries().size(), std::filesystem::exists(file) ? 1u : 0u) << "no temporary left";
+    auto entries = m_dir.Entries();
+    std::erase(entries, "manifest.json");
+    EXPECT_EQ(entries.size(), std::filesystem::exists(file) ? 1u : 0u) << "no temporary left";
 }
