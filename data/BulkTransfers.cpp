@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "app/KelvaneDlg.h"
-#include "data/TemplateFile.h"
 #include "data/TemplateRules.h"
 #include "ops/Bulk.h"
 #include "platform/StringTable.h"
@@ -67,8 +66,20 @@ QString FileProblemText(const ops::FileProblem& problem)
     case ops::FileProblemKind::Unreadable:
         return FormatString(IDS_FOLDER_FILE_UNREADABLE, path.constData(),
                             LocalArg(problem.reason).constData());
+    case ops::FileProblemKind::OutOfRange:
+        return FormatString(IDS_FOLDER_FILE_OUT_OF_RANGE, path.constData(),
+                            static_cast<int>(std::min<std::size_t>(problem.longest, INT_MAX)));
     case ops::FileProblemKind::WrongSize:
     case ops::FileProblemKind::None:
+        break;
+    // The checks of a backup before a restore; Download All does not make them.
+    case ops::FileProblemKind::NoTemplateFile:
+    case ops::FileProblemKind::RecordSize:
+    case ops::FileProblemKind::NoManifest:
+    case ops::FileProblemKind::Incomplete:
+    case ops::FileProblemKind::ManifestUnusable:
+    case ops::FileProblemKind::TemplateSize:
+    case ops::FileProblemKind::NotAsManifest:
         break;
     }
     return FormatString(IDS_FOLDER_FILE_WRONG_SIZE, path.constData(),
@@ -123,12 +134,11 @@ ops::BulkHooks DisplayHooks(CKelvaneDlg* dlg, CKelvaneDlg::BulkJob* job)
         job->bBegun = true;
         if (job->bUpload)
             return;
-        // The files the check has just accepted (one per number, as it looks for them): a
-        // failure later names every one of them that did not reach the module.
-        for (int n = 1; n <= WindowSession().nMaxTemplateNo; ++n) {
-            if (PathIsTaken(BulkTemplateFileName(job->folder, n)))
-                job->folderNumbers.push_back(n);
-        }
+        // The files the check has just accepted, found as it finds them: a failure later names
+        // every one of them that did not reach the module.
+        ops::FileProblem ignored;
+        ops::ScanNumberedFiles(job->folder, WindowSession().nMaxTemplateNo, &job->folderNumbers,
+                               &ignored);
         dlg->CallOnDialogThread([dlg] { dlg->m_btnDisconnect.EnableWindow(false); }, false);
     };
     hooks.onReadCommand = [dlg](int) {

@@ -55,6 +55,7 @@ constexpr int IDS_IMAGE_SAVE_FAILED = 907; // "Fail to save image file"
 constexpr int IDS_CANNOT_READ = 920;   // "The template file %s cannot be read (%s). ..."
 constexpr int IDS_BAD_SIZE = 921;      // "The template file %s is %d bytes long; ..."
 constexpr int IDS_NOT_REGULAR = 923;   // "not a regular file"
+constexpr int IDS_NOT_A_SLOT = 1300;   // "The template file %s is not a template number of this module (1~%d). ..."
 
 const char* const TOO_SHORT_PREFIX = "The template file is too short";
 const char* const EMPTY_TEXT = "The template file is empty.";
@@ -345,6 +346,7 @@ TEST_P(DestinationTest, IsReportedNotSavedAndLeftAsItWas)
             << Result().toStdString();
         EXPECT_EQ(ReadAll(m_dir / "0002.fpt"), Sim().TemplateAt(2));
         entries.push_back("0002.fpt");
+        entries.push_back("manifest.json"); // every slot was read: the manifest names the gap
         break;
     }
 
@@ -448,6 +450,34 @@ TEST_P(DownloadCheckTest, StopsBeforeClearingAndNamesTheFile)
 
 INSTANTIATE_TEST_SUITE_P(Files, DownloadCheckTest, ::testing::ValuesIn(DOWNLOAD_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A numbered file whose number is no slot of the module (3000 slots here) would be left out
+// without a word: Download All names it and clears nothing.
+TEST_F(BadFileTest, DownloadRefusesAFileNumberedOutsideTheModuleBeforeClearing)
+{
+    ASSERT_TRUE(Sim().EnrollFinger(4, 4));
+    WriteAll(m_dir / "0001.fpt", Sim().FingerTemplate(1));
+    for (const char* name : {"3001.fpt", "0000.fpt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = m_dir / name;
+        WriteAll(path, Sim().FingerTemplate(2));
+        ASSERT_TRUE(SelectCommand(ROW_DOWNLOAD_ALL));
+        Ui().QueueFolder(QString::fromStdString(m_dir.Path()));
+        ASSERT_TRUE(Click(IDC_FILE1));
+        Ui().Clear(); // the clearing warning
+        Sim().ClearPacketLog();
+        ASSERT_TRUE(Click(IDC_SEND));
+        ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
+
+        ASSERT_EQ(Ui().Messages().size(), 1u) << Ui().MessageTexts().join(" | ").toStdString();
+        EXPECT_EQ(Ui().Messages()[0].text, FormatString(IDS_NOT_A_SLOT, path.c_str(), 3000));
+        EXPECT_EQ(Ui().Messages()[0].flags, MB_ICONWARNING);
+        EXPECT_TRUE(Sim().ReceivedPackets().empty()) << "nothing is cleared or written";
+        EXPECT_EQ(Sim().OccupiedSlots(), std::vector<int>{4});
+        EXPECT_TRUE(IsUsable(IDC_SEND));
+        ::unlink(path.c_str());
+    }
+}
 
 // A folder that cannot be read (here: a regular file, or gone) is no empty folder: Download
 // All would clear the module and write nothing.
