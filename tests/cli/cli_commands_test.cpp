@@ -51,7 +51,8 @@ int Lines(const std::string& text)
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// A folder of two template files of the KT06 record size, as restore reads them.
+// A folder of two template files of the KT06 record size and no manifest, as restore --force
+// reads them.
 void WriteTemplateFolder(const std::string& folder)
 {
     std::filesystem::create_directory(folder);
@@ -90,8 +91,8 @@ TEST_P(SubcommandTest, ExitCodeAndText)
         << "out: " << result.out << "\nerr: " << result.err;
     if (row.code == 0)
         EXPECT_EQ(result.err, "");
-    if (row.code >= 2) // a failure says what failed and why on one line
-        EXPECT_EQ(Lines(result.err), 1) << result.err;
+    if (row.code >= 2) // a failure says what failed and why on one line (copy: one per port)
+        EXPECT_EQ(Lines(result.err), row.args[0] == "copy" ? 2 : 1) << result.err;
 }
 
 const Row kRows[] = {
@@ -106,7 +107,7 @@ const Row kRows[] = {
     {"clear", {"enroll 2 5"}, {"clear", "2"}, 0, "Template No : 2"},
     {"clear_all", {"enroll 2 5", "enroll 3 6"}, {"clear", "--all", "--yes"}, 0, "Cleared Template Count : 2"},
     {"backup", {"enroll 1 11", "enroll 2 12"}, {"backup", "{DIR}/b"}, 0, "2 templates saved in"},
-    {"restore", {}, {"restore", "{DIR}/in", "--verify"}, 0, "2 templates read back, equal to their files"},
+    {"restore", {}, {"restore", "--force", "{DIR}/in", "--verify"}, 0, "2 templates read back, equal to their files"},
     {"copy", {"enroll 1 11"}, {"copy", "--from", "{PORT}", "--to", "sim"}, 0, "sim: 1 templates copied from"},
     {"image", {}, {"image", "{DIR}/f.png"}, 0, "Image 256 x 288 saved in"},
     // The module refuses (or lacks the command).
@@ -117,7 +118,7 @@ const Row kRows[] = {
     {"identify_refused", {}, {"identify"}, 1, "All Templates are Empty"},
     {"clear_refused", {}, {"clear", "2"}, 1, "This Template is Already Empty"},
     {"backup_refused", {"fault unsupported any 0x128"}, {"backup", "{DIR}/b"}, 1, "Unsupported Command!"},
-    {"restore_refused", {"fault unsupported any 0x106"}, {"restore", "{DIR}/in"}, 1, "Unsupported Command!"},
+    {"restore_refused", {"fault unsupported any 0x128"}, {"restore", "--force", "{DIR}/in"}, 1, "Unsupported Command!"},
     {"copy_refused", {}, {"copy", "--from", "{PORT}", "--to", "sim:PLX340T"}, 1, "The template size 19968 bytes differs from the source's 496 bytes"},
     {"image_refused", {"bad 1"}, {"image", "{DIR}/f.bmp"}, 1, "Bad Quality Image"},
     // The port vanishes in the middle of the command's answer.
@@ -128,7 +129,7 @@ const Row kRows[] = {
     {"identify_vanishes", {"enroll 3 1", "fault close any 0x102"}, {"identify"}, 3, "connection"},
     {"clear_vanishes", {"fault close any 0x105"}, {"clear", "1"}, 3, "connection"},
     {"backup_vanishes", {"enroll 1 11", "enroll 2 12", "fault close data 0x10A"}, {"backup", "{DIR}/b"}, 3, "connection"},
-    {"restore_vanishes", {"fault close any 0x10B"}, {"restore", "{DIR}/in"}, 3, "connection"},
+    {"restore_vanishes", {"fault close any 0x10B"}, {"restore", "--force", "{DIR}/in"}, 3, "connection"},
     {"copy_vanishes", {"enroll 1 11", "fault close data 0x10A"}, {"copy", "--from", "{PORT}", "--to", "sim"}, 3, "connection"},
     {"image_vanishes", {"fault close data 0x12C"}, {"image", "{DIR}/f.png"}, 3, "connection"},
     {"port_missing", {}, {"--port", "{DIR}/ttyNONE", "info"}, 3, "ttyNONE port! No such file or directory"},

@@ -137,8 +137,9 @@ TEST_F(FileDurabilityTest, EveryFileIsFlushedBeforeItIsRenamedIntoPlace)
         names.push_back(r.to.substr(r.to.rfind('/') + 1));
         EXPECT_TRUE(r.flushedBefore) << r.to << " was renamed into place before its bytes were flushed";
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"0001.fpt", "0002.fpt", "0003.fpt", "saved.fpt",
-                                               "finger.bmp"}));
+    // The manifest after the last template file, flushed like them.
+    EXPECT_EQ(names, (std::vector<std::string>{"0001.fpt", "0002.fpt", "0003.fpt", "manifest.json",
+                                               "saved.fpt", "finger.bmp"}));
 }
 
 } // namespace
