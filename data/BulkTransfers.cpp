@@ -384,6 +384,9 @@ void CKelvaneDlg::OnUploadAllDone(bool)
                                                           : LoadQString(IDS_OPERATIONS_COMPLETED);
     if (!result.notMoved.empty())
         m_strResult += LoadQString(IDS_TEMPLATES_NOT_SAVED) + NumberList(result.notMoved);
+    // Without its manifest the folder is no whole backup: the user must know.
+    if (!result.manifestError.empty())
+        m_strResult += FormatString(IDS_MANIFEST_NOT_SAVED, LocalArg(result.manifestError).constData());
     UpdateData(false);
 }
 

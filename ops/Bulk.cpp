@@ -195,7 +195,8 @@ BulkResult UploadAll(ModuleSession& session, const std::string& folderText,
     };
     BulkResult result = ReadAllTemplates(session, toFile, onStep, stop, hooks);
     FlushSaved(folder, result);
-    if (result.outcome != Outcome::Done)
+    // Stopped or failed: no whole backup. Nothing could be saved (no folder there): none either.
+    if (result.outcome != Outcome::Done || (result.moved.empty() && !result.notMoved.empty()))
         return result;
     if (!staleManifestGone)
         RemoveStaleManifest(folder);

@@ -297,6 +297,7 @@ constexpr int IDS_CONFIRM_REPLACE = 1209;
 constexpr int IDS_NOT_COPIED = 1210;
 constexpr int IDS_NOT_TRIED = 1211;
 constexpr int IDS_COPY_SLOT_BEYOND = 1212;
+constexpr int IDS_MANIFEST_NOT_SAVED = 1213; // "\r\nmanifest.json could not be written (%s): ..."
 
 // --- The command line: files, output and questions that protect the module (1250-1299) ---
 constexpr int IDS_LOG_WRITE_FAILED = 1250;           // "Cannot write the packet log %s: %s; the run goes on without it."

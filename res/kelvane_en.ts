@@ -1099,5 +1099,9 @@
         <source>&#xd;&#xa;No template was written.</source>
         <translation>&#xd;&#xa;No template was written.</translation>
     </message>
+    <message id="IDS_1213">
+        <source>&#xd;&#xa;manifest.json could not be written (%s): the folder is not marked as a whole backup.</source>
+        <translation>&#xd;&#xa;manifest.json could not be written (%s): the folder is not marked as a whole backup.</translation>
+    </message>
 </context>
 </TS>

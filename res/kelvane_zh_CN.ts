@@ -1099,5 +1099,9 @@
         <source>&#xd;&#xa;No template was written.</source>
         <translation>&#xd;&#xa;没有写入任何模板。</translation>
     </message>
+    <message id="IDS_1213">
+        <source>&#xd;&#xa;manifest.json could not be written (%s): the folder is not marked as a whole backup.</source>
+        <translation>&#xd;&#xa;无法写入 manifest.json（%s）：该文件夹未被标记为完整的备份。</translation>
+    </message>
 </context>
 </TS>

@@ -186,6 +186,22 @@ TEST_F(BulkTransferTest, UploadAllNamesTheTemplatesNotSaved)
     EXPECT_EQ(ReadAll(m_dir / "partial/0007.fpt"), Sim().TemplateAt(7));
 }
 
+// A manifest that cannot be written (a folder stands at its name) is said: the folder is then
+// no whole backup, whatever was saved.
+TEST_F(BulkTransferTest, UploadAllSaysWhenTheManifestCannotBeWritten)
+{
+    ASSERT_TRUE(ConnectSimulator());
+    EnrollSlots({2, 3});
+    std::filesystem::create_directory(m_dir / "manifest.json");
+    Choose(ROW_UPLOAD_ALL, m_dir.Path());
+    ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
+    EXPECT_TRUE(Dlg().m_strResult.startsWith(Line(2) + Line(3) + LoadQString(286) +
+                                              "\r\nmanifest.json could not be written ("))
+        << Dlg().m_strResult.toStdString();
+    EXPECT_EQ(ReadAll(m_dir / "0003.fpt"), Sim().TemplateAt(3));
+}
+
 TEST_F(BulkTransferTest, DownloadAllClearsThenWritesEachNumberedFile)
 {
     ASSERT_TRUE(ConnectSimulator());
