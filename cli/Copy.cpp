@@ -27,14 +27,6 @@ template <class Job> void InParallel(std::size_t count, const Job& job)
         thread.join();
 }
 
-// Two texts naming the same module: the same device, or the same text.
-bool SamePort(const PortChoice& a, const PortChoice& b)
-{
-    if (a.simulated || b.simulated)
-        return a.simulated && b.simulated && !a.stateFile.empty() && a.stateFile == b.stateFile;
-    return a.devicePath == b.devicePath;
-}
-
 // The source's every template into *set. The source's report fails unless every template
 // the module holds was read.
 void ReadSource(ModulePort& port, ProgressBar& bar, ops::TemplateSet* set, PortReport& report)
@@ -81,13 +73,10 @@ int RunCopy(Context& context)
         return Refuse(context.out, Fail(EXIT_USAGE, Text(IDS_COPY_PORTS)));
     std::vector<std::string> texts{o.from};
     texts.insert(texts.end(), o.to.begin(), o.to.end());
+    // A port named twice (the source as a target too) is refused here, before anything opens.
     std::vector<PortChoice> choices;
     if (Failure failure = ResolvePorts(texts, o.simStates, &choices))
         return Refuse(context.out, failure);
-    for (std::size_t i = 1; i < choices.size(); ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (SamePort(choices[i], choices[j]))
-                return Refuse(context.out, Fail(EXIT_USAGE, Format(IDS_SOURCE_IS_TARGET, choices[i].text)));
 
     // Every module connected first, in parallel: a target that cannot take the source's
     // templates is refused before the source is read.

@@ -52,6 +52,24 @@ TEST(CliBackup, AModuleLostHalfWayLeavesNoFolder)
         EXPECT_EQ(name.rfind("ttySIM", 0), 0u) << name << " was left";
 }
 
+// A second Ctrl-C while the module is silent ends the program at once, and the backup's
+// gathered files go with it.
+TEST(CliBackup, ASecondCtrlCStillRemovesTheGatheredFiles)
+{
+    TempFolder dir;
+    SimProcess sim(dir.Path(), "ttySIM", {"--pace"});
+    Enrol(sim, 12);
+    Process cli(BuildProgram("kelvane-cli"), {"--port", sim.Link(), "backup", dir / "b"}, {"LANG=C"});
+    ASSERT_TRUE(sim.WaitForLog("host> 55 AA 0A 01", 3)) << sim.Log();
+    sim.Say("fault silence any 0x10A");
+    ASSERT_TRUE(sim.WaitForLog("host> 55 AA 0A 01", 4)) << sim.Log();
+    cli.Signal(SIGINT);
+    cli.Signal(SIGINT);
+    EXPECT_EQ(cli.Wait(1500), 130) << cli.Out() << cli.Err();
+    for (const auto& [name, bytes] : FolderContent(dir.Path()))
+        EXPECT_EQ(name.rfind("ttySIM", 0), 0u) << name << " was left";
+}
+
 // Ctrl-C during a restore: the slots written are named, the module keeps what the backup does
 // not replace, and the same restore again finishes it, removing what the backup does not hold.
 TEST(CliRestore, StoppedPartWayThenFinishedByTheSameRun)
