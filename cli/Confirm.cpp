@@ -8,8 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <mutex>
+
 #include "cli/Interrupt.h"
+#include "cli/PortChoice.h"
 #include "cli/Texts.h"
+#include "ops/Command.h"
+#include "protocol/Commands.h"
 #include "res/ResourceIds.h"
 
 namespace cli {
@@ -73,6 +78,25 @@ Failure ConfirmDestructive(const std::string& question, bool yes)
     if (answer == "y" || answer == "yes")
         return {};
     return Fail(EXIT_USAGE, Text(IDS_NOT_CONFIRMED));
+}
+
+Failure ConfirmWhenModuleHolds(ModuleSession& session,
+                               const std::function<std::string(int count)>& question, bool yes)
+{
+    if (yes)
+        return {};
+    ops::Answer count;
+    {
+        interrupt::Activity activity(session, false);
+        count = ops::RunCommand(session, CMD_GET_ENROLL_COUNT, {}, nullptr);
+    }
+    if (!count.Ok())
+        return AnswerFailure(session, count);
+    if (count.wDat == 0)
+        return {};
+    static std::mutex oneQuestionAtATime;
+    std::lock_guard<std::mutex> lock(oneQuestionAtATime);
+    return ConfirmDestructive(question(count.wDat), false);
 }
 
 } // namespace cli

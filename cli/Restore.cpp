@@ -1,7 +1,6 @@
 // restore DIR: every check before anything is sent, then the backup's templates written slot by
 // slot, read back with --verify, and the module's other templates removed last.
 #include <algorithm>
-#include <mutex>
 
 #include "cli/Commands.h"
 #include "cli/Confirm.h"
@@ -44,9 +43,6 @@ std::string NoteReason(const ops::SlotNote& note)
     return note.reason.empty() ? Text(IDS_NOT_TRIED) : note.reason;
 }
 
-// One question at a time when several ports run in parallel.
-std::mutex g_questionMutex;
-
 } // namespace
 
 Failure FolderProblem(const ops::FileProblem& problem)
@@ -87,19 +83,10 @@ Failure FolderProblem(const ops::FileProblem& problem)
 
 Failure ConfirmReplace(ModulePort& port, const ops::TemplateSet& set, bool yes)
 {
-    ModuleSession& session = port.Session();
-    ops::Answer count;
-    {
-        interrupt::Activity activity(session, false);
-        count = ops::RunCommand(session, CMD_GET_ENROLL_COUNT, {}, nullptr);
-    }
-    if (!count.Ok())
-        return AnswerFailure(session, count);
-    if (count.wDat == 0)
-        return {};
-    std::lock_guard<std::mutex> lock(g_questionMutex);
-    return ConfirmDestructive(
-        Format(IDS_CONFIRM_REPLACE, port.Name(), int(count.wDat), int(set.size())), yes);
+    return ConfirmWhenModuleHolds(
+        port.Session(),
+        [&](int count) { return Format(IDS_CONFIRM_REPLACE, port.Name(), count, int(set.size())); },
+        yes);
 }
 
 void RestoreModule(ModulePort& port, const ops::TemplateSet& set, const RestoreChecks& checks,

@@ -282,18 +282,9 @@ Failure RowRun::SaveRecord(const std::string& path, const ops::TemplateRecord& r
 // Clearing every template asks first, unless --yes or the module holds none.
 Failure RowRun::ConfirmClearAll()
 {
-    if (m_context.options.yes)
-        return {};
-    ops::Answer count;
-    {
-        interrupt::Activity activity(m_session, false);
-        count = ops::RunCommand(m_session, CMD_GET_ENROLL_COUNT, {}, nullptr);
-    }
-    if (!count.Ok())
-        return AnswerFailure(m_session, count);
-    if (count.wDat == 0)
-        return {};
-    return ConfirmDestructive(Format(IDS_CLEAR_ALL_QUESTION, int(count.wDat)), false);
+    return ConfirmWhenModuleHolds(
+        m_session, [](int count) { return Format(IDS_CLEAR_ALL_QUESTION, count); },
+        m_context.options.yes);
 }
 
 Failure RowRun::Exchange(const std::vector<std::string>& values, ops::Answer* answer)
