@@ -40,13 +40,13 @@ TEST(CliBackup, AModuleLostHalfWayLeavesNoFolder)
 {
     TempFolder dir;
     SimProcess sim(dir.Path(), "ttySIM", {"--pace"});
-    Enrol(sim, 12);
+    Enrol(sim, 40);
     Process cli(BuildProgram("kelvane-cli"), {"--port", sim.Link(), "backup", dir / "b"}, {"LANG=C"});
     ASSERT_TRUE(sim.WaitForLog("host> 55 AA 0A 01", 4)) << sim.Log();
     sim.Say("fault close");
     EXPECT_EQ(cli.Wait(30000), 3) << cli.Out() << cli.Err();
     EXPECT_NE(cli.Err().find("Backup incomplete: "), std::string::npos) << cli.Err();
-    EXPECT_NE(cli.Err().find(" of 12 templates read; " + (dir / "b") + " was not written"), std::string::npos)
+    EXPECT_NE(cli.Err().find(" of 40 templates read; " + (dir / "b") + " was not written"), std::string::npos)
         << cli.Err();
     for (const auto& [name, bytes] : FolderContent(dir.Path()))
         EXPECT_EQ(name.rfind("ttySIM", 0), 0u) << name << " was left";
@@ -62,10 +62,16 @@ TEST(CliBackup, ASecondCtrlCStillRemovesTheGatheredFiles)
     Process cli(BuildProgram("kelvane-cli"), {"--port", sim.Link(), "backup", dir / "b"}, {"LANG=C"});
     ASSERT_TRUE(sim.WaitForLog("host> 55 AA 0A 01", 3)) << sim.Log();
     sim.Say("fault silence any 0x10A");
-    ASSERT_TRUE(sim.WaitForLog("host> 55 AA 0A 01", 4)) << sim.Log();
-    cli.Signal(SIGINT);
-    cli.Signal(SIGINT);
-    EXPECT_EQ(cli.Wait(1500), 130) << cli.Out() << cli.Err();
+    ASSERT_TRUE(sim.WaitForLog("fault silence on this packet")) << sim.Log();
+    // Ctrl-C again and again until it ends: signals sent at once may merge into one.
+    int code = -1;
+    for (int i = 0; i < 200 && code < 0; ++i) {
+        cli.Signal(SIGINT);
+        code = cli.Wait(100);
+    }
+    EXPECT_EQ(code, 130) << cli.Out() << cli.Err();
+    // Ended by the second signal, not by the end of the stopped backup, which would say so.
+    EXPECT_EQ(cli.Err().find("Backup incomplete"), std::string::npos) << cli.Err();
     for (const auto& [name, bytes] : FolderContent(dir.Path()))
         EXPECT_EQ(name.rfind("ttySIM", 0), 0u) << name << " was left";
 }
@@ -76,12 +82,12 @@ TEST(CliRestore, StoppedPartWayThenFinishedByTheSameRun)
 {
     TempFolder dir;
     SimProcess sim(dir.Path(), "ttySIM", {"--pace"});
-    const Slots backedUp = Enrol(sim, 30);
+    const Slots backedUp = Enrol(sim, 50);
     ASSERT_EQ(sim.Run({"--port", sim.Link(), "backup", dir / "b"}).code, 0);
     sim.Say("clear");
     sim.Say("enroll 5 105");
-    sim.Say("enroll 40 140");
-    sim.Say("enroll 41 141");
+    sim.Say("enroll 60 160");
+    sim.Say("enroll 61 161");
 
     const std::vector<std::string> restore{"--port", sim.Link(), "--yes", "restore", dir / "b"};
     {
@@ -90,21 +96,21 @@ TEST(CliRestore, StoppedPartWayThenFinishedByTheSameRun)
         cli.Signal(SIGINT);
         EXPECT_EQ(cli.Wait(20000), 130) << cli.Out() << cli.Err();
         EXPECT_NE(cli.Err().find("Restore stopped after "), std::string::npos) << cli.Err();
-        EXPECT_NE(cli.Err().find(" of 30 templates (slots 1-"), std::string::npos) << cli.Err();
+        EXPECT_NE(cli.Err().find(" of 50 templates (slots 1-"), std::string::npos) << cli.Err();
         EXPECT_NE(cli.Err().find("run the same restore again to finish."), std::string::npos) << cli.Err();
         AfterRuns(sim);
     }
     const Slots between = sim.Slots();
-    EXPECT_EQ(between.at(40), 140) << "a template the backup does not hold was removed early";
-    EXPECT_EQ(between.at(41), 141);
-    EXPECT_LT(between.size(), 32u);
+    EXPECT_EQ(between.at(60), 160) << "a template the backup does not hold was removed early";
+    EXPECT_EQ(between.at(61), 161);
+    EXPECT_LT(between.size(), 52u);
 
     const CliResult again = sim.Run({"--port", sim.Link(), "--yes", "--json", "restore", "--verify", dir / "b"});
     ASSERT_EQ(again.code, 0) << again.err;
     const nlohmann::json doc = again.Json();
-    EXPECT_EQ(doc["written"], 30);
-    EXPECT_EQ(doc["removed"], (std::vector<int>{40, 41}));
-    EXPECT_EQ(doc["verified"], 30);
+    EXPECT_EQ(doc["written"], 50);
+    EXPECT_EQ(doc["removed"], (std::vector<int>{60, 61}));
+    EXPECT_EQ(doc["verified"], 50);
     EXPECT_EQ(sim.Slots(), backedUp);
 }
 
@@ -114,7 +120,7 @@ TEST(CliRestore, AFailurePartWayListsEverySlotNotWritten)
 {
     TempFolder dir;
     SimProcess sim(dir.Path(), "ttySIM", {"--pace"});
-    Enrol(sim, 10);
+    Enrol(sim, 20);
     ASSERT_EQ(sim.Run({"--port", sim.Link(), "backup", dir / "b"}).code, 0);
     sim.Say("enroll 50 150");
 
@@ -126,7 +132,7 @@ TEST(CliRestore, AFailurePartWayListsEverySlotNotWritten)
     const nlohmann::json doc = nlohmann::json::parse(cli.Out());
     const int written = doc["written"];
     EXPECT_GE(written, 1) << cli.Out() << cli.Err(); // each slot held one: cleared, then written
-    EXPECT_EQ(written + static_cast<int>(doc["not_written"].size()), 10) << cli.Out();
+    EXPECT_EQ(written + static_cast<int>(doc["not_written"].size()), 20) << cli.Out();
     EXPECT_EQ(doc["removed"].size(), 0u);
     EXPECT_NE(doc["error"]["message"].get<std::string>().find("Restore stopped after"), std::string::npos);
     EXPECT_EQ(sim.Slots().at(50), 150);
