@@ -638,6 +638,7 @@ void SimulatedModule::Impl::UpImage()
         height = settings.imageHeight;
     }
     const auto image = SimulatedModule::FingerImage(finger, width, height);
+    PauseBeforeDataPhase();
     if (!Reply(code, true, static_cast<std::uint16_t>(width), height))
         return;
     for (std::size_t off = 0; off < image.size();) {
@@ -663,6 +664,7 @@ bool SimulatedModule::Impl::SendRecord(std::uint16_t code, int templateSize,
 {
     const std::size_t head = numbered ? 4 : 2; // RET (and the template number) before the data
     const auto chunks = SplitRecord(record.size(), MAX_DATA_PACKET_LEN - head);
+    PauseBeforeDataPhase();
     if (!Reply(code, true, AnnouncedSize(templateSize, head, chunks.size())))
         return false;
 

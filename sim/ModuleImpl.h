@@ -145,6 +145,7 @@ struct SimulatedModule::Impl
     bool Send(std::vector<std::uint8_t> packet); // false: the command must end
     bool WriteWire(const std::uint8_t* data, std::size_t count);
     bool WriteRaw(const std::uint8_t* data, std::size_t count);
+    void PauseBeforeDataPhase(); // before the answer that opens a data phase from the module
     bool TakeUnsupportedFault(std::uint16_t code);
     FaultKind TakeFault(bool isData, std::uint16_t code);
     void RecordPacket(std::deque<PacketRecord>& log, const std::vector<std::uint8_t>& bytes);

@@ -321,36 +321,47 @@ bool SimulatedModule::Impl::CancelQueued()
 
 bool SimulatedModule::Impl::WriteRaw(const std::uint8_t* data, std::size_t count)
 {
-    // A host that has closed the port gets nothing more of this command: what is written now
-    // would wait in the port for whoever opens it next.
-    pollfd master{masterFd, POLLOUT, 0};
-    poll(&master, 1, 0);
-    if (master.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-        HostGone("hang-up");
-        return false;
-    }
+    // A real module sends a packet without a pause inside it, and the host ends a read at the
+    // first pause. So a packet goes into the port in one write, made only once the port polls
+    // writable: Linux then takes a write of up to 1792 bytes whole (with 4 KiB pages; while any
+    // room is left it adds a buffer that large), which covers every packet but the long record
+    // packets of the large-template models. Writing whatever fits into a full port instead would leave part
+    // of a packet there, and the rest would wait for this thread to be woken and run again: on
+    // a loaded machine that can take longer than the host's read gap, and the host reads the
+    // packet cut short. The master side tells no more than "some room" (TIOCOUTQ on it counts
+    // nothing), so a longer packet can still go in parts into a nearly full port; its rest
+    // follows as soon as the port takes more.
+    bool started = false;
     while (count > 0) {
+        pollfd master{masterFd, POLLOUT, 0};
+        poll(&master, 1, 0);
+        if (!(master.revents & (POLLOUT | POLLHUP | POLLERR | POLLNVAL))) {
+            // The port is full: wait until the host reads, leaves, or the module stops.
+            pollfd fds[2] = {{masterFd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+            poll(fds, 2, 1000);
+            if (fds[1].revents & POLLIN) {
+                DrainWake(wakeFd);
+                woken = true;
+            }
+            if (stopRequested)
+                return false;
+            master.revents = fds[0].revents;
+        }
+        // A host that has closed the port gets nothing more of this command: what is written
+        // now would wait in the port for whoever opens it next.
+        if (master.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            HostGone(started ? "hang-up while writing" : "hang-up");
+            return false;
+        }
+        if (!(master.revents & POLLOUT))
+            continue;
         const ssize_t n = write(masterFd, data, count);
         if (n > 0) {
             data += n;
             count -= static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN) {
+            started = true;
+        } else if (n < 0 && errno != EINTR && errno != EAGAIN) {
             HostGone("write error");
-            return false;
-        }
-        // The host is not reading yet: wait until it does, leaves, or the module stops.
-        pollfd fds[2] = {{masterFd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
-        poll(fds, 2, 1000);
-        if (fds[1].revents & POLLIN)
-            DrainWake(wakeFd);
-        if (stopRequested)
-            return false;
-        if (fds[0].revents & (POLLHUP | POLLERR)) {
-            HostGone("hang-up while writing");
             return false;
         }
     }
@@ -379,6 +390,19 @@ bool SimulatedModule::Impl::WriteWire(const std::uint8_t* data, std::size_t coun
     }
     txWire = t;
     return WriteRaw(data, count);
+}
+
+void SimulatedModule::Impl::PauseBeforeDataPhase()
+{
+    // A real module sends a data phase without pauses between its packets. The work before
+    // one (an image rendered) can keep this thread on the CPU for a while, and on a busy
+    // machine the scheduler evens that out by keeping the thread off the CPU afterwards, as
+    // long as the others need to catch up (far longer for a niced process), at its next
+    // preemption or sleep. Sleeping a moment here takes that pause now, while the host waits
+    // for the answer anyway, instead of after the first data packets: a host draining a
+    // transfer it refused takes 100 ms of silence for its end, and would find the rest in the
+    // answer to its next command.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 bool SimulatedModule::Impl::TakeUnsupportedFault(std::uint16_t code)

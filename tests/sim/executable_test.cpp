@@ -6,14 +6,18 @@
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
@@ -147,6 +151,52 @@ std::uint16_t Dat()
     return GetWord(g_PacketBuf, OFF_RESP_DAT);
 }
 
+// The module's bytes after Up Image, walked as its answer and then data packets: the image
+// bytes in the packets whose prefix and checksum are right, and where the last of them ends.
+struct Walked
+{
+    std::size_t end = 0, pixels = 0;
+    bool sound = true; // no packet with a wrong prefix or checksum
+};
+
+Walked WalkUpImage(const std::vector<std::uint8_t>& bytes)
+{
+    Walked w;
+    for (;;) {
+        const bool answer = w.end == 0;
+        const std::uint8_t* p = bytes.data() + w.end;
+        const std::size_t left = bytes.size() - w.end;
+        if (left < (answer ? CMD_PACKET_SIZE : DATA_PACKET_HEADER_SIZE))
+            return w;
+        const std::size_t size = answer ? CMD_PACKET_SIZE : GetWord(p, OFF_LEN) + 8u;
+        if (left < size)
+            return w;
+        if (GetWord(p, OFF_PREFIX) != (answer ? PREFIX_RCM : PREFIX_RCM_DATA) ||
+            GetWord(p, size - 2) != SumBytes(p, size - 2)) {
+            w.sound = false;
+            return w;
+        }
+        if (!answer)
+            w.pixels += size - 10; // LEN - 2: all but RET
+        w.end += size;
+    }
+}
+
+// Reads what the port gives until done() holds or nothing has come for quietMs.
+template <class Done>
+void ReadPort(int fd, std::vector<std::uint8_t>* bytes, int quietMs, Done done)
+{
+    while (!done()) {
+        pollfd port{fd, POLLIN, 0};
+        if (poll(&port, 1, quietMs) <= 0)
+            return;
+        std::uint8_t buf[4096];
+        const ssize_t got = read(fd, buf, sizeof buf);
+        if (got > 0)
+            bytes->insert(bytes->end(), buf, buf + got);
+    }
+}
+
 } // namespace
 
 TEST(SimExecutable, DrivenFromStandardInput)
@@ -246,4 +296,69 @@ TEST(SimExecutable, RestartPutsASetRateInForce)
     simulator.Signal(SIGTERM);
     EXPECT_EQ(simulator.Wait(5000), 0);
     SetMessageReporter(nullptr);
+}
+
+TEST(SimExecutable, AFullPortHoldsWholePacketsOnly)
+{
+    // A host that does not read fills the port, and the module waits for room. What the port
+    // holds then must end with a whole packet: the rest of a packet begun would come only when
+    // the module runs again, on a loaded machine maybe later than the host's read gap. The
+    // module's process is stopped here to stand for that.
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        speed_t speed;
+    };
+    const Case cases[] = {
+        {"as fast as the host reads", {"--quiet"}, B115200},
+        {"paced", {"--quiet", "--pace", "--baud", "921600"}, B921600},
+    };
+    constexpr std::size_t imageBytes = 256 * 288;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Simulator simulator(c.args, "/dev/null");
+        const std::string port = simulator.ReadLine();
+        ASSERT_FALSE(port.empty());
+        const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        termios line{};
+        ASSERT_EQ(tcgetattr(fd, &line), 0);
+        cfmakeraw(&line);
+        cfsetspeed(&line, c.speed);
+        ASSERT_EQ(tcsetattr(fd, TCSANOW, &line), 0);
+        std::uint8_t command[PACKET_BUF_SIZE];
+        BuildCommandPacket(command, CMD_UP_IMAGE);
+        ASSERT_EQ(write(fd, command, CMD_PACKET_SIZE), static_cast<ssize_t>(CMD_PACKET_SIZE));
+
+        // The host's side of the port fills up first (4 KiB), then the rest of the port; the
+        // module is then left waiting (a wait too short here only lets a fault go unseen).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        int queued = 0;
+        while (ioctl(fd, TIOCINQ, &queued) == 0 && queued < 4000 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        simulator.Signal(SIGSTOP);
+
+        // The kernel moves the port's bytes on to the host's side as they are read; a pause
+        // in that is waited out before a packet is taken to have been left unfinished.
+        std::vector<std::uint8_t> bytes;
+        ReadPort(fd, &bytes, 300, [] { return false; });
+        ReadPort(fd, &bytes, 2000, [&] { return WalkUpImage(bytes).end == bytes.size(); });
+        const Walked stopped = WalkUpImage(bytes);
+        EXPECT_TRUE(stopped.sound);
+        EXPECT_GT(stopped.pixels, 0u);
+        EXPECT_EQ(stopped.end, bytes.size()) << "the port held " << bytes.size() - stopped.end
+                                             << " bytes of an unfinished packet";
+
+        simulator.Signal(SIGCONT);
+        ReadPort(fd, &bytes, 5000, [&] { return WalkUpImage(bytes).pixels >= imageBytes; });
+        const Walked all = WalkUpImage(bytes);
+        EXPECT_TRUE(all.sound);
+        EXPECT_EQ(all.pixels, imageBytes);
+        EXPECT_EQ(all.end, bytes.size());
+        close(fd);
+        simulator.Signal(SIGTERM);
+        EXPECT_EQ(simulator.Wait(5000), 0);
+    }
 }
