@@ -46,16 +46,6 @@ Failure MakeParents(const std::string& folder)
     return {};
 }
 
-// "0001.fpt": four or more digits, then ".fpt".
-bool IsTemplateFileName(const std::string& name)
-{
-    const std::size_t dot = name.size() >= 4 ? name.size() - 4 : 0;
-    if (dot < 4 || name.compare(dot, 4, ".fpt") != 0)
-        return false;
-    return std::all_of(name.begin(), name.begin() + long(dot),
-                       [](char c) { return c >= '0' && c <= '9'; });
-}
-
 } // namespace
 
 Failure NotMovedFailure(const ops::BulkResult& result, const std::vector<int>& refused, int textId)
@@ -90,7 +80,7 @@ Failure PrepareBackupFolder(const std::string& folder)
     // A second backup into the same folder would mix with the first one's files.
     bool taken = false;
     while (const dirent* entry = ::readdir(dir))
-        taken = taken || IsTemplateFileName(entry->d_name) ||
+        taken = taken || ops::IsNumberedFileName(entry->d_name) ||
                 std::strcmp(entry->d_name, ops::MANIFEST_NAME) == 0;
     ::closedir(dir);
     if (taken)

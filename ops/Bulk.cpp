@@ -35,13 +35,6 @@ std::string SystemReason(int err)
     return std::strerror(err != 0 ? err : EIO);
 }
 
-// "0001.fpt", "12345.fpt", "0000.fpt": digits, then ".fpt".
-bool IsNumberedFileName(const std::string& name)
-{
-    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".fpt") != 0)
-        return false;
-    return std::all_of(name.begin(), name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // Ends a bulk transfer on the answer of the command that failed at template n.
 BulkResult& EndOn(BulkResult& result, const Answer& answer, int n)
@@ -215,6 +208,13 @@ BulkResult UploadAll(ModuleSession& session, const std::string& folderText,
 }
 
 // --- Download All -------------------------------------------------------------------------------
+
+bool IsNumberedFileName(const std::string& name)
+{
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".fpt") != 0)
+        return false;
+    return std::all_of(name.begin(), name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+}
 
 bool ScanNumberedFiles(const std::string& folder, int maxNumber, std::vector<int>* numbers,
                        FileProblem* problem)

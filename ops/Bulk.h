@@ -153,6 +153,10 @@ bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder
                          std::vector<int>* numbers, std::string* problem,
                          FileProblem* detail = nullptr);
 
+// "0001.fpt", "12345.fpt", "0000.fpt": digits, then ".fpt" (a numbered name, whether or not a
+// slot of the module).
+bool IsNumberedFileName(const std::string& name);
+
 // The numbers of the numbered files (digits + ".fpt") of a folder, in order; false with
 // *problem set (FolderUnreadable, OutOfRange) when the folder cannot be read or one of them is
 // no template number of 1 .. maxNumber.

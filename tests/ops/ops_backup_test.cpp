@@ -197,8 +197,9 @@ TEST(OpsBackupFolder, RefusesWhatIsNotAWholeBackupOfThisModule)
         EXPECT_FALSE(ops::LoadBackupFolder(m.session, folder.Path(), row.force, &set, &problem));
         EXPECT_EQ(problem.kind, row.kind);
         EXPECT_EQ(problem.path, *row.path ? folder.Path() + "/" + row.path : folder.Path());
-        if (row.kind == Kind::OutOfRange)
+        if (row.kind == Kind::OutOfRange) {
             EXPECT_EQ(problem.longest, 100u);
+        }
     }
     // Without the manifest, --force takes what is there.
     TempFolder folder;
