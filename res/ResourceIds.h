@@ -310,6 +310,26 @@ constexpr int IDS_CLEAR_ALL_QUESTION = 1256;         // "The module holds %d tem
 constexpr int IDS_NOT_A_NUMBER = 1257;               // "%s is not a number (decimal, or hexadecimal after 0x)."
 constexpr int IDS_PORT_NAMED_TWICE = 1258;           // "The port %s is named twice (first as %s)."
 
+// --- The command line: arguments, info, baud search and progress labels (1400-1449) ---
+constexpr int IDS_INFO_PARTIAL = 1400;          // "Device name %s, model %s, security level %d, finger time-out %d s"
+constexpr int IDS_INFO_FW_VERSION = 1401;       // "F/W version %d.%d"
+constexpr int IDS_INFO_DEVICE_ID = 1402;        // "device ID %d"
+constexpr int IDS_INFO_DUPLICATION = 1403;      // "duplication check %s"
+constexpr int IDS_INFO_ENROLLED = 1404;         // "enrolled templates %d"
+constexpr int IDS_INFO_NOT_SUPPORTED = 1405;    // "%s: not supported by this module"
+constexpr int IDS_INFO_SEPARATOR = 1406;        // ", "
+constexpr int IDS_SLOT_OUT_OF_RANGE = 1407;     // "slot %s is out of range 1-%d"
+constexpr int IDS_LEVEL_OUT_OF_RANGE = 1408;    // "security level %s is out of range 1-5"
+constexpr int IDS_TIME_OUT_OUT_OF_RANGE = 1409; // "finger time-out %s is out of range 0-60 (seconds)"
+constexpr int IDS_DEVICE_ID_OUT_OF_RANGE = 1410; // "device ID %s is out of range 1-254"
+constexpr int IDS_DUPLICATION_VALUE = 1411;     // "duplication check %s: use 1 (on) or 0 (off)"
+constexpr int IDS_OPERATION_MODE_VALUE = 1412;  // "operation mode %s: use 1 (access reader) or 2 (command)"
+constexpr int IDS_NO_ANSWER_AT_BAUD = 1413;     // "%s (no answer at %d baud: the module may be set to another rate; try --baud auto)"
+constexpr int IDS_BAUD_FOUND = 1414;            // "%s: the module answers at %d baud"
+constexpr int IDS_PROGRESS_READING = 1415;      // "reading"
+constexpr int IDS_PROGRESS_WRITING = 1416;      // "writing"
+constexpr int IDS_PROGRESS_VERIFYING = 1417;    // "verifying"
+
 // --- Transfers and closing the window (13xx) ---
 constexpr int IDS_FOLDER_FILE_OUT_OF_RANGE = 1300;   // "The template file %s is not a template number of this module (1~%d). ..."
 constexpr int IDS_STOP_TRANSFER_AND_CLOSE = 1301;    // "A transfer is running. Stop it and close?"

@@ -1083,6 +1083,78 @@
         <source>The port %s is named twice (first as %s).</source>
         <translation>The port %s is named twice (first as %s).</translation>
     </message>
+    <message id="IDS_1400">
+        <source>Device name %s, model %s, security level %d, finger time-out %d s</source>
+        <translation>Device name %s, model %s, security level %d, finger time-out %d s</translation>
+    </message>
+    <message id="IDS_1401">
+        <source>F/W version %d.%d</source>
+        <translation>F/W version %d.%d</translation>
+    </message>
+    <message id="IDS_1402">
+        <source>device ID %d</source>
+        <translation>device ID %d</translation>
+    </message>
+    <message id="IDS_1403">
+        <source>duplication check %s</source>
+        <translation>duplication check %s</translation>
+    </message>
+    <message id="IDS_1404">
+        <source>enrolled templates %d</source>
+        <translation>enrolled templates %d</translation>
+    </message>
+    <message id="IDS_1405">
+        <source>%s: not supported by this module</source>
+        <translation>%s: not supported by this module</translation>
+    </message>
+    <message id="IDS_1406">
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message id="IDS_1407">
+        <source>slot %s is out of range 1-%d</source>
+        <translation>slot %s is out of range 1-%d</translation>
+    </message>
+    <message id="IDS_1408">
+        <source>security level %s is out of range 1-5</source>
+        <translation>security level %s is out of range 1-5</translation>
+    </message>
+    <message id="IDS_1409">
+        <source>finger time-out %s is out of range 0-60 (seconds)</source>
+        <translation>finger time-out %s is out of range 0-60 (seconds)</translation>
+    </message>
+    <message id="IDS_1410">
+        <source>device ID %s is out of range 1-254</source>
+        <translation>device ID %s is out of range 1-254</translation>
+    </message>
+    <message id="IDS_1411">
+        <source>duplication check %s: use 1 (on) or 0 (off)</source>
+        <translation>duplication check %s: use 1 (on) or 0 (off)</translation>
+    </message>
+    <message id="IDS_1412">
+        <source>operation mode %s: use 1 (access reader) or 2 (command)</source>
+        <translation>operation mode %s: use 1 (access reader) or 2 (command)</translation>
+    </message>
+    <message id="IDS_1413">
+        <source>%s (no answer at %d baud: the module may be set to another rate; try --baud auto)</source>
+        <translation>%s (no answer at %d baud: the module may be set to another rate; try --baud auto)</translation>
+    </message>
+    <message id="IDS_1414">
+        <source>%s: the module answers at %d baud</source>
+        <translation>%s: the module answers at %d baud</translation>
+    </message>
+    <message id="IDS_1415">
+        <source>reading</source>
+        <translation>reading</translation>
+    </message>
+    <message id="IDS_1416">
+        <source>writing</source>
+        <translation>writing</translation>
+    </message>
+    <message id="IDS_1417">
+        <source>verifying</source>
+        <translation>verifying</translation>
+    </message>
     <message id="IDS_1300">
         <source>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</source>
         <translation>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</translation>

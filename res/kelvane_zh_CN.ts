@@ -1083,6 +1083,78 @@
         <source>The port %s is named twice (first as %s).</source>
         <translation>端口 %s 被指定了两次（第一次为 %s）。</translation>
     </message>
+    <message id="IDS_1400">
+        <source>Device name %s, model %s, security level %d, finger time-out %d s</source>
+        <translation>设备名称 %s，型号 %s，安全等级 %d，手指超时 %d 秒</translation>
+    </message>
+    <message id="IDS_1401">
+        <source>F/W version %d.%d</source>
+        <translation>固件版本 %d.%d</translation>
+    </message>
+    <message id="IDS_1402">
+        <source>device ID %d</source>
+        <translation>设备 ID %d</translation>
+    </message>
+    <message id="IDS_1403">
+        <source>duplication check %s</source>
+        <translation>重复检查 %s</translation>
+    </message>
+    <message id="IDS_1404">
+        <source>enrolled templates %d</source>
+        <translation>已登记模板 %d</translation>
+    </message>
+    <message id="IDS_1405">
+        <source>%s: not supported by this module</source>
+        <translation>%s：此模块不支持</translation>
+    </message>
+    <message id="IDS_1406">
+        <source>, </source>
+        <translation>，</translation>
+    </message>
+    <message id="IDS_1407">
+        <source>slot %s is out of range 1-%d</source>
+        <translation>模板号 %s 超出范围 1-%d</translation>
+    </message>
+    <message id="IDS_1408">
+        <source>security level %s is out of range 1-5</source>
+        <translation>安全等级 %s 超出范围 1-5</translation>
+    </message>
+    <message id="IDS_1409">
+        <source>finger time-out %s is out of range 0-60 (seconds)</source>
+        <translation>手指超时 %s 超出范围 0-60（秒）</translation>
+    </message>
+    <message id="IDS_1410">
+        <source>device ID %s is out of range 1-254</source>
+        <translation>设备 ID %s 超出范围 1-254</translation>
+    </message>
+    <message id="IDS_1411">
+        <source>duplication check %s: use 1 (on) or 0 (off)</source>
+        <translation>重复检查 %s：请用 1（开）或 0（关）</translation>
+    </message>
+    <message id="IDS_1412">
+        <source>operation mode %s: use 1 (access reader) or 2 (command)</source>
+        <translation>工作模式 %s：请用 1（门禁读卡器）或 2（命令）</translation>
+    </message>
+    <message id="IDS_1413">
+        <source>%s (no answer at %d baud: the module may be set to another rate; try --baud auto)</source>
+        <translation>%s（%d 波特下无应答：模块可能设为其他波特率；请试 --baud auto）</translation>
+    </message>
+    <message id="IDS_1414">
+        <source>%s: the module answers at %d baud</source>
+        <translation>%s：模块在 %d 波特下应答</translation>
+    </message>
+    <message id="IDS_1415">
+        <source>reading</source>
+        <translation>读取</translation>
+    </message>
+    <message id="IDS_1416">
+        <source>writing</source>
+        <translation>写入</translation>
+    </message>
+    <message id="IDS_1417">
+        <source>verifying</source>
+        <translation>校验</translation>
+    </message>
     <message id="IDS_1300">
         <source>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</source>
         <translation>模板文件 %s 不是此模块的模板编号（1~%d）。未清除任何模板。</translation>
