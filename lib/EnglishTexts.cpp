@@ -1,0 +1,56 @@
+#include "EnglishTexts.h"
+
+#include <mutex>
+
+#include "protocol/Strings.h"
+
+namespace kelvane::detail {
+
+namespace {
+
+struct TableText
+{
+    int id;
+    const char* text;
+};
+
+constexpr TableText kEnglish[] = {
+#include "EnglishStrings.inc"
+};
+
+std::string EnglishText(int id)
+{
+    for (const TableText& entry : kEnglish)
+        if (entry.id == id)
+            return entry.text;
+    return {};
+}
+
+} // namespace
+
+void UseEnglishTexts()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { SetStringLookup([](int id) { return EnglishText(id); }); });
+}
+
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    bool gap = false;
+    for (const char c : text) {
+        if (c == '\r' || c == '\n') {
+            gap = true;
+            continue;
+        }
+        if (gap && !line.empty() && line.back() != ' ' && c != ' ')
+            line += ' ';
+        gap = false;
+        line += c;
+    }
+    while (!line.empty() && line.back() == ' ')
+        line.pop_back();
+    return line;
+}
+
+} // namespace kelvane::detail

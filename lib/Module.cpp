@@ -1,0 +1,188 @@
+// Opening, identifying and closing a module; what it says about itself; cancel.
+#include "kelvane/module.hpp"
+
+#include "Call.h"
+#include "EnglishTexts.h"
+#include "ModuleImpl.h"
+#include "kelvane/error.hpp"
+#include "ops/BaudFinder.h"
+#include "ops/Command.h"
+#include "ops/Connect.h"
+#include "ops/Describe.h"
+#include "ops/Slots.h"
+#include "protocol/Commands.h"
+#include "protocol/Strings.h"
+#include "res/ResourceIds.h"
+
+namespace kelvane {
+
+namespace {
+
+constexpr const char* kSimPrefix = "sim:";
+constexpr const char* kDefaultSimModel = "KT06";
+
+// "ttyUSB0" is /dev/ttyUSB0; a path stays as written.
+std::string DevicePathOf(const std::string& port)
+{
+    return port.find('/') == std::string::npos ? "/dev/" + port : port;
+}
+
+bool IsSimulated(const std::string& port)
+{
+    return port == "sim" || port.rfind(kSimPrefix, 0) == 0;
+}
+
+// Identification on an open port; throws as the command line words it.
+void Identify(detail::Call& call)
+{
+    detail::ModuleState& impl = call.State();
+    int failTextId = 0;
+    const ops::Answer answer = ops::Identify(impl.session, &impl.identity, &failTextId);
+    if (answer.Ok())
+        return;
+    detail::Failure failure = call.FailureOf(answer);
+    if (failTextId != 0 && failure.kind == ErrorKind::Refused)
+        failure.message = detail::OneLine(LoadStr(failTextId));
+    call.Fail(failure);
+}
+
+// The rate the module answers at, tried as the window's baud search tries them.
+std::uint32_t FindRate(detail::ModuleState& impl)
+{
+    const ops::BaudSearchResult found = ops::FindBaudRate(impl.session, impl.device, {});
+    if (!found.openError.empty())
+        throw PortError(ops::FormatStr(IDS_OPEN_PORT_FAILED, impl.port.c_str()) + " " + found.openError);
+    if (found.rate == 0)
+        throw PortError(LoadStr(IDS_NO_BAUD_RATE_ANSWERED));
+    return found.rate;
+}
+
+} // namespace
+
+detail::ModuleState::ModuleState()
+{
+    // The exchange's messages stay in the session (strLastMessage); the calls word them.
+    session.reporter = [](const std::string&, const std::string&, unsigned) {};
+    // A value of its own, which identification replaces with the module's finger time-out.
+    session.nFingerTimeOut = 0;
+}
+
+detail::ModuleState::~ModuleState()
+{
+    Close();
+}
+
+void detail::ModuleState::Close()
+{
+    std::lock_guard<std::mutex> turn(callMutex);
+    if (open)
+        ops::ClosePort(session);
+    open = false;
+    if (sim)
+        sim->stop();
+}
+
+Module::Module(const std::string& port, std::uint32_t baud) : m_impl(std::make_unique<detail::ModuleState>())
+{
+    detail::UseEnglishTexts();
+    detail::ModuleState& impl = *m_impl;
+    impl.port = port;
+    if (IsSimulated(port)) {
+        SimulatorOptions options;
+        options.model = port == "sim" ? kDefaultSimModel : port.substr(4);
+        options.baud = baud == 0 ? options.baud : baud;
+        impl.sim = std::make_unique<Simulator>(options);
+        impl.device = impl.sim->port();
+    } else {
+        impl.device = DevicePathOf(port);
+    }
+    if (baud == 0)
+        baud = FindRate(impl);
+    std::string error;
+    if (!ops::OpenPort(impl.session, impl.device, baud, &error))
+        throw PortError(ops::FormatStr(IDS_OPEN_PORT_FAILED, port.c_str()) + " " + error);
+    impl.open = true;
+    detail::Call call(&impl, false);
+    Identify(call);
+}
+
+Module::~Module() = default;
+Module::Module(Module&&) noexcept = default;
+Module& Module::operator=(Module&&) noexcept = default;
+
+const std::string& Module::port() const noexcept
+{
+    static const std::string none;
+    return m_impl ? m_impl->port : none;
+}
+
+std::string Module::device() const
+{
+    return m_impl ? m_impl->device : std::string();
+}
+
+void Module::close() noexcept
+{
+    if (m_impl)
+        m_impl->Close();
+}
+
+bool Module::is_open() const noexcept
+{
+    return m_impl && m_impl->open;
+}
+
+void Module::cancel() noexcept
+{
+    if (m_impl)
+        detail::CancelCall(*m_impl);
+}
+
+Info Module::info()
+{
+    detail::Call call(m_impl.get(), false);
+    Identify(call);
+    const ModuleSession& session = call.Session();
+    Info info;
+    info.device_name = m_impl->identity.reportedName;
+    info.model = session.strDeviceName;
+    info.security_level = m_impl->identity.nSecurityLevel;
+    info.finger_timeout = m_impl->identity.nFingerTimeOut;
+    info.template_size = session.nTemplateSize;
+    info.slot_count = session.nMaxTemplateNo;
+
+    const ops::Answer version = ops::RunCommand(call.Session(), CMD_GET_FW_VERSION, {}, nullptr);
+    if (version.Ok())
+        info.fw_version = std::to_string(version.wDat & 0xFF) + "." + std::to_string(version.wDat >> 8);
+    else if (version.outcome != ops::Outcome::Unsupported)
+        call.Fail(version);
+    const ops::Answer count = ops::RunCommand(call.Session(), CMD_GET_ENROLL_COUNT, {}, nullptr);
+    if (!count.Ok())
+        call.Fail(count);
+    info.enroll_count = count.wDat;
+    call.Finish();
+    return info;
+}
+
+int Module::enroll_count()
+{
+    detail::Call call(m_impl.get(), false);
+    const ops::Answer count = ops::RunCommand(call.Session(), CMD_GET_ENROLL_COUNT, {}, nullptr);
+    if (!count.Ok())
+        call.Fail(count);
+    call.Finish();
+    return count.wDat;
+}
+
+std::vector<int> Module::slots()
+{
+    detail::Call call(m_impl.get(), false);
+    std::vector<int> slots;
+    const ops::Answer answer = ops::OccupiedSlots(call.Session(), &slots, call.StopFlag());
+    if (!answer.Ok())
+        call.Fail(answer);
+    call.Finish();
+    return slots;
+}
+
+} // namespace kelvane

@@ -1,0 +1,179 @@
+// The whole template database to and from a backup folder, as the command line's backup and
+// restore do it: ops::BackupToFolder, ops::LoadBackupFolder and ops::RestoreTemplates.
+#include "kelvane/module.hpp"
+
+#include <algorithm>
+
+#include "Call.h"
+#include "EnglishTexts.h"
+#include "ops/Backup.h"
+#include "ops/BackupFolder.h"
+#include "ops/BackupTarget.h"
+#include "ops/Describe.h"
+#include "ops/FileProblemText.h"
+#include "ops/Manifest.h"
+#include "ops/Restore.h"
+#include "protocol/Strings.h"
+#include "res/ResourceIds.h"
+
+namespace kelvane {
+
+namespace {
+
+using detail::Failure;
+
+Failure Interrupted()
+{
+    return {ErrorKind::Interrupted, LoadStr(IDS_INTERRUPTED), std::nullopt};
+}
+
+// Why a backup was not put in place, and how far it got.
+Failure BackupNotWritten(detail::Call& call, const ops::BackupResult& backup, const std::string& folder)
+{
+    const ops::BulkResult& read = backup.read;
+    Failure why = read.outcome == ops::Outcome::Done
+                      ? Failure{ErrorKind::File, backup.folderError, std::nullopt}
+                      : call.FailureOf(read.answer);
+    if (read.outcome == ops::Outcome::Stopped || call.Cancelled())
+        why = Interrupted();
+    else if (read.outcome == ops::Outcome::Refused && !backup.folderError.empty())
+        why = {ErrorKind::File, backup.folderError, std::nullopt}; // the private folder could not be made
+    const std::string reason = detail::OneLine(why.message);
+    why.message = read.nEnrolled < 0
+                      ? ops::FormatStr(IDS_BACKUP_NOT_COUNTED, folder.c_str(), reason.c_str())
+                      : ops::FormatStr(IDS_BACKUP_INCOMPLETE, int(read.moved.size()), read.nEnrolled,
+                                       folder.c_str(), reason.c_str());
+    return why;
+}
+
+// A template the module would not give, or whose file could not be kept: the folder holds the
+// others with a manifest that says the backup is not whole.
+Failure NotSaved(const ops::BulkResult& read, const std::vector<int>& refused, const std::string& folder)
+{
+    Failure failure{ErrorKind::Refused, {}, std::nullopt};
+    for (const int n : read.notMoved)
+        if (std::find(refused.begin(), refused.end(), n) == refused.end())
+            failure.kind = ErrorKind::File;
+    failure.message = ops::FormatStr(IDS_TEMPLATE_NOT_SAVED, read.notMoved[0], read.notMovedReason[0].c_str()) +
+                      " " + folder + " holds the other templates; its manifest says the backup is not whole.";
+    return failure;
+}
+
+Progress ProgressOf(Phase phase, int slot, int done, int total, std::uint64_t bytes)
+{
+    Progress progress;
+    progress.phase = phase;
+    progress.slot = slot;
+    progress.done = done;
+    progress.total = total;
+    progress.bytes = bytes;
+    return progress;
+}
+
+} // namespace
+
+BackupResult Module::backup(const std::string& folder, const ProgressCallback& progress)
+{
+    detail::Call call(m_impl.get(), false);
+    std::string problem;
+    if (!ops::PrepareBackupTarget(folder, &problem))
+        call.Fail(Failure{ErrorKind::File, problem, std::nullopt});
+    std::vector<int> refused;
+    ops::BulkHooks hooks;
+    hooks.onRefused = [&refused](const ops::Answer&, int n) { refused.push_back(n); };
+    ops::BackupOptions options;
+    options.deviceName = m_impl->identity.reportedName;
+    const ops::BackupResult backup = ops::BackupToFolder(
+        call.Session(), folder, options,
+        [&](const ops::BulkStep& step) {
+            call.Guard([&] {
+                if (progress)
+                    progress(ProgressOf(Phase::Reading, step.nTemplateNo, step.nDone, step.nTotal, step.nBytes));
+            });
+        },
+        call.StopFlag(), hooks);
+    if (!backup.published)
+        call.Fail(BackupNotWritten(call, backup, folder));
+    if (!backup.read.notMoved.empty())
+        call.Fail(NotSaved(backup.read, refused, folder));
+    call.Finish();
+    return {folder, backup.read.moved, ops::ManifestPath(folder)};
+}
+
+namespace {
+
+// A restore that ended before every template was written: which were, and how to finish.
+Failure RestoreStopped(detail::Call& call, const ops::RestoreResult& result, std::size_t setSize)
+{
+    Failure why = call.FailureOf(result.answer);
+    if (result.outcome == ops::Outcome::Stopped || call.Cancelled())
+        why = Interrupted();
+    const std::string reason = detail::OneLine(why.message);
+    why.message = result.written.empty()
+                      ? ops::FormatStr(IDS_RESTORE_STOPPED_FIRST, reason.c_str())
+                      : ops::FormatStr(IDS_RESTORE_STOPPED, int(result.written.size()), int(setSize),
+                                       ops::SlotRanges(result.written).c_str(), reason.c_str());
+    return why;
+}
+
+// Every template is written; what the read-back or the module's refusals found.
+std::optional<Failure> RestoreProblem(detail::Call& call, const ops::RestoreResult& result,
+                                      const std::string& folder)
+{
+    if (!result.mismatched.empty()) {
+        const ops::SlotNote& note = result.mismatched.front();
+        const std::string text = note.reason.empty()
+                                     ? ops::FormatStr(IDS_READ_BACK_DIFFERS, note.slot, folder.c_str())
+                                     : ops::FormatStr(IDS_READ_BACK_FAILED, note.slot, note.reason.c_str());
+        return Failure{ErrorKind::Refused, text, std::nullopt};
+    }
+    if (result.outcome != ops::Outcome::Done) {
+        // Read-back or removal cut short.
+        if (result.outcome == ops::Outcome::Stopped || call.Cancelled())
+            return Interrupted();
+        return call.FailureOf(result.answer);
+    }
+    if (!result.notWritten.empty()) {
+        const ops::SlotNote& note = result.notWritten.front();
+        const std::string reason = note.reason.empty() ? LoadStr(IDS_NOT_TRIED) : note.reason;
+        return Failure{ErrorKind::Refused,
+                       ops::FormatStr(IDS_TEMPLATE_NOT_WRITTEN, note.slot, reason.c_str()), std::nullopt};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+RestoreResult Module::restore(const std::string& folder, const RestoreOptions& options,
+                              const ProgressCallback& progress)
+{
+    detail::Call call(m_impl.get(), false);
+    // Every file read once and checked against the module before anything is sent; what goes
+    // out is exactly what was checked.
+    ops::TemplateSet set;
+    ops::FileProblem problem;
+    if (!ops::LoadBackupFolder(call.Session(), folder, options.force, &set, &problem))
+        call.Fail(Failure{ErrorKind::File, ops::DescribeFileProblem(problem), std::nullopt});
+    ops::RestoreOptions restoreOptions;
+    restoreOptions.verify = options.verify;
+    restoreOptions.removeOthers = options.remove_others;
+    const ops::RestoreResult result = ops::RestoreTemplates(
+        call.Session(), set, restoreOptions,
+        [&](const ops::RestoreStep& step) {
+            static const Phase phases[] = {Phase::Writing, Phase::Verifying, Phase::Removing};
+            call.Guard([&] {
+                if (progress)
+                    progress(ProgressOf(phases[static_cast<int>(step.phase)], step.nTemplateNo,
+                                        step.nDone, step.nTotal, step.nBytes));
+            });
+        },
+        call.StopFlag());
+    if (result.outcome != ops::Outcome::Done && result.phase == ops::RestorePhase::Writing)
+        call.Fail(RestoreStopped(call, result, set.size()));
+    if (const std::optional<Failure> failure = RestoreProblem(call, result, folder))
+        call.Fail(*failure);
+    call.Finish();
+    return {result.written, result.equal, result.removed};
+}
+
+} // namespace kelvane

@@ -1,0 +1,47 @@
+// What a kelvane::Module holds: its session (port, buffers, model), the simulated module it
+// started, and the state of the call in progress that cancel() looks at.
+#pragma once
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "kelvane/module.hpp"
+#include "kelvane/simulator.hpp"
+#include "ops/Connect.h"
+#include "protocol/Session.h"
+
+namespace kelvane::detail {
+
+struct ModuleState
+{
+    ModuleState();
+    ~ModuleState(); // closes the port, then stops the simulated module
+
+    void Close();
+
+    std::string port;   // as given
+    std::string device; // the path opened
+    std::unique_ptr<Simulator> sim;
+    ModuleSession session;
+    ops::DeviceInfo identity;
+    bool open = false;
+    // The line may hold the rest of an exchange that failed or was broken off: drained before
+    // the next call.
+    bool unsettled = false;
+
+    std::mutex callMutex; // one call at a time
+
+    // The call in progress, as cancel() sees it (under stateMutex).
+    std::mutex stateMutex;
+    bool running = false;
+    bool fingerWait = false;
+    bool cancelSent = false;
+    int cancels = 0;
+    std::atomic<bool> stop{false}; // the bulk transfers look at it between templates
+    std::exception_ptr callbackError;
+};
+
+} // namespace kelvane::detail

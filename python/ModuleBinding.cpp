@@ -1,0 +1,188 @@
+// kelvane.Module: every call that talks to the module runs without the GIL and can be ended by
+// Ctrl-C (Interruptible.h).
+#include "Bindings.h"
+#include "Interruptible.h"
+
+#include <pybind11/stl.h>
+
+#include "kelvane/error.hpp"
+
+namespace kelvane::python {
+
+namespace {
+
+template <class Result>
+Result Run(Module& module, std::function<Result()> work)
+{
+    return RunInterruptible<Result>(std::move(work), [&module] { module.cancel(); });
+}
+
+py::dict InfoDict(const Info& info)
+{
+    py::dict dict;
+    dict["device_name"] = info.device_name;
+    dict["model"] = info.model;
+    dict["fw_version"] = info.fw_version ? py::object(py::str(*info.fw_version)) : py::none();
+    dict["security_level"] = info.security_level;
+    dict["finger_timeout"] = info.finger_timeout;
+    dict["enroll_count"] = info.enroll_count;
+    dict["template_size"] = info.template_size;
+    dict["slot_count"] = info.slot_count;
+    return dict;
+}
+
+Command CommandOf(const py::object& command)
+{
+    if (py::isinstance<py::str>(command)) {
+        const std::string name = command.cast<std::string>();
+        if (const std::optional<Command> found = find_command(name))
+            return *found;
+        throw UsageError("No command send() runs is called " + name + ".");
+    }
+    return command.cast<Command>();
+}
+
+std::vector<std::uint8_t> RecordOf(const py::buffer& data)
+{
+    const py::buffer_info view = data.request();
+    const auto* bytes = static_cast<const std::uint8_t*>(view.ptr);
+    return {bytes, bytes + view.size * view.itemsize};
+}
+
+void BindTemplates(py::class_<Module>& module)
+{
+    module
+        .def("read_template",
+             [](Module& self, int slot) {
+                 const auto record = Run<std::vector<std::uint8_t>>(self, [&] { return self.read_template(slot); });
+                 return py::bytes(reinterpret_cast<const char*>(record.data()), record.size());
+             },
+             py::arg("slot"), "One template as a .fpt file holds it (bytes).")
+        .def("write_template",
+             [](Module& self, int slot, const py::buffer& data) {
+                 const std::vector<std::uint8_t> record = RecordOf(data);
+                 Run<void>(self, [&] { self.write_template(slot, record); });
+             },
+             py::arg("slot"), py::arg("data"),
+             "Writes a template (bytes, as read_template gives it) into slot. A record of another\n"
+             "length than this model's is refused (RefusedError) before anything is sent.")
+        .def("slots", [](Module& self) { return Run<std::vector<int>>(self, [&] { return self.slots(); }); },
+             "The occupied slots in ascending order.");
+}
+
+void BindBackups(py::class_<Module>& module)
+{
+    module
+        .def("backup",
+             [](Module& self, const py::object& folder, const py::object& progress) {
+                 const std::string path = PathOf(folder);
+                 const BackupResult result = Run<BackupResult>(
+                     self, [&] { return self.backup(path, ProgressCallbackOf(progress)); });
+                 return py::dict(py::arg("folder") = result.folder, py::arg("slots") = result.slots,
+                                 py::arg("manifest") = result.manifest);
+             },
+             py::arg("folder"), py::arg("progress") = py::none(),
+             "Every template into folder, whole or not at all (the files and manifest.json are\n"
+             "gathered beside it and put in place together). folder must be absent or hold no\n"
+             "backup. progress(Progress) is called after every template. Returns\n"
+             "{'folder', 'slots', 'manifest'}; a backup that cannot be whole leaves folder as it\n"
+             "was and raises, saying how far it got.")
+        .def("restore",
+             [](Module& self, const py::object& folder, bool force, bool verify, bool removeOthers,
+                const py::object& progress) {
+                 const std::string path = PathOf(folder);
+                 const RestoreOptions options{force, verify, removeOthers};
+                 const RestoreResult result = Run<RestoreResult>(
+                     self, [&] { return self.restore(path, options, ProgressCallbackOf(progress)); });
+                 return py::dict(py::arg("written") = result.written, py::arg("verified") = result.verified,
+                                 py::arg("removed") = result.removed);
+             },
+             py::arg("folder"), py::arg("force") = false, py::arg("verify") = false,
+             py::arg("remove_others") = true, py::arg("progress") = py::none(),
+             "A backup folder back onto the module: every file checked first (a whole backup of\n"
+             "this model unless force), then slot by slot, the module's other templates removed\n"
+             "last (unless remove_others is False); verify reads every template back. It does not\n"
+             "ask first. Returns {'written', 'verified', 'removed'}; a restore cut short raises,\n"
+             "saying which slots were written (the same restore again finishes it).");
+}
+
+void BindFingers(py::class_<Module>& module)
+{
+    module
+        .def("send",
+             [](Module& self, const py::object& command, std::optional<int> value, const py::object& onPrompt) {
+                 const Command which = CommandOf(command);
+                 return Run<Answer>(self, [&] { return self.send(which, value, PromptCallbackOf(onPrompt)); });
+             },
+             py::arg("command"), py::arg("value") = py::none(), py::arg("on_prompt") = py::none(),
+             "Runs a command (a kelvane.Command, or its table name such as 'get-enroll-count')\n"
+             "with its value, checked against the model first (UsageError). Returns the module's\n"
+             "Answer, success or refusal; raises RefusedError when the module lacks the command and\n"
+             "PortError when no valid answer came.")
+        .def("enroll",
+             [](Module& self, int slot, const py::object& onPrompt) {
+                 return Run<int>(self, [&] { return self.enroll(slot, PromptCallbackOf(onPrompt)); });
+             },
+             py::arg("slot"), py::arg("on_prompt") = py::none(),
+             "Enrols a finger into slot (three placements; on_prompt(Prompt) says when). Returns\n"
+             "the slot; a refusal (slot taken, finger already enrolled, time-out) raises RefusedError.")
+        .def("verify",
+             [](Module& self, int slot, const py::object& onPrompt) {
+                 return Run<bool>(self, [&] { return self.verify(slot, PromptCallbackOf(onPrompt)); });
+             },
+             py::arg("slot"), py::arg("on_prompt") = py::none(),
+             "True when the finger placed matches slot's template, False when it does not.")
+        .def("identify",
+             [](Module& self, const py::object& onPrompt) {
+                 return Run<std::optional<int>>(self, [&] { return self.identify(PromptCallbackOf(onPrompt)); });
+             },
+             py::arg("on_prompt") = py::none(),
+             "The slot whose template matches the finger placed, or None.")
+        .def("clear", [](Module& self, int slot) { Run<void>(self, [&] { self.clear(slot); }); },
+             py::arg("slot"), "Clears one slot.")
+        .def("clear_all", [](Module& self) { return Run<int>(self, [&] { return self.clear_all(); }); },
+             "Clears every slot; returns how many templates were cleared.");
+}
+
+} // namespace
+
+void BindModule(py::module_& m)
+{
+    py::class_<Module> module(m, "Module",
+                              "One fingerprint module on a serial port. Use it in a with block (or call close()).\n"
+                              "Every call releases the GIL while it talks to the module, so modules on other\n"
+                              "ports run in other threads meanwhile; Ctrl-C during a call cancels it (FP CANCEL\n"
+                              "during a finger wait) and raises KeyboardInterrupt once the module has answered.");
+    module
+        .def(py::init<const std::string&, std::uint32_t>(), py::arg("port"), py::arg("baud") = 115200,
+             py::call_guard<py::gil_scoped_release>(),
+             "Opens port ('/dev/ttyUSB0', 'ttyUSB0', or 'sim' / 'sim:MODEL' for a simulated module in\n"
+             "this process), tests the connection and identifies the module. baud=0 tries the\n"
+             "module's rates in turn.")
+        .def_property_readonly("port", &Module::port, "The port as given.")
+        .def_property_readonly("device", &Module::device, "The device path opened.")
+        .def_property_readonly("is_open", &Module::is_open, "False once closed.")
+        .def("close", &Module::close, py::call_guard<py::gil_scoped_release>(),
+             "Closes the port once the call in progress has ended. Safe to call twice.")
+        .def("cancel", &Module::cancel, py::call_guard<py::gil_scoped_release>(),
+             "From any thread: ends the call in progress (FP CANCEL during a finger wait; a backup\n"
+             "or restore stops between templates). That call raises CancelledError.")
+        .def("__enter__", [](Module& self) -> Module& { return self; }, py::return_value_policy::reference,
+             "Returns the module itself.")
+        .def("__exit__", [](Module& self, const py::args&) { py::gil_scoped_release release; self.close(); },
+             "Closes the module.")
+        .def("__repr__", [](const Module& self) {
+            return "<kelvane.Module " + self.port() + (self.is_open() ? " open>" : " closed>");
+        })
+        .def("info", [](Module& self) { return InfoDict(Run<Info>(self, [&] { return self.info(); })); },
+             "What the module says about itself: a dict with device_name, model, fw_version (None\n"
+             "when the module lacks the query), security_level, finger_timeout, enroll_count,\n"
+             "template_size and slot_count.")
+        .def("enroll_count", [](Module& self) { return Run<int>(self, [&] { return self.enroll_count(); }); },
+             "The number of templates the module holds.");
+    BindTemplates(module);
+    BindBackups(module);
+    BindFingers(module);
+}
+
+} // namespace kelvane::python

@@ -1,0 +1,48 @@
+"""Fingerprint sensor modules on serial ports.
+
+    import kelvane
+
+    with kelvane.Module("/dev/ttyUSB0", baud=115200) as m:
+        print(m.info()["device_name"], m.enroll_count())
+        m.enroll(5, on_prompt=print)
+        assert m.verify(5)
+        m.backup("door1")
+
+Module("sim") (or kelvane.simulate()) starts a simulated module in this process, so programs
+and their tests run without hardware. Failures raise kelvane.Error or one of its subclasses
+(RefusedError, UsageError, PortError, FileError, CancelledError). The calls release the GIL
+while they talk to a module: modules on several ports work in several threads at once.
+"""
+
+from ._kelvane import (
+    Answer,
+    CancelledError,
+    Command,
+    Error,
+    FileError,
+    Module,
+    PortError,
+    Progress,
+    Prompt,
+    RefusedError,
+    Simulator,
+    UsageError,
+    __version__,
+    simulate,
+)
+
+__all__ = [
+    "Answer",
+    "CancelledError",
+    "Command",
+    "Error",
+    "FileError",
+    "Module",
+    "PortError",
+    "Progress",
+    "Prompt",
+    "RefusedError",
+    "Simulator",
+    "UsageError",
+    "simulate",
+]
