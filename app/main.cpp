@@ -1,8 +1,10 @@
 // The program's entry point: command line, display check, string table, then the application.
 #include <QApplication>
+#include <QRegularExpression>
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "app/KelvaneApp.h"
 #include "platform/StringTable.h"
@@ -17,6 +19,28 @@ bool HasDisplay()
            || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
+// --version is answered before the window's options are read, as other programs answer it.
+bool AsksForVersion(int argc, char** argv)
+{
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "--version") == 0)
+            return true;
+    return false;
+}
+
+// The window's help with a --version line below the --help line, its text in the same column.
+QString HelpWithVersion()
+{
+    QString help = CommandLineHelp();
+    static const QRegularExpression helpLine(QStringLiteral("^( *-h, --help +)\\S.*\\n"),
+                                             QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = helpLine.match(help);
+    if (!match.hasMatch())
+        return help;
+    return help.insert(match.capturedEnd(), QStringLiteral("  --version").leftJustified(match.capturedLength(1))
+                                                + QStringLiteral("show the version and quit\n"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -25,16 +49,20 @@ int main(int argc, char** argv)
     // writes reports; the default SIGPIPE would end the program instead.
     std::signal(SIGPIPE, SIG_IGN);
 
+    if (AsksForVersion(argc, argv)) {
+        std::printf("kelvane %s\n", KELVANE_VERSION);
+        return 0;
+    }
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
     QString error;
     if (!ParseCommandLine(args, &theApp.m_options, &error)) {
-        std::fprintf(stderr, "kelvane: %s\n\n%s", qPrintable(error), qPrintable(CommandLineHelp()));
+        std::fprintf(stderr, "kelvane: %s\n\n%s", qPrintable(error), qPrintable(HelpWithVersion()));
         return 2;
     }
     if (theApp.m_options.bHelp) {
-        std::fputs(qPrintable(CommandLineHelp()), stdout);
+        std::fputs(qPrintable(HelpWithVersion()), stdout);
         return 0;
     }
     if (!HasDisplay()) {

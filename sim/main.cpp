@@ -1,4 +1,5 @@
 // kelvane-sim: a simulated fingerprint module on a pseudo-terminal, driven from standard input.
+#include <limits.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "protocol/Commands.h"
+#include "protocol/Globals.h"
 #include "sim/SimulatedModule.h"
 #include "sim/Template.h"
 
@@ -24,18 +26,25 @@ void OnSignal(int)
 }
 
 const char* USAGE =
-    "usage: kelvane-sim [options]\n"
+    "Usage: kelvane-sim [OPTION]...\n"
+    "A simulated fingerprint module on a pseudo-terminal. The first line on standard output is\n"
+    "the port's path; control commands (below) are read on standard input, one a line.\n"
+    "\n"
+    "Options:\n"
     "  --model NAME        device name the module reports (default KT06; e.g. KT41, PLX340T, PLX290)\n"
     "  --link PATH         place a symbolic link to the pseudo-terminal at PATH\n"
     "  --pace              each byte takes its wire time at the module's baud rate\n"
-    "  --baud RATE         the module's baud rate (default 115200)\n"
+    "  --baud RATE         the module's baud rate (default 115200): 9600, 19200, 38400,\n"
+    "                      57600, 115200, 230400, 460800 or 921600\n"
     "  --state FILE        keep templates and settings in FILE between runs\n"
     "  --finger-delay MS   a finger arrives by itself MS ms after a finger command starts;\n"
     "                      'off' waits for 'finger N' (default 300)\n"
-    "  --quiet             do not log packets on standard error\n";
+    "  --quiet             do not log packets on standard error\n"
+    "  -h, --help          show this text and quit\n"
+    "  --version           show the version and quit\n";
 
 const char* HELP =
-    "commands:\n"
+    "Control commands:\n"
     "  finger N            place finger N (1..59999) on the sensor\n"
     "  unknown             place a finger the module has never seen\n"
     "  lift                lift the finger\n"
@@ -194,8 +203,24 @@ bool Execute(sim::SimulatedModule& module, const std::string& line)
     return true;
 }
 
-// The command line into options; false with *exitCode when the program ends here (help, or a
-// bad option, already reported).
+// The rates the module can start at: the host's list of rates.
+bool TakeBaudRate(const std::string& text, std::uint32_t* rate)
+{
+    long n = 0;
+    if (!ToInt(text, &n) || n <= 0 || BaudRateRow(static_cast<std::uint32_t>(n)) < 0) {
+        std::string rates;
+        for (std::uint32_t r : g_BaudRateTable)
+            rates += " " + std::to_string(r);
+        std::fprintf(stderr, "kelvane-sim: '%s' is no baud rate of the module; the rates are%s\n",
+                     text.c_str(), rates.c_str());
+        return false;
+    }
+    *rate = static_cast<std::uint32_t>(n);
+    return true;
+}
+
+// The command line into options; false with *exitCode when the program ends here (help,
+// version, or a bad option, already reported).
 bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitCode)
 {
     options->deviceName.clear(); // the state file's name, else KT06
@@ -204,7 +229,7 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s needs a value\n%s", arg.c_str(), USAGE);
+                std::fprintf(stderr, "kelvane-sim: %s needs a value\n%s", arg.c_str(), USAGE);
                 std::exit(2);
             }
             return argv[++i];
@@ -218,12 +243,8 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
         } else if (arg == "--pace") {
             options->pacing = true;
         } else if (arg == "--baud") {
-            const std::string v = value();
-            if (!ToInt(v, &n) || n <= 0) {
-                std::fprintf(stderr, "bad baud rate '%s'\n", v.c_str());
+            if (!TakeBaudRate(value(), &options->baudRate))
                 return false;
-            }
-            options->baudRate = static_cast<std::uint32_t>(n);
         } else if (arg == "--state") {
             options->stateFile = value();
         } else if (arg == "--finger-delay") {
@@ -233,21 +254,37 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
             else if (ToInt(v, &n) && n >= 0)
                 options->fingerDelayMs = static_cast<int>(n);
             else {
-                std::fprintf(stderr, "bad finger delay '%s'\n", v.c_str());
+                std::fprintf(stderr, "kelvane-sim: bad finger delay '%s' (milliseconds or 'off')\n",
+                             v.c_str());
                 return false;
             }
         } else if (arg == "--quiet") {
             options->logPackets = false;
         } else if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE, stdout);
+            std::printf("%s\n%s", USAGE, HELP);
+            *exitCode = 0;
+            return false;
+        } else if (arg == "--version") {
+            std::printf("kelvane-sim %s\n", KELVANE_VERSION);
             *exitCode = 0;
             return false;
         } else {
-            std::fprintf(stderr, "unknown option '%s'\n%s", arg.c_str(), USAGE);
+            std::fprintf(stderr, "kelvane-sim: unknown option '%s'\n%s", arg.c_str(), USAGE);
             return false;
         }
     }
     return true;
+}
+
+// True when the link asked for points at the module's port; a module that could not place it
+// has said why on standard error.
+bool LinkPlaced(const sim::SimulatedModule& module, const std::string& path)
+{
+    if (path.empty())
+        return true;
+    char target[PATH_MAX] = {};
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n > 0 && module.SlavePath() == std::string(target, static_cast<std::size_t>(n));
 }
 
 // Control commands from standard input, one a line, until "quit" or a signal.
@@ -305,6 +342,12 @@ int main(int argc, char** argv)
     std::string error;
     if (!module.Start(&error)) {
         std::fprintf(stderr, "kelvane-sim: %s\n", error.c_str());
+        return 1;
+    }
+    if (!LinkPlaced(module, options.symlinkPath)) {
+        std::fprintf(stderr, "kelvane-sim: not started: the link %s could not be placed\n",
+                     options.symlinkPath.c_str());
+        module.Stop();
         return 1;
     }
     std::printf("%s\n", module.SlavePath().c_str());
