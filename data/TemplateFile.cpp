@@ -283,6 +283,13 @@ bool CAtomicFileWriter::Commit()
     return true;
 }
 
+void CAtomicFileWriter::StartFlush()
+{
+    // Only a hint: Commit's flush reports what fails.
+    if (m_fd >= 0 && !m_failed)
+        (void)::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 void CAtomicFileWriter::Abort()
 {
     if (m_fd >= 0) {

@@ -72,6 +72,9 @@ public:
     bool Open(const std::string& path);
     bool Write(const void* data, std::size_t count); // all count bytes, or false
     bool Commit(); // flush, close, look at the name, rename; false when any step failed
+    // Starts writing the bytes out without waiting for them, so that a later Commit finds them
+    // on their way (or on disk) already.
+    void StartFlush();
     void SetFlush(FileFlush flush) { m_flush = flush; }
     void Abort();  // drops the temporary file; the target is untouched
 

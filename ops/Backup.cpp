@@ -6,9 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
-#include "data/TemplateFile.h"
+#include "ops/RecordWriter.h"
+#include "ops/TransferSupport.h"
 #include "protocol/Session.h"
 
 namespace ops {
@@ -39,38 +42,6 @@ bool FsyncPath(const std::string& path)
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
-}
-
-// One record as a new file of the private folder. No flush here: the whole folder is flushed
-// once when every record is in.
-bool WriteRecord(const std::string& path, const std::vector<std::uint8_t>& record, std::string* error)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    const std::uint8_t* bytes = record.data();
-    std::size_t left = record.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, bytes, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            *error = std::strerror(n < 0 ? errno : ENOSPC);
-            ::close(fd);
-            ::unlink(path.c_str());
-            return false;
-        }
-        bytes += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) {
-        *error = std::strerror(errno);
-        ::unlink(path.c_str());
-        return false;
-    }
-    return true;
 }
 
 // The gathered folder in the target's place: one rename when the target is absent or empty,
@@ -136,18 +107,26 @@ BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
     };
 
     Manifest& manifest = result.manifest;
+    auto writer = std::make_unique<RecordWriter>();
     const RecordSink toStage = [&](int n, const std::vector<std::uint8_t>& record, std::string* error) {
         const std::string fileName = TemplateFileName(n);
-        if (!WriteRecord(stage + "/" + fileName, record, error))
+        if (!writer->Write(n, stage + "/" + fileName, record, error))
             return false;
         manifest.files.push_back({fileName, n, record.size(), Sha256Hex(record.data(), record.size())});
         return true;
     };
     result.read = ReadAllTemplates(session, toStage, onStep, stop, hooks);
     if (result.read.outcome != Outcome::Done) {
+        writer.reset(); // what it still holds is dropped with the folder
         dropStage();
         return result;
     }
+    // Every record on disk (or failed, and then not saved), the folder's names too.
+    detail::MarkNotSaved(result.read, writer->Finish(stage));
+    std::erase_if(manifest.files, [&](const ManifestFile& file) {
+        return std::find(result.read.moved.begin(), result.read.moved.end(), file.slot) ==
+               result.read.moved.end();
+    });
 
     manifest.complete = result.read.notMoved.empty();
     for (std::size_t i = 0; i < result.read.notMoved.size(); ++i)
@@ -156,10 +135,8 @@ BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
     manifest.model = session.strDeviceName;
     manifest.templateSize = session.nTemplateSize;
     std::string error;
-    // One flush puts every record on disk; the manifest (flushed itself) says so afterwards.
-    if (!FlushFolder(stage))
-        result.folderError = SystemText("flush", stage, errno);
-    else if (!WriteManifest(stage, manifest, &error))
+    // The records are on disk; the manifest (flushed itself) says so afterwards.
+    if (!WriteManifest(stage, manifest, &error))
         result.folderError = "write " + ManifestPath(stage) + ": " + error;
     else if (PutInPlace(stage, folder, parent, manifest, &result.folderError))
         result.published = true;

@@ -1,8 +1,8 @@
 // A backup of the whole template database into a folder that is whole or not there at all.
 //
 // The records are gathered in a private folder beside the target (".<name>.partial-XXXXXX",
-// readable by the owner only), written without a flush each; when every slot has been read,
-// one flush of the file system puts them all on disk, the manifest is written last, and the
+// readable by the owner only), written and flushed beside the transfer (RecordWriter); when
+// every slot has been read and every record is on disk, the manifest is written last, and the
 // gathered folder takes the target's place in one rename (into a target that holds other
 // files, the template files are moved in one by one and the manifest after them). A backup that
 // stops or fails part-way removes what it gathered and leaves the target as it was, so no

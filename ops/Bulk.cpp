@@ -51,31 +51,6 @@ void NotMoved(BulkResult& result, int n, std::string reason)
     result.notMovedReason.push_back(std::move(reason));
 }
 
-// The files saved are on disk once the folder is: when flushing it fails, they count as not
-// saved.
-void FlushSaved(const std::string& folder, BulkResult& result)
-{
-    if (result.moved.empty() || FlushFolder(folder))
-        return;
-    const std::string reason = SystemReason(errno);
-    for (int n : result.moved)
-        NotMoved(result, n, reason);
-    result.moved.clear();
-    // Back into template order, each number with its reason.
-    std::vector<std::size_t> order(result.notMoved.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return result.notMoved[a] < result.notMoved[b]; });
-    std::vector<int> numbers;
-    std::vector<std::string> reasons;
-    for (std::size_t i : order) {
-        numbers.push_back(result.notMoved[i]);
-        reasons.push_back(std::move(result.notMovedReason[i]));
-    }
-    result.notMoved = std::move(numbers);
-    result.notMovedReason = std::move(reasons);
-}
-
 void Refused(const BulkHooks& hooks, const Answer& answer, int n)
 {
     if (hooks.onRefused)
@@ -93,6 +68,29 @@ void RemoveStaleManifest(const std::string& folder)
 }
 
 } // namespace
+
+void detail::MarkNotSaved(BulkResult& result, const std::vector<RecordWriter::Failure>& failures)
+{
+    if (failures.empty())
+        return;
+    for (const RecordWriter::Failure& failure : failures) {
+        std::erase(result.moved, failure.n);
+        NotMoved(result, failure.n, failure.reason);
+    }
+    // Back into template order, each number with its reason.
+    std::vector<std::size_t> order(result.notMoved.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return result.notMoved[a] < result.notMoved[b]; });
+    std::vector<int> numbers;
+    std::vector<std::string> reasons;
+    for (std::size_t i : order) {
+        numbers.push_back(result.notMoved[i]);
+        reasons.push_back(std::move(result.notMovedReason[i]));
+    }
+    result.notMoved = std::move(numbers);
+    result.notMovedReason = std::move(reasons);
+}
 
 // --- Upload All ---------------------------------------------------------------------------------
 
@@ -171,29 +169,30 @@ BulkResult UploadAll(ModuleSession& session, const std::string& folderText,
     const std::string folder = folderText.empty() ? std::string(".") : folderText;
     Manifest manifest;
     bool staleManifestGone = false;
-    // Each file written whole and flushed to disk before the rename puts it in place; the
-    // folder (the renames) is flushed once at the end. Hashed from the bytes in memory.
+    // Each file is put in place beside the transfer (RecordWriter): whole, on disk before its
+    // name, the folder's names flushed at the end, also after a stop or a failed answer; a file
+    // that fails there counts as not saved. Hashed from the bytes in memory.
+    RecordWriter writer;
     const RecordSink toFile = [&](int n, const TemplateRecord& record, std::string* error) {
         if (!staleManifestGone) {
             // An older backup's manifest would claim the new files as its own.
             staleManifestGone = true;
             RemoveStaleManifest(folder);
         }
-        if (!WriteTemplateFile(BulkTemplateFileName(folder, n), record.data(), record.size(),
-                               error, FileFlush::Deferred))
+        if (!writer.Write(n, BulkTemplateFileName(folder, n), record, error))
             return false;
         manifest.files.push_back(
             {TemplateFileName(n), n, record.size(), Sha256Hex(record.data(), record.size())});
         return true;
     };
     BulkResult result = ReadAllTemplates(session, toFile, onStep, stop, hooks);
-    FlushSaved(folder, result);
+    detail::MarkNotSaved(result, writer.Finish(folder));
     // Stopped or failed: no whole backup. Nothing could be saved (no folder there): none either.
     if (result.outcome != Outcome::Done || (result.moved.empty() && !result.notMoved.empty()))
         return result;
     if (!staleManifestGone)
         RemoveStaleManifest(folder);
-    // Files that did not reach the disk (FlushSaved) are no part of the backup.
+    // Files that did not reach the disk are no part of the backup.
     std::erase_if(manifest.files, [&](const ManifestFile& file) {
         return std::find(result.moved.begin(), result.moved.end(), file.slot) == result.moved.end();
     });

@@ -120,13 +120,14 @@ BulkResult ReadAllTemplates(ModuleSession& session, const RecordSink& sink,
                             const BulkCallback& onStep, const std::atomic<bool>* stop,
                             const BulkHooks& hooks = {});
 
-// Upload All: ReadAllTemplates into folder/NNNN.fpt ("." when folder is empty). Each file is
-// written whole, flushed to disk and only then renamed into place, so a file of the folder is
-// never a part of a record; the folder is flushed once at the end, also after a stop or a
-// failed answer (when that flush fails, the files saved count as not saved). A manifest.json
-// already in the folder is removed before the first file is written, and a new one (Manifest.h;
-// "complete" when no template was left out) is written last, only when every slot was read:
-// a folder whose manifest is there is a whole backup. deviceName goes into the manifest.
+// Upload All: ReadAllTemplates into folder/NNNN.fpt ("." when folder is empty). The files are
+// written beside the transfer (RecordWriter): each whole and on disk before it is renamed into
+// place, so a file of the folder is never a part of a record; the folder's names are flushed at
+// the end, also after a stop or a failed answer. A file that cannot be written, flushed or put
+// in place counts as not saved (in notMoved, with the reason). A manifest.json already in the
+// folder is removed before the first file is written, and a new one (Manifest.h; "complete"
+// when no template was left out) is written last, only when every slot was read: a folder
+// whose manifest is there is a whole backup. deviceName goes into the manifest.
 BulkResult UploadAll(ModuleSession& session, const std::string& folder,
                      const BulkCallback& onStep, const std::atomic<bool>* stop,
                      const BulkHooks& hooks = {}, const std::string& deviceName = {});

@@ -9,8 +9,13 @@
 #include <vector>
 
 #include "ops/Answer.h"
+#include "ops/RecordWriter.h"
 
 struct ModuleSession;
+
+namespace ops {
+struct BulkResult;
+}
 
 namespace ops::detail {
 
@@ -51,5 +56,9 @@ void TakeCancelAnswer(ModuleSession& session);
 std::vector<std::uint8_t> WordParam(int value);
 std::string RefusalReason(const Answer& answer);
 bool StopRequested(const std::atomic<bool>* stop);
+
+// The records the writer could not keep were counted as saved when they were handed over: they
+// move from result.moved to result.notMoved (kept in template order), each with its reason.
+void MarkNotSaved(BulkResult& result, const std::vector<RecordWriter::Failure>& failures);
 
 } // namespace ops::detail

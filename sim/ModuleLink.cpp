@@ -401,7 +401,13 @@ void SimulatedModule::Impl::PauseBeforeDataPhase()
     // preemption or sleep. Sleeping a moment here takes that pause now, while the host waits
     // for the answer anyway, instead of after the first data packets: a host draining a
     // transfer it refused takes 100 ms of silence for its end, and would find the rest in the
-    // answer to its next command.
+    // answer to its next command. A paced wire sleeps before every packet anyway (WriteWire):
+    // a pause here would only lengthen each transfer beyond its wire time.
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (settings.pacing)
+            return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 

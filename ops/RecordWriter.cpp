@@ -1,0 +1,156 @@
+#include "ops/RecordWriter.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "data/TemplateFile.h"
+
+namespace ops {
+
+namespace {
+
+// Files written and on their way to the disk, not yet flushed and renamed. A few in flight let
+// the system write them out together; more would only hold names back.
+constexpr std::size_t kInFlight = 8;
+
+bool FlushFolderEntries(const std::string& folder, std::string* reason)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        *reason = "flush " + folder + ": " + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+} // namespace
+
+struct RecordWriter::Pending
+{
+    int n = 0;
+    CAtomicFileWriter file;
+};
+
+RecordWriter::RecordWriter(std::size_t maxQueued)
+    : m_maxQueued(std::max<std::size_t>(maxQueued, 1)), m_thread([this] { Run(); })
+{
+}
+
+RecordWriter::~RecordWriter()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_queue.clear(); // dropped: nobody waits for them any more
+        m_dropping = !m_finished;
+        m_closing = true;
+    }
+    m_wake.notify_all();
+    m_room.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_pending.clear(); // their temporary files go with them
+}
+
+bool RecordWriter::Write(int n, const std::string& path, const std::vector<std::uint8_t>& record,
+                         std::string* error)
+{
+    auto pending = std::make_unique<Pending>();
+    pending->n = n;
+    pending->file.SetFlush(FileFlush::Deferred);
+    if (!pending->file.Open(path) || !pending->file.Write(record.data(), record.size())) {
+        *error = pending->file.ErrorText();
+        return false;
+    }
+    std::unique_lock lock(m_mutex);
+    m_room.wait(lock, [this] { return m_queue.size() < m_maxQueued || m_closing; });
+    if (m_closing) {
+        *error = "write " + path + ": the writer has ended";
+        return false;
+    }
+    m_queue.push_back(std::move(pending));
+    m_handed.push_back(n);
+    m_wake.notify_one();
+    return true;
+}
+
+std::vector<RecordWriter::Failure> RecordWriter::Finish(const std::string& folder)
+{
+    if (m_finished)
+        return {};
+    {
+        std::lock_guard lock(m_mutex);
+        m_closing = true; // the thread writes what waits, then ends
+    }
+    m_wake.notify_all();
+    m_thread.join();
+    m_finished = true;
+
+    std::string reason;
+    if (m_failures.size() < m_handed.size() && !FlushFolderEntries(folder, &reason)) {
+        // The names are not known to be on disk: none of the files is.
+        std::vector<int> failed;
+        for (const Failure& failure : m_failures)
+            failed.push_back(failure.n);
+        for (int n : m_handed)
+            if (std::find(failed.begin(), failed.end(), n) == failed.end())
+                m_failures.push_back({n, reason});
+    }
+    std::sort(m_failures.begin(), m_failures.end(),
+                     [](const Failure& a, const Failure& b) { return a.n < b.n; });
+    return std::move(m_failures);
+}
+
+void RecordWriter::Run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (!m_queue.empty()) {
+            std::unique_ptr<Pending> next = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_room.notify_all();
+            lock.unlock();
+            next->file.StartFlush();
+            m_pending.push_back(std::move(next));
+            while (m_pending.size() > kInFlight)
+                Complete();
+            lock.lock();
+            continue;
+        }
+        if (!m_pending.empty() && !m_closing) {
+            // Nothing waits: this is the time to put the oldest file in place.
+            lock.unlock();
+            Complete();
+            lock.lock();
+            continue;
+        }
+        if (m_closing) {
+            // Finish: every file in place. The destructor: the queue was dropped, and the files
+            // in flight are removed by their writers.
+            const bool drop = m_dropping;
+            lock.unlock();
+            while (!m_pending.empty() && !drop)
+                Complete();
+            return;
+        }
+        m_wake.wait(lock);
+    }
+}
+
+void RecordWriter::Complete()
+{
+    std::unique_ptr<Pending> pending = std::move(m_pending.front());
+    m_pending.pop_front();
+    if (pending->file.Commit())
+        return;
+    std::lock_guard lock(m_mutex);
+    m_failures.push_back({pending->n, pending->file.ErrorText()});
+}
+
+} // namespace ops

@@ -1,0 +1,75 @@
+// Template files written beside a transfer, not in front of it.
+//
+// A bulk read hands each record over as it arrives: it is written at once into a file of its
+// own beside its name (created there, never through what stands at the name, see
+// CAtomicFileWriter), which costs no wait for the disk, and what fails there is told at once.
+// A thread of the writer's own then asks the system to write the file out, and flushes it and
+// renames it into place a few files later, when its bytes are on their way already, while the
+// transfer goes on with the next template. A file's name therefore never shows a part of a
+// record, and a crash leaves either no file or the whole record under the name. Finish waits
+// for every record handed over, flushes the folder's entries once, and says which records could
+// not be put in place and why.
+//
+// The queue is bounded: a reader faster than the disk waits for room, so memory and open files
+// stay few.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ops {
+
+class RecordWriter
+{
+public:
+    struct Failure
+    {
+        int n = 0;          // the template number the record belongs to
+        std::string reason; // what failed, in the system's words
+    };
+
+    explicit RecordWriter(std::size_t maxQueued = 32);
+    // Waits for the thread; records not yet in place are dropped (no temporary file is left).
+    ~RecordWriter();
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+
+    // Writes record n beside path and hands it over to be put in place; waits while maxQueued
+    // records wait already. False with the reason when the file could not be written (nothing
+    // is handed over then).
+    bool Write(int n, const std::string& path, const std::vector<std::uint8_t>& record,
+               std::string* error);
+
+    // Every record handed over is in place or has failed; then folder itself is flushed (the
+    // renames). Returns the failures in template order (a folder that cannot be flushed fails
+    // every record). The writer takes no records afterwards.
+    std::vector<Failure> Finish(const std::string& folder);
+
+private:
+    struct Pending;
+
+    void Run();
+    void Complete();
+
+    const std::size_t m_maxQueued;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;   // the thread: a job, or the end
+    std::condition_variable m_room;   // Write: room in the queue; Finish: all done
+    std::deque<std::unique_ptr<Pending>> m_queue; // written, waiting for the thread
+    bool m_closing = false;           // no more records: write what waits and end
+    bool m_dropping = false;          // no more records, and drop what waits
+    std::vector<int> m_handed;        // every record handed over
+    std::vector<Failure> m_failures;
+    std::deque<std::unique_ptr<Pending>> m_pending; // the thread's own: on their way to disk
+    std::thread m_thread;
+    bool m_finished = false;
+};
+
+} // namespace ops
