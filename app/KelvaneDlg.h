@@ -19,10 +19,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "ops/Bulk.h"
+#include "app/FramePacer.h"
 #include "app/WindowSettings.h"
 #include "ops/Catalog.h"
 #include "platform/Controls.h"
@@ -289,15 +291,33 @@ public:
     std::unique_ptr<BulkJob> m_pBulkJob; // the worker's until its CommandDone is handled
     std::atomic<bool> m_bBulkStop{false}; // FP CANCEL pressed: stop between templates
     bool m_bBulkRunning = false;          // dialog thread
-    // Dialog thread: the command packet a bulk transfer's display has not shown yet, when steps
-    // came faster than the window paints (BulkTransfers.cpp).
+
+    // --- A transfer's steps on the screen, at most once a frame (data/BulkTransfers.cpp) ---
+    // Up Image, Upload All and Download All hand every step to the dialog thread; what it shows
+    // is recorded at once (m_strResult above all) and painted by m_displayPacer. No progress
+    // line is replaced before the result box has shown it, and FlushTransferDisplay shows
+    // everything pending before a closing text, a refusal or a message box.
+    void ShowBulkCommand(std::shared_ptr<const std::array<std::uint8_t, PACKET_BUF_SIZE>> packet);
+    // The template's progress line, starting the text again (restart) or after the lines before.
+    void AddProgressLine(int templateNo, bool restart);
+    // done of total on the progress bar, with the rate and the time left; textId formats them
+    // (%d %d %s %s).
+    void QueueProgress(int done, int total, int textId);
+    void FlushTransferDisplay();
+    void PaintTransferDisplay(); // what is pending, now (m_displayPacer's paint)
+    // The command packet the display has not shown yet (steps come faster than frames).
     std::shared_ptr<const std::array<std::uint8_t, PACKET_BUF_SIZE>> m_pUnshownCommand;
-    void PaintBulkDisplay(); // the latest command packet and every bound text, now
+    struct PendingProgress
+    {
+        int done, total, textId;
+    };
+    std::optional<PendingProgress> m_pendingProgress;
+    bool m_bResultUnpainted = false; // m_strResult holds lines the result box has not shown
+    CFramePacer m_displayPacer{[this] { PaintTransferDisplay(); }};
 
     // --- Progress bar below the result box (data/BulkTransfers.cpp) ---
-    // done of total, with the rate and the time left; textId formats them (%d %d %s %s).
-    void ShowProgress(int done, int total, int textId);
-    void HideProgress();
+    void ShowProgress(int done, int total, int textId); // now
+    void HideProgress(); // and forgets a progress not painted yet
     QElapsedTimer m_progressClock; // since the transfer began
 
 signals:
@@ -330,9 +350,6 @@ public:
     // worker's buffers are the dialog's meanwhile). False, call not run, when EndWorker is ending
     // the worker.
     bool CallOnDialogThread(std::function<void()> call, bool wait);
-    // Dialog thread: more messages wait behind the one being handled (a display can skip what
-    // the next one replaces).
-    bool MoreWorkerMessagesQueued() const;
     // Worker thread: true once EndWorker has begun ending the worker (stop, post nothing).
     bool IsWorkerAborted() const;
 

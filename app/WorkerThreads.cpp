@@ -196,12 +196,6 @@ bool CKelvaneDlg::CallOnDialogThread(std::function<void()> call, bool wait)
     return m_nCallsRun >= ticket;
 }
 
-bool CKelvaneDlg::MoreWorkerMessagesQueued() const
-{
-    std::lock_guard<std::mutex> lock(m_workerMutex);
-    return !m_workerMessages.empty();
-}
-
 bool CKelvaneDlg::IsWorkerAborted() const
 {
     std::lock_guard<std::mutex> lock(m_workerMutex);

@@ -1,7 +1,8 @@
 // Upload All Templates and Download All Templates: the whole template database to and from a
 // folder of numbered template files, moved by the operations layer on the window's session.
 // The transfer runs on a worker; every step it shows (the command packet, a progress line, a
-// refusal) is handed to the dialog thread, which stays free to repaint and answer meanwhile.
+// refusal) is handed to the dialog thread, which stays free to repaint and answer meanwhile and
+// paints the steps at the screen's pace (at most once a frame), not the template's.
 // The progress bar below the result box counts the templates; FP CANCEL stops the transfer
 // between templates, so every file it leaves is whole.
 #include <QProgressBar>
@@ -10,8 +11,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <climits>
+#include <memory>
+#include <optional>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -97,29 +99,61 @@ static void ShowWriteRefusal(CKelvaneDlg& dlg, std::uint16_t wDat)
     dlg.UpdateData(false);
 }
 
-void CKelvaneDlg::PaintBulkDisplay()
+void CKelvaneDlg::ShowBulkCommand(std::shared_ptr<const std::array<std::uint8_t, PACKET_BUF_SIZE>> packet)
 {
-    if (m_pUnshownCommand) {
-        ShowCommandPacketOf(m_pUnshownCommand->data());
-        m_pUnshownCommand.reset();
-    }
-    UpdateData(false);
+    // Only the latest command is worth showing when several came within a frame.
+    m_pUnshownCommand = std::move(packet);
+    m_displayPacer.Request();
 }
 
-// A template's progress line: starting the text again (restart) or after the lines before it.
-// The result box is painted with every line at once; the rest of the window (the command
-// packet above all) only when no further step waits, so a fast transfer is not held up by it.
-static void ShowProgressLine(CKelvaneDlg& dlg, int n, bool restart)
+void CKelvaneDlg::AddProgressLine(int templateNo, bool restart)
 {
+    if (restart && m_bResultUnpainted) {
+        // The lines the new text replaces are shown first: the result box skips none.
+        SetDlgItemText(IDC_RESULT, m_strResult);
+        if (QWidget* result = GetDlgItem(IDC_RESULT))
+            result->repaint();
+        m_bResultUnpainted = false;
+    }
     if (restart)
-        dlg.m_strResult = ProgressLine(n);
+        m_strResult = ProgressLine(templateNo);
     else
-        dlg.m_strResult += ProgressLine(n);
-    dlg.SetDlgItemText(IDC_RESULT, dlg.m_strResult);
-    if (QWidget* result = dlg.GetDlgItem(IDC_RESULT))
-        result->repaint();
-    if (!dlg.MoreWorkerMessagesQueued())
-        dlg.PaintBulkDisplay();
+        m_strResult += ProgressLine(templateNo);
+    m_bResultUnpainted = true;
+    m_displayPacer.Request();
+}
+
+void CKelvaneDlg::QueueProgress(int done, int total, int textId)
+{
+    m_pendingProgress = PendingProgress{done, total, textId};
+    m_displayPacer.Request();
+}
+
+void CKelvaneDlg::FlushTransferDisplay()
+{
+    m_displayPacer.Cancel();
+    if (m_pUnshownCommand || m_pendingProgress || m_bResultUnpainted)
+        PaintTransferDisplay();
+}
+
+void CKelvaneDlg::PaintTransferDisplay()
+{
+    if (IsDestroyed())
+        return;
+    if (m_pUnshownCommand) {
+        ShowCommandPacketOf(m_pUnshownCommand->data()); // every bound text with it
+        m_pUnshownCommand.reset();
+    } else {
+        UpdateData(false);
+    }
+    if (m_bResultUnpainted) {
+        // Painted now, so that the next line cannot replace these before they were seen.
+        if (QWidget* result = GetDlgItem(IDC_RESULT))
+            result->repaint();
+        m_bResultUnpainted = false;
+    }
+    if (const std::optional<PendingProgress> progress = std::exchange(m_pendingProgress, std::nullopt))
+        ShowProgress(progress->done, progress->total, progress->textId);
 }
 
 namespace {
@@ -144,20 +178,12 @@ ops::BulkHooks DisplayHooks(CKelvaneDlg* dlg, CKelvaneDlg::BulkJob* job)
     hooks.onReadCommand = [dlg](int) {
         auto packet = std::make_shared<std::array<std::uint8_t, PACKET_BUF_SIZE>>();
         std::copy(std::begin(g_PacketBuf), std::end(g_PacketBuf), packet->begin());
-        dlg->CallOnDialogThread(
-            [dlg, packet] {
-                // Only the latest command is worth showing when more steps wait.
-                dlg->m_pUnshownCommand = packet;
-                if (!dlg->MoreWorkerMessagesQueued())
-                    dlg->PaintBulkDisplay();
-            },
-            false);
+        dlg->CallOnDialogThread([dlg, packet] { dlg->ShowBulkCommand(packet); }, false);
     };
     hooks.onRefused = [dlg, job](const ops::Answer& refusal, int n) {
         dlg->CallOnDialogThread(
             [dlg, job, refusal, n] {
-                if (dlg->m_pUnshownCommand)
-                    dlg->PaintBulkDisplay(); // the command before it, as it was
+                dlg->FlushTransferDisplay(); // the steps before it, as they were
                 if (!job->bUpload && refusal.wCode == CMD_WRITE_TEMPLATE) {
                     ShowWriteRefusal(*dlg, refusal.wDat); // that file is named at the end
                     return;
@@ -192,8 +218,8 @@ unsigned CKelvaneDlg::BulkThread(CKelvaneDlg* dlg)
                     // The text starts again whenever the count still to read (this one
                     // included) is a multiple of 3.
                     const int remaining = step.nTotal - step.nRead + 1;
-                    ShowProgressLine(*dlg, step.nTemplateNo, remaining % 3 == 0);
-                    dlg->ShowProgress(step.nRead, step.nTotal, IDS_BULK_PROGRESS);
+                    dlg->AddProgressLine(step.nTemplateNo, remaining % 3 == 0);
+                    dlg->QueueProgress(step.nRead, step.nTotal, IDS_BULK_PROGRESS);
                 },
                 false);
         };
@@ -207,8 +233,8 @@ unsigned CKelvaneDlg::BulkThread(CKelvaneDlg* dlg)
             dlg->CallOnDialogThread(
                 [dlg, step] {
                     const int n = step.nTemplateNo;
-                    ShowProgressLine(*dlg, n, (n - 1) % 3 == 0);
-                    dlg->ShowProgress(step.nDone, step.nTotal, IDS_BULK_PROGRESS);
+                    dlg->AddProgressLine(n, (n - 1) % 3 == 0);
+                    dlg->QueueProgress(step.nDone, step.nTotal, IDS_BULK_PROGRESS);
                 },
                 false);
         };
@@ -227,6 +253,7 @@ bool CKelvaneDlg::StartBulkTransfer(std::unique_ptr<BulkJob> job, ResumeStep don
     m_pBulkJob = std::move(job);
     m_bBulkStop = false;
     m_pUnshownCommand.reset();
+    m_bResultUnpainted = false;
     m_bBulkRunning = true;
     m_bCmdDone = false;
     // The packet view repaints with the window, not once per template.
@@ -260,7 +287,10 @@ void CKelvaneDlg::AbandonBulkTransfer()
 {
     m_pBulkJob.reset();
     m_pBulkDone = nullptr;
+    // Nothing of the ended transfer is painted over what the disconnect shows.
+    m_displayPacer.Cancel();
     m_pUnshownCommand.reset();
+    m_bResultUnpainted = false;
     m_bBulkRunning = false;
     SetRepaintDeferred(false);
     HideProgress();
@@ -272,8 +302,7 @@ void CKelvaneDlg::AbandonBulkTransfer()
 
 void CKelvaneDlg::FinishBulkTransfer()
 {
-    if (m_pUnshownCommand)
-        PaintBulkDisplay(); // the last command, before any closing text
+    FlushTransferDisplay(); // the last steps, before any closing text
     m_bBulkRunning = false;
     SetRepaintDeferred(false);
     HideProgress();
@@ -302,6 +331,7 @@ void CKelvaneDlg::ShowProgress(int done, int total, int textId)
 
 void CKelvaneDlg::HideProgress()
 {
+    m_pendingProgress.reset(); // a step painted later would show the bar again
     if (QWidget* bar = GetDlgItem(IDC_PROGRESS))
         bar->setVisible(false);
 }

@@ -85,7 +85,7 @@ unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
             const int done = ++packets;
             const int all = static_cast<int>((total + perPacket - 1) / perPacket);
             dlg->CallOnDialogThread(
-                [dlg, done, all] { dlg->ShowProgress(done, all, IDS_IMAGE_PROGRESS); }, false);
+                [dlg, done, all] { dlg->QueueProgress(done, all, IDS_IMAGE_PROGRESS); }, false);
         });
     if (aborted)
         return 0;
@@ -99,6 +99,7 @@ unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
 // The Up Image case of ShowResult: the answer is in g_PacketBuf, the image in g_ImageBuf.
 void CKelvaneDlg::ShowUpImageResult()
 {
+    FlushTransferDisplay(); // the last packet's progress, as every step before it
     HideProgress();
     m_btnDisconnect.EnableWindow(true);
     if (g_PacketBuf[OFF_RET] != 0) {
