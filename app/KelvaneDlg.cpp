@@ -1,5 +1,6 @@
 // CKelvaneDlg: construction, data exchange, start-up and shut-down.
 #include "app/KelvaneDlg.h"
+#include "app/WindowLayout.h"
 
 #include <QGroupBox>
 
@@ -78,9 +79,11 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     InitProgramResources();
     Ui::KelvaneDlg form;
     form.setupUi(this);
-    // A fixed dialog frame with a caption and a close box, shown in the task bar.
+    // A dialog frame with a caption, a maximize and a close box, shown in the task bar; it can
+    // be made larger than the form (CWindowLayout), never smaller.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+                   | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint
+                   | Qt::WindowCloseButtonHint);
 
     m_hIcon = LoadProgramIcon();
     g_pMainDlg = this;
@@ -152,6 +155,8 @@ void CKelvaneDlg::DoDataExchange(CDataExchange* pDX)
 bool CKelvaneDlg::OnInitDialog()
 {
     CDialogBase::OnInitDialog();
+    // The form has been fitted to the font: that size is the default and the smallest.
+    new CWindowLayout(this);
 
     SetWindowText(LoadQString(IDS_WINDOW_TITLE));
     if (auto* group = findChild<QGroupBox*>(QStringLiteral("groupCommunication")))
