@@ -29,6 +29,15 @@ constexpr qint64 kMaxFileLength = qint64(1) << 28;
 constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
 
 // Each pixel of a grey image as 2 x 2, exactly (no smoothing).
+// The largest rectangle of the image's aspect ratio inside area, centred in it.
+QRect FitRect(const QSize& image, const QRect& area)
+{
+    const QSize size = image.scaled(area.size(), Qt::KeepAspectRatio);
+    QRect fitted(QPoint(0, 0), size);
+    fitted.moveCenter(area.center());
+    return fitted;
+}
+
 QImage Doubled(const QImage& grey)
 {
     QImage big(grey.width() * 2, grey.height() * 2, QImage::Format_Grayscale8);
@@ -192,10 +201,11 @@ bool CBmpDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pFrame && event->type() == QEvent::Paint && m_zoom == Zoom::Fit &&
         !m_hBitmap.isNull()) {
-        // The whole image over the frame's whole area; the frame draws its border afterwards.
+        // The whole image as large as the frame's inside takes it without distortion, centred;
+        // the frame draws its border afterwards.
         QPainter painter(m_pFrame);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(m_pFrame->rect(), m_hBitmap);
+        painter.drawImage(FitRect(m_hBitmap.size(), m_pFrame->contentsRect()), m_hBitmap);
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -1,7 +1,7 @@
 // CBmpDialog: the "Image Viewer" dialog (res/BmpDialog.ui). Shows one image file (the bitmap or
 // PNG that Up Image saved) in its black frame (IDC_IMAGE_FRAME) at the zoom chosen in the zoom
 // list (IDC_IMAGE_ZOOM) or with Ctrl+0, Ctrl+1, Ctrl+2:
-//   Fit  stretched over the whole frame, whatever the aspect ratio (the default);
+//   Fit  as large as the frame takes it without distortion, centred (the default);
 //   1:1  one screen pixel per image pixel,
 //   2:1  each image pixel as 2 x 2, not smoothed;
 // the last two with scroll bars when the picture is larger than the frame. Save...
