@@ -112,6 +112,11 @@ void Simulator::set_auto_finger(int delay_ms, int finger)
         m_impl->module.SetAutoFinger(delay_ms, finger);
 }
 
+bool Simulator::waiting_for_finger() const
+{
+    return m_impl && m_impl->module.IsWaitingForFinger();
+}
+
 bool Simulator::enroll(int slot, int finger)
 {
     return m_impl && m_impl->module.EnrollFinger(slot, finger);

@@ -50,6 +50,8 @@ void BindSimulator(py::module_& m)
         .def("lift_finger", &Simulator::lift_finger, "Lifts the finger.")
         .def("set_auto_finger", &Simulator::set_auto_finger, py::arg("delay_ms"), py::arg("finger") = 1,
              "The finger that arrives by itself delay_ms after a capture starts (negative: none).")
+        .def_property_readonly("waiting_for_finger", &Simulator::waiting_for_finger,
+                               "True while a command waits for a finger.")
         .def("enroll", &Simulator::enroll, py::arg("slot"), py::arg("finger"),
              "Stores finger's template into slot; False for a slot the model lacks.")
         .def("slots", &Simulator::slots, "The occupied slots.")

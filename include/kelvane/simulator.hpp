@@ -56,6 +56,8 @@ public:
     void lift_finger();
     // The automatic finger (delay_ms < 0: off).
     void set_auto_finger(int delay_ms, int finger = 1);
+    // True while a command waits for a finger.
+    bool waiting_for_finger() const;
 
     // The module's templates: finger's template stored into slot (false for a slot the model
     // lacks), the occupied slots, and clearing them all.

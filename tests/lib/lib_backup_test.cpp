@@ -1,0 +1,161 @@
+// kelvane::Module's templates: one at a time, and the whole database as a backup that is whole
+// or not there, restored slot by slot.
+#include <gtest/gtest.h>
+
+#include <kelvane/kelvane.hpp>
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "support/LibTest.h"
+
+namespace {
+
+using libtest::Entries;
+using libtest::SimulatedPort;
+using libtest::TempFolder;
+
+constexpr std::uint16_t kWriteTemplate = 0x10B;
+
+class LibTemplateModel : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(LibTemplateModel, ATemplateReadFromOneModuleGoesIntoAnother)
+{
+    SimulatedPort source(GetParam()), target(GetParam());
+    source.Fill({3});
+    kelvane::Module from{source.Path()}, to{target.Path()};
+    const std::vector<std::uint8_t> record = from.read_template(3);
+    EXPECT_EQ(record.size(), static_cast<std::size_t>(from.info().template_size + 2));
+    to.write_template(7, record);
+    EXPECT_EQ(target.module.OccupiedSlots(), std::vector<int>{7});
+    EXPECT_EQ(to.read_template(7), record);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LibTemplateModel, ::testing::Values("KT06", "PLX340T"));
+
+TEST(LibTemplates, ARecordOfAnotherSizeOrSlotIsRefusedBeforeAnythingIsSent)
+{
+    SimulatedPort sim;
+    kelvane::Module module{sim.Path()};
+    for (const std::size_t length : {std::size_t{0}, std::size_t{497}, std::size_t{499}, std::size_t{812}}) {
+        try {
+            module.write_template(1, std::vector<std::uint8_t>(length, 0x5A));
+            FAIL() << length << " bytes written";
+        } catch (const kelvane::RefusedError& e) {
+            EXPECT_EQ(e.result_code(), 0x70) << e.what();
+        }
+    }
+    EXPECT_THROW(module.write_template(3001, std::vector<std::uint8_t>(498)), kelvane::UsageError);
+    EXPECT_THROW(module.read_template(0), kelvane::UsageError);
+    EXPECT_EQ(sim.Received(kWriteTemplate), 0);
+}
+
+TEST(LibBackup, BackupAndRestoreReplaceTheOtherModulesTemplates)
+{
+    TempFolder temp;
+    SimulatedPort source, target;
+    source.Fill({1, 2, 5});
+    target.module.EnrollFinger(2, 77); // another finger in a slot of the backup
+    target.module.EnrollFinger(9, 78); // a slot the backup lacks
+    kelvane::Module from{source.Path()}, to{target.Path()};
+
+    std::vector<int> progress;
+    const kelvane::BackupResult backup = from.backup(temp / "door/one", [&](const kelvane::Progress& p) {
+        EXPECT_EQ(p.phase, kelvane::Phase::Reading);
+        EXPECT_EQ(p.total, 3);
+        progress.push_back(p.slot);
+    });
+    EXPECT_EQ(backup.slots, (std::vector<int>{1, 2, 5}));
+    EXPECT_EQ(progress, backup.slots);
+    EXPECT_EQ(Entries(temp / "door/one"),
+              (std::vector<std::string>{"0001.fpt", "0002.fpt", "0005.fpt", "manifest.json"}));
+    EXPECT_EQ(Entries(temp / "door"), std::vector<std::string>{"one"}); // nothing gathered is left
+
+    kelvane::RestoreOptions options;
+    options.verify = true;
+    const kelvane::RestoreResult restored = to.restore(backup.folder, options);
+    EXPECT_EQ(restored.written, (std::vector<int>{1, 2, 5}));
+    EXPECT_EQ(restored.verified, (std::vector<int>{1, 2, 5}));
+    EXPECT_EQ(restored.removed, std::vector<int>{9});
+    for (const int slot : {1, 2, 5})
+        EXPECT_EQ(target.module.TemplateAt(slot), source.module.TemplateAt(slot)) << slot;
+    EXPECT_EQ(to.slots(), (std::vector<int>{1, 2, 5}));
+}
+
+TEST(LibBackup, FoldersThatAreNoPlaceForABackupOrNoWholeBackupAreRefused)
+{
+    TempFolder temp;
+    SimulatedPort sim;
+    sim.Fill({4});
+    kelvane::Module module{sim.Path()};
+    module.backup(temp / "b");
+    EXPECT_THROW(module.backup(temp / "b"), kelvane::FileError); // holds a backup
+
+    std::filesystem::remove(temp / "b/manifest.json");
+    try {
+        module.restore(temp / "b");
+        FAIL() << "restored a folder without a manifest";
+    } catch (const kelvane::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("manifest"), std::string::npos) << e.what();
+    }
+    kelvane::RestoreOptions force;
+    force.force = true;
+    EXPECT_EQ(module.restore(temp / "b", force).written, std::vector<int>{4});
+}
+
+// What stops a backup or a restore part-way: cancel(), or a callback that throws.
+enum class Stop { Cancel, Throw };
+
+class LibBulkStop : public ::testing::TestWithParam<Stop>
+{
+protected:
+    // Stops the transfer after its first template.
+    kelvane::ProgressCallback StopAfterFirst(kelvane::Module& module)
+    {
+        return [&module](const kelvane::Progress& p) {
+            if (p.done != 1)
+                return;
+            if (GetParam() == Stop::Throw)
+                throw std::runtime_error("stop");
+            module.cancel();
+        };
+    }
+
+    template <class Call> void ExpectStopped(Call call, const std::string& says)
+    {
+        if (GetParam() == Stop::Throw) {
+            EXPECT_THROW(call(), std::runtime_error);
+            return;
+        }
+        try {
+            call();
+            FAIL() << "not stopped";
+        } catch (const kelvane::CancelledError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(says, 0), 0u) << e.what();
+        }
+    }
+};
+
+TEST_P(LibBulkStop, ABackupLeavesNothingAndARestoreSaysHowFarItGot)
+{
+    TempFolder temp;
+    SimulatedPort sim;
+    sim.Fill({1, 2, 3});
+    kelvane::Module module{sim.Path()};
+    ExpectStopped([&] { module.backup(temp / "x", StopAfterFirst(module)); },
+                  "Backup incomplete: 1 of 3 templates read; " + (temp / "x") + " was not written");
+    EXPECT_TRUE(Entries(temp.Path()).empty());
+
+    module.backup(temp / "whole");
+    module.clear_all();
+    ExpectStopped([&] { module.restore(temp / "whole", {}, StopAfterFirst(module)); },
+                  "Restore stopped after 1 of 3 templates (slots 1 written)");
+    EXPECT_EQ(sim.module.OccupiedSlots(), std::vector<int>{1});
+    EXPECT_EQ(module.restore(temp / "whole").written, (std::vector<int>{1, 2, 3})); // the same again finishes
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, LibBulkStop, ::testing::Values(Stop::Cancel, Stop::Throw));
+
+} // namespace

@@ -1,0 +1,194 @@
+// kelvane::Module's commands: values checked before anything is sent, the module's answers and
+// refusals, failures of the line, the finger commands, and cancel().
+#include <gtest/gtest.h>
+
+#include <kelvane/kelvane.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "support/LibTest.h"
+
+namespace {
+
+using kelvane::Command;
+using libtest::SimulatedPort;
+
+constexpr std::uint16_t kFpCancel = 0x130;
+constexpr int kWaitMs = 20000; // for the other thread's moment; never reached when all is well
+
+struct ValueCase
+{
+    Command command;
+    std::optional<int> value;
+    const char* says;
+};
+
+class LibSendValue : public ::testing::TestWithParam<ValueCase>
+{
+};
+
+TEST_P(LibSendValue, IsRefusedBeforeAnythingIsSent)
+{
+    SimulatedPort sim;
+    kelvane::Module module{sim.Path()};
+    const int served = sim.module.CommandsServed();
+    try {
+        module.send(GetParam().command, GetParam().value);
+        FAIL() << "sent";
+    } catch (const kelvane::UsageError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(sim.module.CommandsServed(), served);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, LibSendValue,
+    ::testing::Values(ValueCase{Command::SetSecurityLevel, 9, "security level 9 is out of range 1-5"},
+                      ValueCase{Command::ClearTemplate, 3001, "slot 3001 is out of range 1-3000"},
+                      ValueCase{Command::ClearTemplate, 0, "slot 0 is out of range"},
+                      ValueCase{Command::SetBaudRate, 1234, "Invalid baud rate 1234"},
+                      ValueCase{Command::Verify, std::nullopt, "needs a slot"},
+                      ValueCase{Command::GetEnrollCount, 1, "takes no value"},
+                      ValueCase{static_cast<Command>(0x10A), 1, "no command send() runs"}));
+
+TEST(LibSend, AnswersAndRefusalsAreTheModulesAnswer)
+{
+    SimulatedPort sim;
+    sim.Fill({4});
+    kelvane::Module module{sim.Path()};
+    const kelvane::Answer count = module.send(Command::GetEnrollCount);
+    EXPECT_TRUE(count.ok);
+    EXPECT_EQ(count.dat, 1);
+    EXPECT_EQ(count.text, "Result : Success Enroll Count : 1");
+    EXPECT_EQ(count.command_packet.size(), 24u);
+
+    const kelvane::Answer refused = module.send(Command::ClearTemplate, 9);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.result_code, 0x13);
+    EXPECT_EQ(refused.text, "Result : Fail This Template is Already Empty");
+    EXPECT_EQ(sim.module.OccupiedSlots(), std::vector<int>{4});
+}
+
+TEST(LibSend, ACommandTheModuleLacksIsRefusedWithoutAResultCode)
+{
+    SimulatedPort sim;
+    kelvane::Module module{sim.Path()};
+    sim.module.SetFault({sim::FaultKind::Unsupported, sim::FaultPhase::AnyPacket, 0x117, 0, true});
+    try {
+        module.send(Command::EnterStandbyMode);
+        FAIL() << "answered";
+    } catch (const kelvane::RefusedError& e) {
+        EXPECT_STREQ(e.what(), "Unsupported Command!");
+        EXPECT_FALSE(e.result_code().has_value());
+    }
+}
+
+class LibLineFault : public ::testing::TestWithParam<sim::FaultKind>
+{
+};
+
+TEST_P(LibLineFault, IsAPortErrorAndTheNextCallWorks)
+{
+    SimulatedPort sim;
+    sim.Fill({2});
+    kelvane::Module module{sim.Path()};
+    sim.module.SetFault(GetParam(), sim::FaultPhase::AnyPacket, 0x128);
+    EXPECT_THROW(module.enroll_count(), kelvane::PortError);
+    EXPECT_EQ(module.enroll_count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, LibLineFault,
+                         ::testing::Values(sim::FaultKind::BadChecksum, sim::FaultKind::ShortPacket,
+                                           sim::FaultKind::WrongRcm));
+
+TEST(LibFingers, EnrolVerifyIdentifyAndClear)
+{
+    SimulatedPort sim;
+    kelvane::Module module{sim.Path()};
+    std::vector<kelvane::PromptKind> prompts;
+    EXPECT_EQ(module.enroll(7, [&](const kelvane::Prompt& p) { prompts.push_back(p.kind); }), 7);
+    using K = kelvane::PromptKind;
+    EXPECT_EQ(prompts, (std::vector<K>{K::InputFinger, K::TwoMore, K::OneMore, K::ReleaseFinger}));
+    EXPECT_TRUE(module.verify(7));
+    EXPECT_EQ(module.identify(), 7);
+
+    sim.module.SetAutoFinger(-1);
+    sim.module.PlaceUnknownFinger();
+    EXPECT_FALSE(module.verify(7));
+    sim.module.PlaceUnknownFinger();
+    EXPECT_EQ(module.identify(), std::nullopt);
+
+    sim.module.SetAutoFinger(5);
+    try {
+        module.enroll(7);
+        FAIL() << "enrolled twice";
+    } catch (const kelvane::RefusedError& e) {
+        EXPECT_EQ(e.result_code(), 0x14) << e.what();
+    }
+    module.clear(7);
+    EXPECT_THROW(module.clear(7), kelvane::RefusedError);
+    sim.Fill({1, 2});
+    EXPECT_EQ(module.clear_all(), 2);
+    EXPECT_EQ(module.clear_all(), 0);
+}
+
+// A second thread cancels the finger wait once the module waits.
+TEST(LibCancel, EndsAFingerWaitWithFpCancelAndTheLineStaysClean)
+{
+    SimulatedPort sim;
+    sim.Fill({3});
+    sim.module.SetAutoFinger(-1);
+    kelvane::Module module{sim.Path()};
+    std::thread canceller([&] {
+        if (sim.module.WaitForFingerWait(kWaitMs))
+            module.cancel();
+    });
+    EXPECT_THROW(module.verify(3), kelvane::CancelledError);
+    canceller.join();
+    EXPECT_EQ(sim.Received(kFpCancel), 1);
+    EXPECT_EQ(module.enroll_count(), 1);
+    // Without a call in progress cancel() does nothing: no FP CANCEL whose answer would stay.
+    module.cancel();
+    EXPECT_EQ(module.enroll_count(), 1);
+    EXPECT_EQ(sim.Received(kFpCancel), 1);
+}
+
+TEST(LibCancel, ACallbackThatThrowsCancelsAndItsExceptionComesOut)
+{
+    SimulatedPort sim;
+    kelvane::Module module{sim.Path()};
+    EXPECT_THROW(module.enroll(5, [](const kelvane::Prompt&) { throw std::runtime_error("stop"); }),
+                 std::runtime_error);
+    EXPECT_EQ(sim.Received(kFpCancel), 1);
+    EXPECT_TRUE(sim.module.OccupiedSlots().empty());
+    EXPECT_EQ(module.enroll_count(), 0);
+}
+
+// A module that stays silent: cancel() cannot end the wait by FP CANCEL, cancelling again
+// breaks it off at once instead of after the answer's 15 s time-out.
+TEST(LibCancel, CancellingAgainBreaksOffAWaitOnASilentModule)
+{
+    SimulatedPort sim;
+    kelvane::Module module{sim.Path()};
+    sim.module.SetFault(sim::FaultKind::Silence, sim::FaultPhase::AnyPacket, 0x128);
+    const int served = sim.module.CommandsServed();
+    std::atomic<bool> ended{false};
+    std::thread canceller([&] {
+        sim.module.WaitForCommandsServed(served + 1, kWaitMs);
+        while (!ended) {
+            module.cancel();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(module.enroll_count(), kelvane::CancelledError);
+    ended = true;
+    canceller.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(module.enroll_count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+// kelvane::Module: opening and identifying, what info() says, closing, and the command names.
+#include <gtest/gtest.h>
+
+#include <kelvane/kelvane.hpp>
+
+#include "support/LibTest.h"
+
+namespace {
+
+using libtest::SimulatedPort;
+
+struct ModelCase
+{
+    const char* model;
+    int templateSize;
+    int slotCount;
+};
+
+class LibModuleModel : public ::testing::TestWithParam<ModelCase>
+{
+};
+
+TEST_P(LibModuleModel, InfoSaysWhatTheModuleIs)
+{
+    const ModelCase& c = GetParam();
+    SimulatedPort sim(c.model);
+    sim.Fill({1, 2});
+    kelvane::Module module{sim.Path()};
+    const kelvane::Info info = module.info();
+    EXPECT_EQ(info.device_name, c.model);
+    EXPECT_EQ(info.model, c.model);
+    EXPECT_EQ(info.template_size, c.templateSize);
+    EXPECT_EQ(info.slot_count, c.slotCount);
+    EXPECT_EQ(info.enroll_count, 2);
+    EXPECT_EQ(module.enroll_count(), 2);
+    EXPECT_EQ(info.security_level, sim.module.Settings().securityLevel);
+    EXPECT_EQ(info.finger_timeout, sim.module.Settings().fingerTimeOut);
+    ASSERT_TRUE(info.fw_version.has_value());
+    EXPECT_NE(info.fw_version->find('.'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, LibModuleModel,
+                         ::testing::Values(ModelCase{"KT06", 496, 3000}, ModelCase{"KT41", 810, 500},
+                                           ModelCase{"PLX340T", 19968, 100}));
+
+TEST(LibModule, InfoWithoutTheVersionQueryStillAnswers)
+{
+    SimulatedPort sim;
+    sim.module.SetFault({sim::FaultKind::Unsupported, sim::FaultPhase::AnyPacket, 0x112, 0, true});
+    kelvane::Module module{sim.Path()};
+    const kelvane::Info info = module.info();
+    EXPECT_FALSE(info.fw_version.has_value());
+    EXPECT_EQ(info.model, "KT06");
+}
+
+TEST(LibModule, SimulatedPortsStartAModuleInProcess)
+{
+    kelvane::Module module{"sim:KT41"};
+    EXPECT_EQ(module.info().model, "KT41");
+    EXPECT_EQ(module.device().rfind("/dev/", 0), 0u) << module.device();
+    EXPECT_EQ(kelvane::Module{"sim"}.info().model, "KT06");
+}
+
+TEST(LibModule, PortsThatCannotBeOpenedOrDoNotAnswerThrowPortError)
+{
+    try {
+        kelvane::Module module{"/nonexistent/ttyUSB9"};
+        FAIL() << "opened";
+    } catch (const kelvane::PortError& e) {
+        EXPECT_EQ(e.kind(), kelvane::ErrorKind::Port);
+        EXPECT_NE(std::string(e.what()).find("No such file or directory"), std::string::npos) << e.what();
+    }
+    SimulatedPort sim;
+    sim.module.SetFault({sim::FaultKind::Silence, sim::FaultPhase::AnyPacket, 0, 0, true});
+    EXPECT_THROW(kelvane::Module{sim.Path()}, kelvane::PortError);
+}
+
+TEST(LibModule, BaudZeroFindsTheModulesRate)
+{
+    SimulatedPort sim("KT06", 57600);
+    EXPECT_THROW(kelvane::Module(sim.Path(), 115200), kelvane::PortError);
+    kelvane::Module module{sim.Path(), 0};
+    EXPECT_EQ(module.enroll_count(), 0);
+}
+
+TEST(LibModule, ClosedAndMovedFromModulesRefuseCalls)
+{
+    SimulatedPort sim;
+    kelvane::Module module{sim.Path()};
+    kelvane::Module moved = std::move(module);
+    EXPECT_THROW(module.enroll_count(), kelvane::UsageError);
+    EXPECT_EQ(moved.enroll_count(), 0);
+    moved.close();
+    moved.close();
+    EXPECT_FALSE(moved.is_open());
+    EXPECT_THROW(moved.info(), kelvane::UsageError);
+    EXPECT_TRUE(sim.module.WaitForHost(false, 10000)); // the port was given back
+}
+
+TEST(LibModule, EveryCommandIsFoundByItsTableName)
+{
+    int named = 0;
+    for (int code = 0x100; code < 0x130; ++code) {
+        const auto command = static_cast<kelvane::Command>(code);
+        const std::string name = kelvane::command_name(command);
+        if (name.empty())
+            continue;
+        ++named;
+        EXPECT_EQ(kelvane::find_command(name), command) << name;
+    }
+    EXPECT_EQ(named, 28); // every command of the table without a data phase
+    EXPECT_EQ(kelvane::find_command("0x128"), kelvane::Command::GetEnrollCount);
+    EXPECT_FALSE(kelvane::find_command("read-template").has_value()); // a data phase: read_template()
+    EXPECT_FALSE(kelvane::find_command("no-such-command").has_value());
+}
+
+} // namespace
