@@ -110,7 +110,7 @@ void BackupModule(ModulePort& port, const std::string& folder, bool summary,
         interrupt::Activity activity(session, false);
         backup = ops::BackupToFolder(
             session, folder, options,
-            [&](const ops::BulkStep& step) { bar.Update(part, step.nDone, step.nTotal, step.nBytes); },
+            [&](const ops::BulkStep& step) { bar.Update(part, ProgressLabel::Reading, step.nDone, step.nTotal, step.nBytes); },
             interrupt::StopFlag(), hooks);
     }
     const ops::BulkResult& result = backup.read;
@@ -159,7 +159,7 @@ int RunBackup(Context& context)
     if (Failure failure = ChoosePorts(context, &choices))
         return Refuse(context.out, failure);
     const bool several = choices.size() > 1;
-    ProgressBar bar(static_cast<int>(choices.size()));
+    ProgressBar bar(context.out, PortNames(choices));
     std::vector<PortReport> reports =
         ForEachPort(choices, [&](const PortChoice& choice, int part, PortReport& report) {
             const std::string folder = PortFolder(context.options.path, choice, several);
@@ -168,7 +168,7 @@ int RunBackup(Context& context)
                 return;
             }
             ModulePort port(choice);
-            if (Failure failure = port.Connect(context.options.baud, context.log)) {
+            if (Failure failure = port.Connect(context)) {
                 report.Failed(failure);
                 return;
             }

@@ -1,5 +1,5 @@
-// The sub-commands. Each returns the run's exit code and has printed its results (or its one
-// JSON object) and its problems.
+// The sub-commands' runners. Each returns the run's exit code and has printed its results (or
+// its one JSON object) and its problems.
 #pragma once
 
 #include "cli/Options.h"
@@ -18,7 +18,11 @@ struct Context
 
 int RunPorts(Context& context);
 int RunInfo(Context& context);
-int RunSend(Context& context); // send, enroll, verify, identify, clear
+int RunSend(Context& context);
+int RunEnroll(Context& context);
+int RunVerify(Context& context);
+int RunIdentify(Context& context);
+int RunClear(Context& context);
 int RunBackup(Context& context);
 int RunRestore(Context& context);
 int RunCopy(Context& context);

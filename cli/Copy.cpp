@@ -44,7 +44,7 @@ void ReadSource(ModulePort& port, ProgressBar& bar, ops::TemplateSet* set, PortR
         interrupt::Activity activity(session, false);
         result = ops::ReadAllTemplates(
             session, toMemory,
-            [&](const ops::BulkStep& step) { bar.Update(0, step.nDone, step.nTotal, step.nBytes); },
+            [&](const ops::BulkStep& step) { bar.Update(0, ProgressLabel::Reading, step.nDone, step.nTotal, step.nBytes); },
             interrupt::StopFlag(), hooks);
     }
     report.json["device_name"] = port.Info().reportedName;
@@ -77,6 +77,7 @@ int RunCopy(Context& context)
     std::vector<PortChoice> choices;
     if (Failure failure = ResolvePorts(texts, o.simStates, &choices))
         return Refuse(context.out, failure);
+    context.out.SetSeveralPorts(true);
 
     // Every module connected first, in parallel: a target that cannot take the source's
     // templates is refused before the source is read.
@@ -88,7 +89,7 @@ int RunCopy(Context& context)
         reports[i].json["port"] = choices[i].name;
     }
     InParallel(choices.size(), [&](std::size_t i) {
-        if (Failure failure = ports[i]->Connect(o.baud, context.log))
+        if (Failure failure = ports[i]->Connect(context))
             reports[i].Failed(failure);
     });
     PortReport& source = reports[0];
@@ -104,7 +105,7 @@ int RunCopy(Context& context)
             targets.push_back(i);
     }
 
-    ProgressBar bar(static_cast<int>(choices.size()));
+    ProgressBar bar(context.out, PortNames(choices));
     ops::TemplateSet set;
     if (!targets.empty())
         ReadSource(*ports[0], bar, &set, source);

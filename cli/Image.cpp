@@ -37,15 +37,16 @@ void Capture(Context& context, const PortChoice& choice, ImageType type, PortRep
 {
     const std::string& path = context.options.path;
     ModulePort port(choice);
-    if (Failure failure = port.Connect(context.options.baud, context.log)) {
+    if (Failure failure = port.Connect(context)) {
         report.Failed(failure);
         return;
     }
     ModuleSession& session = port.Session();
-    ProgressBar bar;
+    ProgressBar bar(context.out, {choice.name});
     ops::FingerImage image;
     ops::Answer answer;
     context.out.Progress(Text(IDS_INPUT_FINGER));
+    context.out.Prompt(choice.name, "place_finger", Text(IDS_INPUT_FINGER), true);
     {
         interrupt::Activity activity(session, true);
         answer = ops::UpImage(
@@ -54,7 +55,9 @@ void Capture(Context& context, const PortChoice& choice, ImageType type, PortRep
                 context.out.Progress(Text(IDS_UPLOADING_IMAGE));
                 return true;
             },
-            [&](std::size_t received, std::size_t total) { bar.Update(0, received, total, received); });
+            [&](std::size_t received, std::size_t total) {
+                bar.Update(0, ProgressLabel::Reading, received, total, received);
+            });
     }
     bar.Clear();
     if (interrupt::Requested()) {

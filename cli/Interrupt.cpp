@@ -30,6 +30,7 @@ constexpr int kCancelRepeatMs = 50;
 
 std::atomic<bool> g_stop{false};
 std::atomic<bool> g_signalled{false};
+std::atomic<bool> g_resized{false};
 int g_signalFd = -1; // the blocked signals, read by the watcher
 int g_wakeFd = -1;   // RequestStop's wake-up of the watcher
 
@@ -40,6 +41,7 @@ sigset_t Signals()
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGWINCH);
     return set;
 }
 
@@ -52,8 +54,12 @@ int WaitForSignals(int timeoutMs)
         return 0;
     int count = 0;
     signalfd_siginfo info;
-    while (::read(g_signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
-        ++count;
+    while (::read(g_signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        if (info.ssi_signo == SIGWINCH)
+            g_resized = true; // the terminal's new size, for the progress bar
+        else
+            ++count;
+    }
     std::uint64_t requests = 0;
     while (::read(g_wakeFd, &requests, sizeof requests) > 0) {
     }
@@ -163,6 +169,11 @@ void RequestStop()
 bool Signalled()
 {
     return g_signalled.load();
+}
+
+bool TakeTerminalResize()
+{
+    return g_resized.exchange(false);
 }
 
 void RemoveOnExit(const std::string& path)

@@ -1,6 +1,6 @@
 // Ctrl-C and SIGTERM: a stop request that every operation honours, without a signal handler.
 //
-// Install() blocks SIGINT, SIGTERM and SIGHUP before any other thread exists, so that every
+// Install() blocks SIGINT, SIGTERM, SIGHUP (and SIGWINCH) before any other thread exists, so that every
 // thread inherits the mask and only the watcher thread, reading them from a signalfd, ever sees
 // them. On the first signal, or on RequestStop(), it sets the stop flag (the bulk transfers stop
 // between templates), writes FP CANCEL to every session waiting for a finger, gives the commands
@@ -28,6 +28,10 @@ void RequestStop();
 
 // True once SIGINT, SIGTERM or SIGHUP has come (RequestStop does not count).
 bool Signalled();
+
+// SIGWINCH is blocked with the others and read by the watcher too, so that a resized terminal
+// interrupts no system call of a transfer. True once after each resize.
+bool TakeTerminalResize();
 
 // A temporary file or folder (removed with everything in it) that must not outlive the
 // program when a second signal ends it at once. KeepOnExit takes a path off the list again

@@ -79,13 +79,24 @@ int Publish(Output& out, std::vector<PortReport>& reports)
 Failure ChoosePorts(const Context& context, std::vector<PortChoice>* choices)
 {
     std::vector<std::string> texts = NamedPorts(context.options);
+    if (texts.empty() && !PortFromEnvironment().empty())
+        texts.push_back(PortFromEnvironment());
     if (texts.empty()) {
         std::string text;
         if (Failure failure = DefaultPortText(&text))
             return failure;
         texts.push_back(text);
     }
+    context.out.SetSeveralPorts(texts.size() > 1);
     return ResolvePorts(texts, context.options.simStates, choices);
+}
+
+std::vector<std::string> PortNames(const std::vector<PortChoice>& choices)
+{
+    std::vector<std::string> names;
+    for (const PortChoice& choice : choices)
+        names.push_back(choice.name);
+    return names;
 }
 
 Failure OnePort(const Context& context, std::vector<PortChoice>* choices)

@@ -45,8 +45,11 @@ int PrintReports(Output& out, std::vector<PortReport>& reports);
 // {"ports":[...],"exit_code":N}.
 int Publish(Output& out, std::vector<PortReport>& reports);
 
-// The ports of a run: --port and --sim, or the window's choice when none is named.
+// The ports of a run: --port and --sim, else KELVANE_PORT, else the window's choice.
 Failure ChoosePorts(const Context& context, std::vector<PortChoice>* choices);
+
+// The ports' names, in order.
+std::vector<std::string> PortNames(const std::vector<PortChoice>& choices);
 
 // A run that takes one port only.
 Failure OnePort(const Context& context, std::vector<PortChoice>* choices);

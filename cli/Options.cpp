@@ -3,7 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <cstdlib>
+#include <memory>
 
+#include "cli/HelpFormatter.h"
+#include "cli/Subcommands.h"
 #include "protocol/Globals.h"
 
 #ifndef KELVANE_VERSION
@@ -14,22 +18,38 @@ namespace cli {
 
 namespace {
 
+// The main help's footer; each sub-command's help has its examples instead.
 const char* const kFooter = R"(Ports:
-  --port takes a name (ttyUSB0), a device path (/dev/serial/by-id/...), "sim" or "sim:MODEL"
-  (a simulated module started inside kelvane-cli on a pseudo-terminal). info, backup and
-  restore take several ports and work on them in parallel, each backup or restore in
-  DIR/<port>/; with --json the run then prints {"ports":[...],"exit_code":N}.
+  A port is a name (ttyUSB0), a device path (/dev/serial/by-id/...), "sim" or
+  "sim:MODEL" (a simulated module started inside kelvane-cli). info, backup
+  and restore take several ports and work on them in parallel, each backup or
+  restore in DIR/<port>/. Without a port the tool takes KELVANE_PORT, else the
+  first USB or ACM adapter.
+
+Environment:
+  KELVANE_PORT  the port when no -p/--port or --sim is given
+  KELVANE_BAUD  the rate (or auto) when no -b/--baud is given
+  NO_COLOR      no colour in errors and the progress bar
+  LANG, LC_ALL  zh_CN gives the module's texts in Simplified Chinese
+
+Output:
+  Results and the module's answers on standard output; prompts, the progress
+  bar, packets (-v) and errors on standard error. --json prints one object at
+  the end, --json-lines one event a line ({"event":"prompt"|"progress"|"baud"})
+  and {"event":"result",...} last.
 
 Exit codes:
   0    success
   1    the module refused (or lacks the command, or does not fit the data)
-  2    usage: an unknown option, command or a value out of range; a question not
-       answered yes (or not asked: standard input is no terminal and --yes not given)
+  2    usage: an unknown option, command or a value out of range; a question
+       not answered yes (or not asked: standard input is no terminal and
+       --yes not given)
   3    port or communication failure
-  4    file failure; also when the packet log or standard output cannot be written
-       (the run goes on without the log, and stops without standard output)
+  4    file failure; also when the packet log or standard output cannot be
+       written (the run goes on without the log, stops without the output)
   130  interrupted (Ctrl-C, SIGTERM)
-With several ports the exit code is the first port's that failed.)";
+With several ports the exit code is the first port's that failed.
+Run 'kelvane-cli COMMAND --help' for a command's arguments and examples.)";
 
 bool LooksLikeModel(const std::string& word)
 {
@@ -45,13 +65,48 @@ bool LooksLikeModel(const std::string& word)
     return letter;
 }
 
-std::vector<std::string> BaudRates()
+// The rates the window's list offers.
+std::vector<std::uint32_t> BaudRates()
 {
-    // The rates the window's list offers.
-    std::vector<std::string> rates;
+    std::vector<std::uint32_t> rates;
     for (int row = 0; row < BAUD_RATE_COUNT - 1; ++row)
-        rates.push_back(std::to_string(g_BaudRateTable[row]));
+        rates.push_back(g_BaudRateTable[row]);
     return rates;
+}
+
+std::string RateList()
+{
+    std::string list;
+    for (const std::uint32_t rate : BaudRates())
+        list += std::to_string(rate) + ", ";
+    return list + "or auto";
+}
+
+void AddGlobalOptions(CLI::App& app, Options& o)
+{
+    // One value per occurrence, so that a sub-command's words after it stay the sub-command's.
+    app.add_option("-p,--port", o.ports, "serial port: NAME, PATH, sim or sim:MODEL; repeatable")
+        ->type_name("PORT")
+        ->allow_extra_args(false);
+    // Never seen by the parser (SimAsPort turns it into --port); here for --help.
+    app.add_option("--sim", o.unusedSim, "a simulated module in this program (MODEL: KT06)")
+        ->expected(0, 1)
+        ->type_name("[MODEL]");
+    app.add_option("--sim-state", o.simStates,
+                   "keep a simulated module's flash in FILE (one per simulated module)")
+        ->type_name("FILE")
+        ->allow_extra_args(false);
+    app.add_option("-b,--baud", o.baudText, "the module's rate (default 115200), or auto to search")
+        ->type_name("RATE");
+    app.add_flag("--json", o.json, "print one JSON object on standard output");
+    app.add_flag("--json-lines", o.jsonLines, "print one JSON event a line on standard output");
+    app.add_flag("-q,--quiet", o.quiet, "no prompts and no progress; errors still");
+    app.add_flag("-v,--verbose", o.verbose, "every packet in hex on standard error");
+    app.add_option("--log", o.logFile, "write every packet to FILE (us, port, > or <, hex)")
+        ->type_name("FILE");
+    app.add_flag("-y,--yes", o.yes,
+                 "clear or replace templates without asking (needed when standard input is "
+                 "not a terminal)");
 }
 
 } // namespace
@@ -84,80 +139,60 @@ std::vector<std::string> NamedPorts(const Options& options)
     return options.ports;
 }
 
+std::string PortFromEnvironment()
+{
+    const char* port = std::getenv("KELVANE_PORT");
+    return port ? port : "";
+}
+
+std::string ApplyBaud(Options& o)
+{
+    std::string text = o.baudText;
+    std::string source = "--baud";
+    if (text.empty()) {
+        const char* env = std::getenv("KELVANE_BAUD");
+        if (!env || !*env)
+            return {};
+        text = env;
+        source = "KELVANE_BAUD";
+    }
+    o.baudGiven = true;
+    if (text == "auto") {
+        o.baudAuto = true;
+        return {};
+    }
+    for (const std::uint32_t rate : BaudRates()) {
+        if (text == std::to_string(rate)) {
+            o.baud = rate;
+            return {};
+        }
+    }
+    return source + " " + text + ": not a rate of the module; use " + RateList();
+}
+
 void BuildCommandLine(CLI::App& app, Options& o)
 {
+    app.name(kProgram);
     app.description("kelvane-cli: drive fingerprint modules on serial ports from the shell.");
-    app.footer(kFooter);
-    app.set_version_flag("--version", std::string("kelvane-cli ") + KELVANE_VERSION);
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.set_version_flag("--version", std::string(kProgram) + " " + KELVANE_VERSION);
     app.fallthrough(); // global options may follow the sub-command
     app.require_subcommand(1);
+    AddGlobalOptions(app, o);
 
-    // One value per occurrence, so that a sub-command's words after it stay the sub-command's.
-    app.add_option("--port", o.ports,
-                   "serial port: NAME (ttyUSB0), PATH, sim or sim:MODEL; repeatable")
-        ->type_name("PORT")
-        ->allow_extra_args(false);
-    // Never seen by the parser (SimAsPort turns it into --port); here for --help.
-    app.add_option("--sim", o.unusedSim,
-                   "a simulated module in this program (MODEL default KT06); same as "
-                   "--port sim:MODEL")
-        ->expected(0, 1)
-        ->type_name("[MODEL]");
-    app.add_option("--sim-state", o.simStates,
-                   "keep the simulated module's templates and settings in FILE between runs "
-                   "(one per simulated module, in order)")
-        ->type_name("FILE")
-        ->allow_extra_args(false);
-    app.add_option("--baud", o.baud, "baud rate (default 115200)")
-        ->type_name("RATE")
-        ->check(CLI::IsMember(BaudRates()));
-    app.add_flag("--json", o.json, "print one JSON object on standard output");
-    app.add_option("--log", o.logFile, "write every packet to FILE (µs, port, > or <, hex)")
-        ->type_name("FILE");
-    app.add_flag("-v,--verbose", o.verbose, "show the packets of send in hex");
-    app.add_flag("-y,--yes", o.yes,
-                 "clear or replace the module's templates without asking (needed when standard "
-                 "input is not a terminal)");
-
-    auto sub = [&](const char* name, const char* help) {
-        CLI::App* command = app.add_subcommand(name, help);
-        command->callback([&o, name] { o.subcommand = name; });
-        return command;
-    };
-
-    sub("ports", "list the serial ports, as the window lists them");
-    sub("info", "device name, model, firmware, settings and enrolled count of each port");
-
-    CLI::App* send = sub("send", "send one command of the list, by name or code");
-    send->add_option("COMMAND", o.command, "name (get-enroll-count) or code (0x128)");
-    send->add_option("VALUE", o.values, "its value, or SLOT and FILE for the template commands");
-    send->add_flag("--list", o.list, "list the commands with their codes");
-
-    CLI::App* enroll = sub("enroll", "enrol a finger into SLOT");
-    enroll->add_option("SLOT", o.command)->required();
-    CLI::App* verify = sub("verify", "verify a finger against SLOT");
-    verify->add_option("SLOT", o.command)->required();
-    sub("identify", "identify a finger among the enrolled templates");
-    CLI::App* clear = sub("clear", "clear SLOT, or every slot with --all");
-    auto* slot = clear->add_option("SLOT", o.command);
-    clear->add_flag("--all", o.all, "clear every template")->excludes(slot);
-
-    CLI::App* backup = sub("backup", "save every template into DIR as NNNN.fpt with manifest.json");
-    backup->add_option("DIR", o.path)->required();
-    CLI::App* restore = sub("restore", "clear the module and write every template of DIR");
-    restore->add_option("DIR", o.path)->required();
-    restore->add_flag("--force", o.force, "write templates of another size too");
-    restore->add_flag("--verify", o.verify, "read every template back and compare");
-
-    CLI::App* copy = sub("copy", "copy every template of one module onto others");
-    copy->add_option("--from", o.from, "the source port")->required()->type_name("PORT");
-    copy->add_option("--to", o.to, "a target port; repeatable")
-        ->required()
-        ->type_name("PORT")
-        ->allow_extra_args(false);
-
-    CLI::App* image = sub("image", "capture a finger and save its image (PNG or BMP)");
-    image->add_option("FILE", o.path, "FILE.png or FILE.bmp")->required();
+    for (const Subcommand& row : Subcommands()) {
+        CLI::App* command = app.add_subcommand(row.name, row.help);
+        for (const char* alias : row.aliases)
+            command->alias(alias);
+        command->footer(std::string("Examples:\n") + row.examples);
+        row.addArguments(*command, o);
+        command->callback([&o, &row] {
+            o.subcommand = row.name;
+            o.chosen = &row;
+        });
+    }
+    // After the sub-commands: a sub-command takes its parent's footer when it is made.
+    app.footer(kFooter);
 }
 
 } // namespace cli

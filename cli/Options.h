@@ -1,4 +1,5 @@
-// The command line: global options, the sub-commands and their arguments, parsed by CLI11.
+// The command line: global options and the sub-commands' arguments, parsed by CLI11 from the
+// one table of sub-commands (Subcommands.h).
 #pragma once
 
 #include <cstdint>
@@ -11,19 +12,27 @@ class App;
 
 namespace cli {
 
+struct Subcommand;
+
 struct Options
 {
     // Global.
-    std::vector<std::string> ports; // --port and --sim ("sim", "sim:MODEL"), in order
+    std::vector<std::string> ports; // -p/--port and --sim ("sim", "sim:MODEL"), in order
     std::string unusedSim;
     std::vector<std::string> simStates;
-    std::uint32_t baud = 115200;
+    std::string baudText;           // -b/--baud as written: a rate or "auto" ("": not given)
+    std::uint32_t baud = 115200;    // the rate to open the ports at
+    bool baudAuto = false;          // --baud auto: the module's rate is searched for
+    bool baudGiven = false;         // by --baud or KELVANE_BAUD (the default is not)
     bool json = false;
+    bool jsonLines = false;
+    bool quiet = false;             // -q: no progress, no prompts
     std::string logFile;
     int verbose = 0;
     bool yes = false; // -y, --yes: what would be asked is taken as answered yes
 
-    std::string subcommand; // "ports", "info", "send", ...
+    std::string subcommand;              // its name: "ports", "info", "send", ...
+    const Subcommand* chosen = nullptr;  // its row of the table
 
     // send, enroll, verify, identify, clear
     std::string command;
@@ -41,11 +50,21 @@ struct Options
     std::vector<std::string> to;
 };
 
+// The program's name in messages and help.
+constexpr const char* kProgram = "kelvane-cli";
+
 // Builds the parser on app, writing into options.
 void BuildCommandLine(CLI::App& app, Options& options);
 
+// After a successful parse: the rate from --baud or KELVANE_BAUD ("" when it is a valid one,
+// else what is wrong with it).
+std::string ApplyBaud(Options& options);
+
 // The ports named with --port and --sim, in the order given.
 std::vector<std::string> NamedPorts(const Options& options);
+
+// The port named by KELVANE_PORT ("" when it is not set).
+std::string PortFromEnvironment();
 
 // --sim [MODEL] becomes --port=sim[:MODEL] before the parser sees it: an option whose value
 // may be left out cannot be told from the sub-command's words that follow it. --sim takes the

@@ -1,5 +1,6 @@
 #include "cli/Output.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,7 +8,8 @@
 #include <cstring>
 
 #include "cli/Interrupt.h"
-#include "cli/ProgressBar.h"
+#include "cli/Options.h"
+#include "cli/PacketLog.h"
 #include "cli/Texts.h"
 #include "res/ResourceIds.h"
 
@@ -45,6 +47,19 @@ std::size_t Utf8Length(const std::string& text, std::size_t i)
     return length;
 }
 
+// Whether standard output shows on the same terminal as standard error.
+bool StdoutOnStderrTerminal()
+{
+    struct stat out{}, err{};
+    return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) && ::fstat(STDOUT_FILENO, &out) == 0 &&
+           ::fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
+}
+
+std::string Dump(const nlohmann::ordered_json& doc)
+{
+    return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 } // namespace
 
 std::string Printable(const std::string& text)
@@ -71,8 +86,9 @@ std::string Printable(const std::string& text)
     return shown;
 }
 
-Output::Output(bool json, int verbose)
-    : m_json(json), m_verbose(verbose), m_problemColour(ColourOn(STDERR_FILENO))
+Output::Output(OutputMode mode, int verbose, bool quiet)
+    : m_mode(mode), m_verbose(verbose), m_quiet(quiet), m_problemColour(ColourOn(STDERR_FILENO)),
+      m_stdoutOnTerminal(StdoutOnStderrTerminal())
 {
 }
 
@@ -90,9 +106,14 @@ void Output::Write(std::FILE* stream, const std::string& text, bool colour, bool
         std::lock_guard<std::mutex> lock(m_mutex);
         if (stream == stdout && m_stdoutFailed)
             return;
+        const bool onStatusTerminal = stream == stderr || m_stdoutOnTerminal;
+        if (onStatusTerminal)
+            m_status.Suspend();
         errno = 0;
         const bool written = std::fwrite(lines.data(), 1, lines.size(), stream) == lines.size();
         const bool flushed = std::fflush(stream) == 0;
+        if (onStatusTerminal)
+            m_status.Resume();
         if (stream != stdout || (written && flushed))
             return;
         err = errno != 0 ? errno : EIO;
@@ -104,41 +125,97 @@ void Output::Write(std::FILE* stream, const std::string& text, bool colour, bool
 
 void Output::Result(const std::string& text)
 {
-    if (!m_json)
+    if (m_mode == OutputMode::Text)
         Write(stdout, text, false, true);
 }
 
 void Output::Progress(const std::string& text)
 {
-    Write(m_json ? stderr : stdout, text, false, true);
+    if (m_quiet || m_mode == OutputMode::JsonLines)
+        return;
+    Write(m_mode == OutputMode::Json ? stderr : stdout, text, false, true);
 }
 
 void Output::Problem(const std::string& text)
 {
-    Write(stderr, OneLine(text), m_problemColour, true);
+    Write(stderr, std::string(kProgram) + ": " + OneLine(text), m_problemColour, true);
+}
+
+void Output::Note(const std::string& text)
+{
+    if (!m_quiet)
+        Write(stderr, OneLine(text), false, true);
 }
 
 void Output::Document(const nlohmann::ordered_json& document)
 {
-    if (!m_json)
+    if (m_mode == OutputMode::Text)
         return;
     Failure runFailure;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         runFailure = m_runFailure;
     }
-    const auto dump = [](const nlohmann::ordered_json& doc) {
-        return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    };
-    if (runFailure && document.contains("exit_code") && document["exit_code"] == EXIT_OK) {
-        nlohmann::ordered_json failed = document;
-        failed["exit_code"] = runFailure.code;
-        if (!failed.contains("error"))
-            failed["error"] = {{"kind", ExitCodeName(runFailure.code)}, {"message", OneLine(runFailure.message)}};
-        Write(stdout, dump(failed), false, false);
+    nlohmann::ordered_json doc;
+    if (m_mode == OutputMode::JsonLines)
+        doc["event"] = "result";
+    for (const auto& [key, value] : document.items())
+        doc[key] = value;
+    if (runFailure && doc.contains("exit_code") && doc["exit_code"] == EXIT_OK) {
+        doc["exit_code"] = runFailure.code;
+        if (!doc.contains("error"))
+            doc["error"] = {{"kind", ExitCodeName(runFailure.code)}, {"message", OneLine(runFailure.message)}};
+    }
+    Write(stdout, Dump(doc), false, false);
+}
+
+void Output::Prompt(const std::string& port, const std::string& prompt, const std::string& text,
+                    bool shownAsProgress)
+{
+    if (m_quiet)
+        return;
+    if (m_mode == OutputMode::JsonLines) {
+        Event("prompt", {{"port", port}, {"prompt", prompt}, {"text", text}});
         return;
     }
-    Write(stdout, dump(document), false, false);
+    // The progress line is the prompt where it reaches this terminal already.
+    if (shownAsProgress && (m_mode == OutputMode::Json || m_stdoutOnTerminal))
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_status.Show(Printable(OneLine(m_severalPorts ? port + ": " + text : text)), false);
+}
+
+void Output::Event(const std::string& name, const nlohmann::ordered_json& fields)
+{
+    if (m_mode != OutputMode::JsonLines)
+        return;
+    nlohmann::ordered_json event;
+    event["event"] = name;
+    for (const auto& [key, value] : fields.items())
+        event[key] = value;
+    Write(stdout, Dump(event), false, false);
+}
+
+void Output::Packet(const std::string& port, bool sent, const std::uint8_t* bytes, std::size_t count)
+{
+    if (m_verbose == 0)
+        return;
+    const std::string line = (sent ? "> " : "< ") + Hex(bytes, count);
+    Write(stderr, m_severalPorts ? port + ": " + line : line, false, false);
+}
+
+void Output::ShowStatus(const std::string& line)
+{
+    if (!StatusShown())
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_status.Show(line, true);
+}
+
+void Output::ClearStatus()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_status.Clear();
 }
 
 void Output::RunFailed(const Failure& failure)

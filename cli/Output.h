@@ -1,10 +1,13 @@
-// What the command line prints: results on standard output, progress and problems on standard
-// error (progress goes to standard output too, unless --json owns it), and with --json exactly
-// one JSON object on standard output at the end. Every call writes whole lines under one lock,
-// so lines of parallel ports never mix.
+// What the command line prints: results on standard output; prompts, progress, packets (-v) and
+// problems on standard error; with --json exactly one JSON object on standard output at the
+// end, with --json-lines one JSON event a line (prompts, progress, the result last). Every call
+// writes whole lines under one lock, so lines of parallel ports never mix. The module's own
+// progress answers ("Input your finger") stay on standard output in text mode and go to
+// standard error with --json, as the window's result box shows them.
 //
 // Text lines show control bytes (the module's device name may hold any) and bytes that are no
 // UTF-8 as \xNN, so that nothing the module sends reaches the terminal as a control sequence.
+// Every problem line starts with "kelvane-cli: ".
 //
 // When standard output cannot be written (its reader is gone, EPIPE, or any other error) the
 // run is stopped as Ctrl-C stops it, this is said once on standard error, nothing more goes to
@@ -17,26 +20,57 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ExitCode.h"
+#include "cli/StatusLine.h"
 
 namespace cli {
+
+enum class OutputMode
+{
+    Text,
+    Json,      // one object at the end
+    JsonLines, // one event a line
+};
 
 class Output
 {
 public:
-    Output(bool json, int verbose);
+    Output(OutputMode mode, int verbose, bool quiet);
 
-    bool Json() const { return m_json; }
+    bool Json() const { return m_mode != OutputMode::Text; }
+    bool JsonLines() const { return m_mode == OutputMode::JsonLines; }
     int Verbose() const { return m_verbose; }
+    bool Quiet() const { return m_quiet; }
 
     // A result, one or more lines (the window's "\r\n" become line breaks); text mode only.
     void Result(const std::string& text);
     // A progress line as it comes ("Input your finger"): standard output, or standard error
-    // with --json.
+    // with --json; nothing with --json-lines (its events say it) or -q.
     void Progress(const std::string& text);
-    // One line on standard error: what failed and why.
+    // One line on standard error, after "kelvane-cli: ": what failed and why.
     void Problem(const std::string& text);
-    // The run's JSON object; --json only. Its exit_code 0 becomes the run's own failure, if any.
+    // A line on standard error that is no problem (the rate a baud search found); not with -q.
+    void Note(const std::string& text);
+    // The run's JSON object; --json and --json-lines only (where it is the "result" event). Its
+    // exit_code 0 becomes the run's own failure, if any.
     void Document(const nlohmann::ordered_json& document);
+
+    // What the module waits for ("place_finger", "lift_finger") with its text: the
+    // "prompt" event with --json-lines; otherwise on a terminal on standard error, until the
+    // next output, unless the progress line already said it where the user sees it
+    // (shownAsProgress). Nothing with -q.
+    void Prompt(const std::string& port, const std::string& prompt, const std::string& text,
+                bool shownAsProgress);
+    // An event line of --json-lines (nothing otherwise): {"event": name, ...fields}.
+    void Event(const std::string& name, const nlohmann::ordered_json& fields);
+    // A packet with -v: "> hex" sent, "< hex" received, on standard error; the port before it
+    // when several ports run.
+    void Packet(const std::string& port, bool sent, const std::uint8_t* bytes, std::size_t count);
+    void SetSeveralPorts(bool several) { m_severalPorts = several; }
+
+    // The progress bar's line on a terminal (redrawn after other output until ClearStatus).
+    void ShowStatus(const std::string& line);
+    void ClearStatus();
+    bool StatusShown() const { return m_status.Enabled() && !m_quiet && !JsonLines(); }
 
     // A failure of the run itself rather than of a port's work (the packet log or standard
     // output cannot be written): said on standard error; the first one is kept for ExitCode.
@@ -48,9 +82,13 @@ public:
 private:
     void Write(std::FILE* stream, const std::string& text, bool colour, bool printable);
 
-    bool m_json;
+    OutputMode m_mode;
     int m_verbose;
+    bool m_quiet;
+    bool m_severalPorts = false;
     bool m_problemColour;
+    bool m_stdoutOnTerminal; // the same terminal as standard error's
+    StatusLine m_status;
     bool m_stdoutFailed = false;
     Failure m_runFailure;
     mutable std::mutex m_mutex;

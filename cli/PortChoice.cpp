@@ -10,9 +10,12 @@
 #include <map>
 #include <set>
 
+#include "cli/Commands.h"
 #include "cli/Interrupt.h"
+#include "cli/Output.h"
 #include "cli/PacketLog.h"
 #include "cli/Texts.h"
+#include "ops/BaudFinder.h"
 #include "ops/Describe.h"
 #include "platform/PortList.h"
 #include "serial/Serial.h"
@@ -163,25 +166,68 @@ ModulePort::~ModulePort()
         m_sim->Stop();
 }
 
-Failure ModulePort::Connect(std::uint32_t baud, PacketLog& log)
+void ModulePort::ObservePackets(const Context& context)
 {
+    PacketObserver logged = context.log.ObserverFor(m_choice.name);
+    if (!context.out.Verbose()) {
+        m_session.observer = std::move(logged);
+        return;
+    }
+    Output* out = &context.out;
+    m_session.observer = [logged, out, name = m_choice.name](bool sent, const std::uint8_t* bytes,
+                                                             std::size_t count) {
+        if (logged)
+            logged(sent, bytes, count);
+        out->Packet(name, sent, bytes, count);
+    };
+}
+
+// --baud auto: each of the module's rates until one answers; the port is closed after it.
+Failure ModulePort::SearchBaud(const Context& context, const std::string& path)
+{
+    ops::BaudSearch search;
+    search.stop = interrupt::StopFlag();
+    ops::BaudSearchResult result;
+    {
+        interrupt::Activity activity(m_session, false);
+        result = ops::FindBaudRate(m_session, path, search);
+    }
+    if (!result.openError.empty())
+        return Fail(EXIT_PORT, Format(IDS_OPEN_PORT_FAILED, m_choice.name) + " " + result.openError);
+    if (result.stopped || interrupt::Requested())
+        return Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
+    if (result.rate == 0)
+        return Fail(EXIT_PORT, Text(IDS_NO_BAUD_RATE_ANSWERED));
+    m_baud = result.rate;
+    context.out.Note(Format(IDS_BAUD_FOUND, m_choice.name, int(m_baud)));
+    context.out.Event("baud", {{"port", m_choice.name}, {"rate", m_baud}});
+    return {};
+}
+
+Failure ModulePort::Connect(const Context& context)
+{
+    const Options& options = context.options;
+    m_baud = options.baud;
     std::string path = m_choice.devicePath;
     if (m_choice.simulated) {
-        sim::ModuleOptions options;
-        options.deviceName = m_choice.simModel;
-        options.stateFile = m_choice.stateFile;
-        options.baudRate = baud;
-        m_sim = std::make_unique<sim::SimulatedModule>(options);
+        sim::ModuleOptions simOptions;
+        simOptions.deviceName = m_choice.simModel;
+        simOptions.stateFile = m_choice.stateFile;
+        simOptions.baudRate = options.baud;
+        m_sim = std::make_unique<sim::SimulatedModule>(simOptions);
         m_sim->SetLogSink([](const std::string&) {});
         std::string error;
         if (!m_sim->Start(&error))
             return Fail(EXIT_PORT, Format(IDS_SIM_START_FAILED, error));
         path = m_sim->SlavePath();
     }
-    m_session.observer = log.ObserverFor(m_choice.name);
+    ObservePackets(context);
+    if (options.baudAuto)
+        if (Failure failure = SearchBaud(context, path))
+            return failure;
 
     std::string error;
-    if (!ops::OpenPort(m_session, path, baud, &error))
+    if (!ops::OpenPort(m_session, path, m_baud, &error))
         return Fail(EXIT_PORT, Format(IDS_OPEN_PORT_FAILED, m_choice.name) + " " + error);
     if (interrupt::Requested())
         return Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
@@ -197,6 +243,10 @@ Failure ModulePort::Connect(std::uint32_t baud, PacketLog& log)
     Failure failure = AnswerFailure(m_session, answer);
     if (failTextId != 0 && failure.code == EXIT_REFUSED)
         failure.message = OneLine(Text(failTextId));
+    // A module set to another rate stays silent at this one.
+    if (answer.outcome == ops::Outcome::Communication && options.baudGiven && !options.baudAuto &&
+        failure.code == EXIT_PORT)
+        failure.message = Format(IDS_NO_ANSWER_AT_BAUD, failure.message, int(m_baud));
     return failure;
 }
 

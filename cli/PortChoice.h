@@ -18,7 +18,7 @@ class SimulatedModule;
 
 namespace cli {
 
-class PacketLog;
+struct Context;
 
 struct PortChoice
 {
@@ -50,19 +50,26 @@ public:
     ModulePort(const ModulePort&) = delete;
     ModulePort& operator=(const ModulePort&) = delete;
 
-    // Starts the simulated module if it is one, opens the port and identifies the module.
-    Failure Connect(std::uint32_t baud, PacketLog& log);
+    // Starts the simulated module if it is one, opens the port (at the rate the options give,
+    // or the one a baud search finds with --baud auto) and identifies the module. Packets go
+    // to the log, and with -v to standard error.
+    Failure Connect(const Context& context);
 
     const PortChoice& Choice() const { return m_choice; }
     const std::string& Name() const { return m_choice.name; }
     ModuleSession& Session() { return m_session; }
     const ops::DeviceInfo& Info() const { return m_info; }
+    std::uint32_t Baud() const { return m_baud; } // the rate the port was opened at
 
 private:
+    Failure SearchBaud(const Context& context, const std::string& path);
+    void ObservePackets(const Context& context);
+
     PortChoice m_choice;
     std::unique_ptr<sim::SimulatedModule> m_sim;
     ModuleSession m_session;
     ops::DeviceInfo m_info;
+    std::uint32_t m_baud = 0;
 };
 
 // The failure of an answer that is not Done, on one line: the window's text for it, and the

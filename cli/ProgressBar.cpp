@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
+#include "cli/Interrupt.h"
+#include "cli/Output.h"
+#include "cli/StatusLine.h"
 #include "cli/Texts.h"
 #include "res/ResourceIds.h"
 
@@ -13,8 +15,8 @@ namespace cli {
 
 namespace {
 
-constexpr int kBarWidth = 24;
 constexpr auto kRedraw = std::chrono::milliseconds(100);
+constexpr std::size_t kShortestBar = 5;
 
 std::string Rate(double bytesPerSecond)
 {
@@ -39,18 +41,37 @@ std::string Duration(double seconds)
     return text;
 }
 
-} // namespace
-
-bool ColourOn(int fd)
+int LabelText(ProgressLabel label)
 {
-    const char* noColour = std::getenv("NO_COLOR");
-    return isatty(fd) && !(noColour && *noColour);
+    switch (label) {
+    case ProgressLabel::Reading:
+        return IDS_PROGRESS_READING;
+    case ProgressLabel::Writing:
+        return IDS_PROGRESS_WRITING;
+    case ProgressLabel::Verifying:
+        return IDS_PROGRESS_VERIFYING;
+    }
+    return IDS_PROGRESS_READING;
 }
 
-ProgressBar::ProgressBar(int parts)
-    : m_enabled(isatty(STDERR_FILENO)), m_colour(ColourOn(STDERR_FILENO)),
-      m_parts(static_cast<std::size_t>(parts > 0 ? parts : 1)),
-      m_start(std::chrono::steady_clock::now())
+} // namespace
+
+const char* ProgressLabelName(ProgressLabel label)
+{
+    switch (label) {
+    case ProgressLabel::Reading:
+        return "reading";
+    case ProgressLabel::Writing:
+        return "writing";
+    case ProgressLabel::Verifying:
+        return "verifying";
+    }
+    return "reading";
+}
+
+ProgressBar::ProgressBar(Output& out, std::vector<std::string> names)
+    : m_out(out), m_colour(ColourOn(STDERR_FILENO)), m_names(std::move(names)),
+      m_parts(m_names.empty() ? 1 : m_names.size()), m_start(std::chrono::steady_clock::now())
 {
 }
 
@@ -59,55 +80,96 @@ ProgressBar::~ProgressBar()
     Clear();
 }
 
-void ProgressBar::Update(int part, std::uint64_t done, std::uint64_t total, std::uint64_t bytes)
+void ProgressBar::Update(int part, ProgressLabel label, std::uint64_t done, std::uint64_t total,
+                         std::uint64_t bytes)
 {
-    if (!m_enabled || part < 0 || static_cast<std::size_t>(part) >= m_parts.size())
+    if (part < 0 || static_cast<std::size_t>(part) >= m_parts.size())
         return;
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_parts[static_cast<std::size_t>(part)] = {done, total, bytes};
-    Draw(done == total);
+    Part& p = m_parts[static_cast<std::size_t>(part)];
+    if (p.label != label)
+        p.lastPercent = -1; // a new phase starts its events again
+    p.done = done;
+    p.total = total;
+    p.bytes = bytes;
+    p.label = label;
+    SendEvent(static_cast<std::size_t>(part));
+    Draw(done == total || interrupt::TakeTerminalResize(), label);
 }
 
 void ProgressBar::Clear()
 {
-    if (!m_enabled)
-        return;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_drawn)
-        std::fprintf(stderr, "\r%*s\r", 79, "");
-    std::fflush(stderr);
+        m_out.ClearStatus();
     m_drawn = false;
 }
 
-void ProgressBar::Draw(bool force)
+// An event when the part's whole percent changes (and at its end), so that a transfer of
+// thousands of packets does not print thousands of lines.
+void ProgressBar::SendEvent(std::size_t part)
 {
+    if (!m_out.JsonLines() || m_out.Quiet())
+        return;
+    Part& p = m_parts[part];
+    const int percent = p.total ? static_cast<int>(p.done * 100 / p.total) : 0;
+    if (percent == p.lastPercent)
+        return;
+    p.lastPercent = percent;
+    nlohmann::ordered_json fields;
+    if (part < m_names.size())
+        fields["port"] = m_names[part];
+    fields["label"] = ProgressLabelName(p.label);
+    fields["done"] = p.done;
+    fields["total"] = p.total;
+    fields["bytes"] = p.bytes;
+    m_out.Event("progress", fields);
+}
+
+void ProgressBar::Draw(bool force, ProgressLabel label)
+{
+    if (!m_out.StatusShown())
+        return;
     const auto now = std::chrono::steady_clock::now();
     if (!force && m_drawn && now - m_lastDraw < kRedraw)
         return;
     m_lastDraw = now;
+    m_out.ShowStatus(Line(TerminalColumns(), label));
+    m_drawn = true;
+}
+
+// "label [####......] 12/40  3.1 kB/s  0:12 left" in columns - 1: the bar takes what the
+// words leave; on a narrow terminal the rate and then the time left go first.
+std::string ProgressBar::Line(int columns, ProgressLabel label) const
+{
     Part sum;
     for (const Part& part : m_parts) {
         sum.done += part.done;
         sum.total += part.total;
         sum.bytes += part.bytes;
     }
-    const double seconds = std::chrono::duration<double>(now - m_start).count();
-    const double fraction = sum.total ? static_cast<double>(sum.done) / sum.total : 0.0;
-    const int filled = static_cast<int>(fraction * kBarWidth + 0.5);
-    std::string bar(static_cast<std::size_t>(filled), '#');
-    bar += std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
-    if (m_colour)
-        bar = "\x1b[32m" + bar.substr(0, static_cast<std::size_t>(filled)) + "\x1b[0m" +
-              bar.substr(static_cast<std::size_t>(filled));
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    const std::string name = Text(LabelText(label));
+    const std::string count = std::to_string(sum.done) + "/" + std::to_string(sum.total);
+    std::string rate = seconds > 0 ? "  " + Rate(sum.bytes / seconds) : std::string();
     std::string left;
     if (sum.done > 0 && sum.done < sum.total)
-        left = Format(IDS_TIME_LEFT, Duration(seconds * (sum.total - sum.done) / sum.done));
-    const std::string rate = seconds > 0 ? Rate(sum.bytes / seconds) : std::string();
-    std::fprintf(stderr, "\r[%s] %llu/%llu  %s  %-16s", bar.c_str(),
-                 static_cast<unsigned long long>(sum.done),
-                 static_cast<unsigned long long>(sum.total), rate.c_str(), left.c_str());
-    std::fflush(stderr);
-    m_drawn = true;
+        left = "  " + Format(IDS_TIME_LEFT, Duration(seconds * (sum.total - sum.done) / sum.done));
+    const std::size_t room = static_cast<std::size_t>(columns > 1 ? columns - 1 : 1);
+    const auto fixed = [&] { return DisplayWidth(name) + 3 + 1 + count.size() + DisplayWidth(rate + left); };
+    if (fixed() + kShortestBar > room)
+        rate.clear();
+    if (fixed() + kShortestBar > room)
+        left.clear();
+    const std::size_t width = fixed() + kShortestBar <= room ? room - fixed() : kShortestBar;
+    const double fraction = sum.total ? static_cast<double>(sum.done) / sum.total : 0.0;
+    const auto filled = static_cast<std::size_t>(fraction * width + 0.5);
+    std::string bar = std::string(filled, '#');
+    if (m_colour)
+        bar = "\x1b[32m" + bar + "\x1b[0m";
+    bar += std::string(width - filled, '.');
+    return name + " [" + bar + "] " + count + rate + left;
 }
 
 } // namespace cli

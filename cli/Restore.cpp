@@ -107,7 +107,10 @@ void RestoreModule(ModulePort& port, const ops::TemplateSet& set, const RestoreC
             session, set, options,
             [&](const ops::RestoreStep& step) {
                 if (step.phase != ops::RestorePhase::Removing)
-                    bar.Update(part, step.nDone, step.nTotal, step.nBytes);
+                    bar.Update(part,
+                               step.phase == ops::RestorePhase::Verifying ? ProgressLabel::Verifying
+                                                                          : ProgressLabel::Writing,
+                               step.nDone, step.nTotal, step.nBytes);
             },
             interrupt::StopFlag());
     }
@@ -189,13 +192,13 @@ int RunRestore(Context& context)
     RestoreChecks checks;
     checks.force = context.options.force;
     checks.verify = context.options.verify;
-    ProgressBar bar(static_cast<int>(choices.size()));
+    ProgressBar bar(context.out, PortNames(choices));
     std::vector<PortReport> reports =
         ForEachPort(choices, [&](const PortChoice& choice, int part, PortReport& report) {
             const std::string folder = PortFolder(context.options.path, choice, several);
             report.json["folder"] = folder;
             ModulePort port(choice);
-            if (Failure failure = port.Connect(context.options.baud, context.log)) {
+            if (Failure failure = port.Connect(context)) {
                 report.Failed(failure);
                 return;
             }

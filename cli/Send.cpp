@@ -1,9 +1,7 @@
 // send COMMAND [VALUE...], and the finger commands named on their own: enroll, verify,
-// identify, clear.
+// identify, clear. The result has the module's facts by name beside the window's text.
 
-#include <algorithm>
-#include <cctype>
-
+#include "cli/Arguments.h"
 #include "cli/Commands.h"
 #include "cli/Confirm.h"
 #include "cli/Interrupt.h"
@@ -13,6 +11,7 @@
 #include "cli/TemplateFileText.h"
 #include "cli/Texts.h"
 #include "data/TemplateFile.h"
+#include "ops/AnswerFields.h"
 #include "ops/Catalog.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
@@ -27,165 +26,18 @@ namespace {
 
 using ops::ParamKind;
 
-// What a row takes after its name on the command line, and how many words that is. A value
-// of the panel (slot, level, ...) may be left out: the panel's check of an empty box decides.
-struct Arguments
-{
-    const char* usage;
-    std::size_t count;
-    bool panelValue;
-};
-
-Arguments ArgumentsOf(const ops::CatalogRow& row)
-{
-    switch (row.param) {
-    case ParamKind::None:
-    case ParamKind::Image:
-    case ParamKind::Folder:
-        return {"", 0, false};
-    case ParamKind::TemplateNo:
-        return {"SLOT", 1, true};
-    case ParamKind::SecurityLevel:
-        return {"1-5", 1, true};
-    case ParamKind::FingerTimeOut:
-        return {"0-60", 1, true};
-    case ParamKind::DeviceId:
-        return {"1-254", 1, true};
-    case ParamKind::BaudRate:
-        return {"RATE", 1, true};
-    case ParamKind::DuplicationCheck:
-        return {"1|0", 1, true};
-    case ParamKind::OperationMode:
-        return {"1|2", 1, true};
-    case ParamKind::SaveFile:
-        return row.wCode == CMD_READ_TEMPLATE ? Arguments{"SLOT FILE", 2, false}
-                                              : Arguments{"FILE", 1, false};
-    case ParamKind::TemplateFile:
-        return row.wCode == CMD_WRITE_TEMPLATE ? Arguments{"SLOT FILE", 2, false}
-                                               : Arguments{"FILE", 1, false};
-    case ParamKind::TwoTemplateFiles:
-        return {"FILE FILE", 2, false};
-    }
-    return {"", 0, false};
-}
-
-// The sub-command that does what a file, folder or image row does.
-const char* DedicatedSubcommand(const ops::CatalogRow& row)
-{
-    switch (row.wCode) {
-    case CMD_UP_IMAGE:
-        return "image FILE.png|FILE.bmp";
-    case HOST_UPLOAD_ALL_TEMPLATES:
-        return "backup DIR";
-    case HOST_DOWNLOAD_ALL_TEMPLATES:
-        return "restore DIR";
-    default:
-        return nullptr;
-    }
-}
-
-// The catalogue row and its values, as the sub-command names them.
-Failure ChooseRow(const Options& o, const ops::CatalogRow** row, std::vector<std::string>* values)
-{
-    auto rowOf = [](std::uint16_t code) { return ops::CatalogRowOfCode(code); };
-    *values = {o.command};
-    if (o.subcommand == "enroll") {
-        *row = rowOf(CMD_ENROLL);
-    } else if (o.subcommand == "verify") {
-        *row = rowOf(CMD_VERIFY);
-    } else if (o.subcommand == "identify") {
-        *row = rowOf(CMD_IDENTIFY);
-        values->clear();
-    } else if (o.subcommand == "clear") {
-        if (o.all) {
-            *row = rowOf(CMD_CLEAR_ALL_TEMPLATE);
-            values->clear();
-        } else if (o.command.empty()) {
-            return Fail(EXIT_USAGE, Format(IDS_NEEDS_VALUES, "clear", "SLOT | --all"));
-        } else {
-            *row = rowOf(CMD_CLEAR_TEMPLATE);
-        }
-    } else {
-        if (o.command.empty())
-            return Fail(EXIT_USAGE, Format(IDS_NEEDS_VALUES, "send", "COMMAND"));
-        *row = ops::FindCatalogRow(o.command);
-        if (!*row)
-            return Fail(EXIT_USAGE, Format(IDS_UNKNOWN_COMMAND, o.command));
-        *values = o.values;
-    }
-
-    if (const char* dedicated = DedicatedSubcommand(**row))
-        return Fail(EXIT_USAGE, Format(IDS_USE_SUBCOMMAND, (*row)->szName, dedicated));
-    const Arguments arguments = ArgumentsOf(**row);
-    if (arguments.count == 0 && !values->empty())
-        return Fail(EXIT_USAGE, Format(IDS_TAKES_NO_VALUE, (*row)->szName));
-    if (values->size() > arguments.count ||
-        (!arguments.panelValue && values->size() < arguments.count))
-        return Fail(EXIT_USAGE, Format(IDS_NEEDS_VALUES, (*row)->szName, arguments.usage));
-    return {};
-}
-
-// A value as the command line takes it: the whole word, decimal (with an optional minus sign)
-// or hexadecimal after 0x, into the decimal the panel's checks read ("0x1F" and "031" become
-// "31"; a value too large for them becomes one they refuse as out of range). An empty word
-// stays empty: the panel's check of an empty box decides. False for anything else ("115200x").
-bool WholeNumber(const std::string& text, std::string* decimal)
-{
-    *decimal = text;
-    if (text.empty())
-        return true;
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const bool negative = !hex && text[0] == '-';
-    const std::size_t first = hex ? 2 : negative ? 1 : 0;
-    if (first == text.size())
-        return false;
-    constexpr unsigned long long kLarge = 1'000'000'000'000ULL;
-    unsigned long long value = 0;
-    for (std::size_t i = first; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (hex ? !std::isxdigit(c) : !std::isdigit(c))
-            return false;
-        const unsigned digit = std::isdigit(c) ? c - '0' : std::tolower(c) - 'a' + 10;
-        value = std::min(value * (hex ? 16 : 10) + digit, kLarge);
-    }
-    *decimal = (negative && value != 0 ? "-" : "") + std::to_string(value);
-    return true;
-}
-
-// The panel's check of a value; a usage failure with the window's warning.
-Failure CheckValue(const ModuleSession& session, ParamKind kind, const std::string& text,
-                   std::vector<std::uint8_t>* bytes)
-{
-    std::string decimal;
-    if (!WholeNumber(text, &decimal))
-        return Fail(EXIT_USAGE, Format(IDS_NOT_A_NUMBER, text));
-    const auto warning = ops::CheckParam(session, kind, decimal, bytes);
-    if (!warning)
-        return {};
-    if (warning->nStringId == 0)
-        return Fail(EXIT_USAGE, Format(IDS_INVALID_BAUD_RATE, text));
-    return Fail(EXIT_USAGE, Format(warning->nStringId, warning->nArg));
-}
+using ops::ParamKind;
 
 int SlotOf(const std::vector<std::uint8_t>& bytes)
 {
     return bytes.size() == 2 ? bytes[0] | (bytes[1] << 8) : 0;
 }
 
-// A template file as the template commands send it, checked as the window checks it.
-Failure LoadRecord(const ModuleSession& session, std::uint16_t code, const std::string& path,
-                   bool second, ops::TemplateRecord* record)
+// A template file read before the port was opened, checked as the window checks it against
+// the module's template size.
+Failure FitRecord(const ModuleSession& session, std::uint16_t code, const std::string& path,
+                  std::vector<std::uint8_t> bytes, bool second, ops::TemplateRecord* record)
 {
-    std::vector<std::uint8_t> bytes;
-    std::string reason;
-    switch (ReadTemplateBytes(path, &bytes, &reason)) {
-    case TemplateReadStatus::Ok:
-        break;
-    case TemplateReadStatus::OpenFailed:
-        return Fail(EXIT_FILE, Text(IDS_OPEN_TEMPLATE_FAILED) + " " + path + ": " + reason);
-    case TemplateReadStatus::TooLong:
-        return Fail(EXIT_FILE, path + ": " + reason);
-    }
     const std::size_t length = bytes.size();
     const ops::RecordPlan plan = ops::PlanRecord(session, code, length, second);
     switch (plan.fit) {
@@ -212,21 +64,45 @@ Failure LoadRecord(const ModuleSession& session, std::uint16_t code, const std::
     return {};
 }
 
+// What the module waits for after a progress answer, by its name in events.
+const char* PromptOf(const ops::Answer& answer)
+{
+    return answer.Ok() && answer.wDat == PROGRESS_RELEASE_FINGER ? "lift_finger" : "place_finger";
+}
+
+void PutFields(const ops::Answer& answer, nlohmann::ordered_json& json)
+{
+    for (const ops::AnswerField& field : ops::AnswerFields(answer)) {
+        switch (field.kind) {
+        case ops::AnswerField::Kind::Number:
+            json[field.name] = field.number;
+            break;
+        case ops::AnswerField::Kind::Flag:
+            json[field.name] = field.flag;
+            break;
+        case ops::AnswerField::Kind::Text:
+            json[field.name] = field.text;
+            break;
+        }
+    }
+}
+
 class RowRun
 {
 public:
-    RowRun(Context& context, ModulePort& port, const ops::CatalogRow& row, PortReport& report)
-        : m_context(context), m_session(port.Session()), m_row(row), m_report(report)
+    RowRun(Context& context, ModulePort& port, const RowRequest& request, PortReport& report)
+        : m_context(context), m_port(port), m_session(port.Session()), m_request(request),
+          m_row(*request.row), m_report(report)
     {
-        m_report.json["command"] = row.szName;
-        m_report.json["code"] = row.wCode;
+        m_report.json["command"] = m_row.szName;
+        m_report.json["code"] = m_row.wCode;
         m_report.json["progress"] = nlohmann::ordered_json::array();
     }
 
-    void Run(const std::vector<std::string>& values)
+    void Run()
     {
         ops::Answer answer;
-        if (Failure failure = Exchange(values, &answer)) {
+        if (Failure failure = Exchange(&answer)) {
             m_report.Failed(failure);
             return;
         }
@@ -234,39 +110,33 @@ public:
     }
 
 private:
-    Failure Exchange(const std::vector<std::string>& values, ops::Answer* answer);
+    Failure CheckForModule(std::vector<std::uint8_t>* bytes, ops::TemplateRecord* record,
+                           ops::TemplateRecord* second);
+    Failure Exchange(ops::Answer* answer);
+    ops::Answer Send(const std::vector<std::uint8_t>& bytes, ops::TemplateRecord& record,
+                     const ops::TemplateRecord& second);
     bool OnAnswer(const ops::Answer& answer);
-    void ShowCommand(const ops::Answer& answer);
     void Finish(const ops::Answer& answer);
     Failure SaveRecord(const std::string& path, const ops::TemplateRecord& record);
     Failure ConfirmClearAll();
 
     Context& m_context;
+    ModulePort& m_port;
     ModuleSession& m_session;
+    const RowRequest& m_request;
     const ops::CatalogRow& m_row;
     PortReport& m_report;
-    bool m_commandShown = false;
 };
-
-void RowRun::ShowCommand(const ops::Answer& answer)
-{
-    if (m_commandShown || answer.command.empty())
-        return;
-    m_commandShown = true;
-    if (m_context.out.Verbose())
-        m_context.out.Progress("> " + Hex(answer.command.data(), answer.command.size()));
-}
 
 bool RowRun::OnAnswer(const ops::Answer& answer)
 {
-    ShowCommand(answer);
     const std::string text = TerminalLines(ops::DescribeAnswer(answer));
     const std::string response = Hex(answer.response.data(), answer.response.size());
-    if (m_context.out.Verbose())
-        m_context.out.Progress("< " + response);
     m_context.out.Progress(text);
-    m_report.json["progress"].push_back(
-        {{"dat", answer.wDat}, {"text", text}, {"response_packet", response}});
+    m_context.out.Prompt(m_port.Name(), PromptOf(answer), OneLine(text), true);
+    nlohmann::ordered_json step = {{"dat", answer.wDat}, {"text", text}, {"response_packet", response}};
+    step["prompt"] = PromptOf(answer);
+    m_report.json["progress"].push_back(std::move(step));
     return true;
 }
 
@@ -287,71 +157,77 @@ Failure RowRun::ConfirmClearAll()
         m_context.options.yes);
 }
 
-Failure RowRun::Exchange(const std::vector<std::string>& values, ops::Answer* answer)
+// What only the connected module decides: its last slot, its template size.
+Failure RowRun::CheckForModule(std::vector<std::uint8_t>* bytes, ops::TemplateRecord* record,
+                               ops::TemplateRecord* second)
 {
     const std::uint16_t code = m_row.wCode;
-    const auto onAnswer = [this](const ops::Answer& a) { return OnAnswer(a); };
+    const std::vector<std::string>& values = m_request.values;
     const std::string first = values.empty() ? std::string() : values[0];
+    if (ArgumentsOf(m_row).panelValue)
+        if (Failure failure = CheckValue(m_session, m_row.param, first, bytes))
+            return failure;
+    if (code == CMD_READ_TEMPLATE || code == CMD_WRITE_TEMPLATE)
+        if (Failure failure = CheckValue(m_session, ParamKind::TemplateNo, first, bytes))
+            return failure;
+    const auto& records = m_request.records;
+    const auto& paths = m_request.recordPaths;
+    if (!records.empty())
+        if (Failure failure = FitRecord(m_session, code, paths[0], records[0], false, record))
+            return failure;
+    if (records.size() > 1)
+        if (Failure failure = FitRecord(m_session, code, paths[1], records[1], true, second))
+            return failure;
+    return {};
+}
+
+ops::Answer RowRun::Send(const std::vector<std::uint8_t>& bytes, ops::TemplateRecord& record,
+                         const ops::TemplateRecord& second)
+{
+    const auto onAnswer = [this](const ops::Answer& a) { return OnAnswer(a); };
+    const std::uint16_t code = m_row.wCode;
+    const bool fingerWait = interrupt::WaitsForFinger(code);
+    if (fingerWait)
+        m_context.out.Prompt(m_port.Name(), "place_finger", Text(IDS_INPUT_FINGER), false);
+    interrupt::Activity activity(m_session, fingerWait);
+    switch (code) {
+    case CMD_READ_TEMPLATE:
+        return ops::ReadTemplate(m_session, SlotOf(bytes), &record);
+    case CMD_WRITE_TEMPLATE:
+        return ops::WriteTemplate(m_session, SlotOf(bytes), record);
+    case CMD_GET_ENROLL_DATA:
+        return ops::GetEnrollData(m_session, &record);
+    case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP:
+        return ops::GetFeatureData(m_session, &record, onAnswer);
+    case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+        return ops::VerifyDownloadedFeature(m_session, record, onAnswer);
+    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+        return ops::IdentifyDownloadedFeature(m_session, record, second, onAnswer);
+    default:
+        return ops::RunCommand(m_session, code, bytes, onAnswer);
+    }
+}
+
+Failure RowRun::Exchange(ops::Answer* answer)
+{
     std::vector<std::uint8_t> bytes;
     ops::TemplateRecord record, second;
-
-    // Everything that can be refused without the module is checked before anything is sent.
-    if (ArgumentsOf(m_row).panelValue) {
-        if (Failure failure = CheckValue(m_session, m_row.param, first, &bytes))
-            return failure;
-    }
-    if (code == CMD_READ_TEMPLATE || code == CMD_WRITE_TEMPLATE) {
-        if (Failure failure = CheckValue(m_session, ParamKind::TemplateNo, first, &bytes))
-            return failure;
-    }
-    if (code == CMD_WRITE_TEMPLATE) {
-        if (Failure failure = LoadRecord(m_session, code, values[1], false, &record))
-            return failure;
-    } else if (m_row.param == ParamKind::TemplateFile || m_row.param == ParamKind::TwoTemplateFiles) {
-        if (Failure failure = LoadRecord(m_session, code, first, false, &record))
-            return failure;
-        if (m_row.param == ParamKind::TwoTemplateFiles)
-            if (Failure failure = LoadRecord(m_session, code, values[1], true, &second))
-                return failure;
-    }
-    if (code == CMD_CLEAR_ALL_TEMPLATE)
+    // Everything that can be refused without sending is checked before anything is sent.
+    if (Failure failure = CheckForModule(&bytes, &record, &second))
+        return failure;
+    if (m_row.wCode == CMD_CLEAR_ALL_TEMPLATE)
         if (Failure failure = ConfirmClearAll())
             return failure;
     if (interrupt::Requested())
         return Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
-
-    interrupt::Activity activity(m_session, interrupt::WaitsForFinger(code));
-    switch (code) {
-    case CMD_READ_TEMPLATE:
-        *answer = ops::ReadTemplate(m_session, SlotOf(bytes), &record);
-        break;
-    case CMD_WRITE_TEMPLATE:
-        *answer = ops::WriteTemplate(m_session, SlotOf(bytes), record);
-        break;
-    case CMD_GET_ENROLL_DATA:
-        *answer = ops::GetEnrollData(m_session, &record);
-        break;
-    case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP:
-        *answer = ops::GetFeatureData(m_session, &record, onAnswer);
-        break;
-    case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
-        *answer = ops::VerifyDownloadedFeature(m_session, record, onAnswer);
-        break;
-    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
-        *answer = ops::IdentifyDownloadedFeature(m_session, record, second, onAnswer);
-        break;
-    default:
-        *answer = ops::RunCommand(m_session, code, bytes, onAnswer);
-        break;
-    }
+    *answer = Send(bytes, record, second);
     if (answer->Ok() && m_row.param == ParamKind::SaveFile && !interrupt::Requested())
-        return SaveRecord(values.back(), record);
+        return SaveRecord(m_request.values.back(), record);
     return {};
 }
 
 void RowRun::Finish(const ops::Answer& answer)
 {
-    ShowCommand(answer);
     const std::string text = TerminalLines(ops::DescribeAnswer(answer));
     const std::string response = Hex(answer.response.data(), answer.response.size());
     nlohmann::ordered_json& json = m_report.json;
@@ -359,11 +235,10 @@ void RowRun::Finish(const ops::Answer& answer)
     json["ret"] = answer.wRet;
     json["dat"] = answer.wDat;
     json["dat2"] = answer.wDat2;
+    PutFields(answer, json);
     json["text"] = text;
     json["command_packet"] = Hex(answer.command.data(), answer.command.size());
     json["response_packet"] = response;
-    if (m_context.out.Verbose() && !answer.response.empty())
-        m_report.lines.push_back("< " + response);
 
     switch (answer.outcome) {
     case ops::Outcome::Done:
@@ -393,7 +268,12 @@ int ListCommands(Output& out)
         char line[160];
         std::snprintf(line, sizeof line, "%-56s %s  ", (std::string(row.szName) + " " + usage).c_str(), code);
         out.Result(line + OneLine(Text(row.nStringId)));
-        list.push_back({{"name", row.szName}, {"code", row.wCode}, {"text", Text(row.nStringId)}});
+        nlohmann::ordered_json aliases = nlohmann::ordered_json::array();
+        for (const ops::CatalogAlias& alias : ops::g_CatalogAliases)
+            if (alias.wCode == row.wCode)
+                aliases.push_back(alias.szName);
+        list.push_back({{"name", row.szName}, {"aliases", aliases}, {"code", row.wCode},
+                        {"text", Text(row.nStringId)}});
     }
     nlohmann::ordered_json doc;
     doc["commands"] = std::move(list);
@@ -402,30 +282,69 @@ int ListCommands(Output& out)
     return EXIT_OK;
 }
 
+// One row on one port: every argument checked before the port is opened.
+int RunRow(Context& context, const ops::CatalogRow& row, std::vector<std::string> values)
+{
+    RowRequest request;
+    if (Failure failure = PrepareRow(context.options, row, std::move(values), &request))
+        return Refuse(context.out, failure);
+    std::vector<PortChoice> choices;
+    if (Failure failure = OnePort(context, &choices))
+        return Refuse(context.out, failure);
+    std::vector<PortReport> reports = ForEachPort(choices, [&](const PortChoice& choice, int, PortReport& report) {
+        ModulePort port(choice);
+        if (Failure failure = port.Connect(context)) {
+            report.Failed(failure);
+            return;
+        }
+        RowRun(context, port, request, report).Run();
+    });
+    return Publish(context.out, reports);
+}
+
+int RunCode(Context& context, std::uint16_t code, std::vector<std::string> values)
+{
+    return RunRow(context, *ops::CatalogRowOfCode(code), std::move(values));
+}
+
 } // namespace
 
 int RunSend(Context& context)
 {
     const Options& o = context.options;
-    if (o.subcommand == "send" && o.list)
+    if (o.list)
         return ListCommands(context.out);
-    const ops::CatalogRow* row = nullptr;
-    std::vector<std::string> values;
-    if (Failure failure = ChooseRow(o, &row, &values))
-        return Refuse(context.out, failure);
-    std::vector<PortChoice> choices;
-    if (Failure failure = OnePort(context, &choices))
-        return Refuse(context.out, failure);
+    if (o.command.empty())
+        return Refuse(context.out, Fail(EXIT_USAGE, Format(IDS_NEEDS_VALUES, "send", "COMMAND")));
+    const ops::CatalogRow* row = ops::FindCatalogRow(o.command);
+    if (!row)
+        return Refuse(context.out, Fail(EXIT_USAGE, Format(IDS_UNKNOWN_COMMAND, o.command)));
+    return RunRow(context, *row, o.values);
+}
 
-    std::vector<PortReport> reports = ForEachPort(choices, [&](const PortChoice& choice, int, PortReport& report) {
-        ModulePort port(choice);
-        if (Failure failure = port.Connect(o.baud, context.log)) {
-            report.Failed(failure);
-            return;
-        }
-        RowRun(context, port, *row, report).Run(values);
-    });
-    return Publish(context.out, reports);
+int RunEnroll(Context& context)
+{
+    return RunCode(context, CMD_ENROLL, {context.options.command});
+}
+
+int RunVerify(Context& context)
+{
+    return RunCode(context, CMD_VERIFY, {context.options.command});
+}
+
+int RunIdentify(Context& context)
+{
+    return RunCode(context, CMD_IDENTIFY, {});
+}
+
+int RunClear(Context& context)
+{
+    const Options& o = context.options;
+    if (o.all)
+        return RunCode(context, CMD_CLEAR_ALL_TEMPLATE, {});
+    if (o.command.empty())
+        return Refuse(context.out, Fail(EXIT_USAGE, Format(IDS_NEEDS_VALUES, "clear", "SLOT | --all")));
+    return RunCode(context, CMD_CLEAR_TEMPLATE, {o.command});
 }
 
 } // namespace cli

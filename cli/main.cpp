@@ -1,10 +1,11 @@
-// kelvane-cli: the module's procedures from the shell, one sub-command each.
+// kelvane-cli: the module's procedures from the shell, one sub-command each (Subcommands.h).
 #include <QCoreApplication>
 
 #include <CLI/CLI.hpp>
 
 #include <signal.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "cli/Options.h"
 #include "cli/Output.h"
 #include "cli/PacketLog.h"
+#include "cli/Subcommands.h"
+#include "cli/Suggest.h"
 #include "cli/Texts.h"
 #include "platform/StringTable.h"
 #include "res/ResourceIds.h"
@@ -23,40 +26,60 @@ namespace {
 
 using namespace cli;
 
-// Whether --json was given, in any form the parser takes (--json, --json=true, ...), for a
-// command line the parser refused: only --json is looked at, every other word is let be.
-bool JsonAsked(const std::vector<std::string>& args)
+const char* const kUsage = "Usage: kelvane-cli [OPTIONS] COMMAND [ARGS]...";
+
+// The output a command line the parser refused asks for, in any form the parser takes
+// (--json, --json=true, --json-lines, ...): only those two are looked at, every other word is
+// let be.
+OutputMode ModeAsked(const std::vector<std::string>& args)
 {
     CLI::App probe;
     probe.allow_extras();
     probe.set_help_flag();
-    bool json = false;
+    bool json = false, jsonLines = false;
     probe.add_flag("--json", json);
-    std::vector<std::string> reversed(args.rbegin(), args.rend() - 1); // without the program
+    probe.add_flag("--json-lines", jsonLines);
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
     try {
         probe.parse(reversed);
     } catch (const CLI::ParseError&) {
-        return false;
+        return OutputMode::Text;
     }
-    return json;
+    return jsonLines ? OutputMode::JsonLines : json ? OutputMode::Json : OutputMode::Text;
 }
 
-int Dispatch(Context& context)
+bool AsksForHelp(const std::vector<std::string>& args)
 {
-    const std::string& command = context.options.subcommand;
-    if (command == "ports")
-        return RunPorts(context);
-    if (command == "info")
-        return RunInfo(context);
-    if (command == "backup")
-        return RunBackup(context);
-    if (command == "restore")
-        return RunRestore(context);
-    if (command == "copy")
-        return RunCopy(context);
-    if (command == "image")
-        return RunImage(context);
-    return RunSend(context); // send, enroll, verify, identify, clear
+    for (const std::string& arg : args)
+        if (arg == "-h" || arg == "--help" || arg == "--version")
+            return true;
+    return false;
+}
+
+// Where to read more: the sub-command's own help when it is known.
+std::string HelpPointer(const std::string& word)
+{
+    const Subcommand* command = FindSubcommand(word);
+    return std::string("Run '") + kProgram + (command ? std::string(" ") + command->name : "") +
+           " --help' for more.";
+}
+
+// The words before the parser: none at all gets the usage; a sub-command that does not exist
+// gets the nearest name. Returns the exit code, or -1 to go on.
+int CheckCommandWord(const std::vector<std::string>& args)
+{
+    if (args.empty()) {
+        std::fprintf(stderr, "%s\nRun '%s --help' for more.\n", kUsage, kProgram);
+        return EXIT_USAGE;
+    }
+    const std::string word = FirstCommandWord(args);
+    if (word.empty() || FindSubcommand(word) || AsksForHelp(args))
+        return -1;
+    Output out(ModeAsked(args), 0, false);
+    std::string message = "unknown command '" + word + "'";
+    const std::string nearest = NearestCommand(word);
+    message += nearest.empty() ? "." : "; did you mean '" + nearest + "'?";
+    return Refuse(out, Fail(EXIT_USAGE, message + " " + HelpPointer("")));
 }
 
 } // namespace
@@ -70,30 +93,41 @@ int main(int argc, char** argv)
     // Before any thread exists, so that every thread inherits the blocked signals.
     interrupt::Install();
 
-    std::vector<std::string> args = SimAsPort(std::vector<std::string>(argv + 1, argv + argc));
-    args.insert(args.begin(), argv[0]);
-    std::vector<char*> parserArgv;
-    for (std::string& arg : args)
-        parserArgv.push_back(arg.data());
-
+    const std::vector<std::string> args = SimAsPort(std::vector<std::string>(argv + 1, argv + argc));
     int qtArgc = 1;
     QCoreApplication app(qtArgc, argv);
     InstallStringTable(app);
+
+    if (const int code = CheckCommandWord(args); code >= 0)
+        return code;
 
     Options options;
     CLI::App parser;
     BuildCommandLine(parser, options);
     try {
-        parser.parse(static_cast<int>(parserArgv.size()), parserArgv.data());
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        parser.parse(reversed);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) // --help, --version
             return parser.exit(e);
         // The parser's own words, on one line; the JSON object too when it was asked for.
-        Output out(JsonAsked(args), 0);
-        return Refuse(out, Fail(EXIT_USAGE, e.what()));
+        Output out(ModeAsked(args), 0, false);
+        std::string message = e.what();
+        if (!message.empty() && message.back() != '.')
+            message += '.';
+        return Refuse(out, Fail(EXIT_USAGE, message + " " + HelpPointer(FirstCommandWord(args))));
     }
 
-    Output out(options.json, options.verbose);
+    if (options.json && options.jsonLines) {
+        Output out(OutputMode::Json, 0, false);
+        return Refuse(out, Fail(EXIT_USAGE, "--json and --json-lines exclude each other"));
+    }
+    const OutputMode mode = options.jsonLines ? OutputMode::JsonLines
+                            : options.json    ? OutputMode::Json
+                                              : OutputMode::Text;
+    Output out(mode, options.verbose, options.quiet);
+    if (const std::string problem = ApplyBaud(options); !problem.empty())
+        return Refuse(out, Fail(EXIT_USAGE, problem));
     PacketLog log;
     if (!options.logFile.empty()) {
         std::string error;
@@ -102,5 +136,5 @@ int main(int argc, char** argv)
         log.OnWriteFailure([&out](const std::string& message) { out.RunFailed(Fail(EXIT_FILE, message)); });
     }
     Context context{options, out, log};
-    return out.ExitCode(Dispatch(context));
+    return out.ExitCode(options.chosen->run(context));
 }

@@ -19,7 +19,7 @@ const CatalogRow g_Catalog[CATALOG_ROWS] = {
     {IDS_CMD_ENROLL_ONE_TIME, CMD_ENROLL_ONE_TIME, "enroll-one-time", ParamKind::TemplateNo},
     {IDS_CMD_CHANGE_TEMPLATE, CMD_CHANGE_TEMPLATE, "change-template", ParamKind::TemplateNo},
     {IDS_CMD_CLEAR_TEMPLATE, CMD_CLEAR_TEMPLATE, "clear-template", ParamKind::TemplateNo},
-    {IDS_CMD_CLEAR_ALL_TEMPLATE, CMD_CLEAR_ALL_TEMPLATE, "clear-all-template", ParamKind::None},
+    {IDS_CMD_CLEAR_ALL_TEMPLATE, CMD_CLEAR_ALL_TEMPLATE, "clear-all-templates", ParamKind::None},
     {IDS_CMD_GET_EMPTY_ID, CMD_GET_EMPTY_ID, "get-empty-id", ParamKind::None},
     {IDS_CMD_GET_ENROLL_COUNT, CMD_GET_ENROLL_COUNT, "get-enroll-count", ParamKind::None},
     {IDS_CMD_GET_TEMPLATE_STATUS, CMD_GET_TEMPLATE_STATUS,
@@ -31,18 +31,18 @@ const CatalogRow g_Catalog[CATALOG_ROWS] = {
      "set-security-level", ParamKind::SecurityLevel},
     {IDS_CMD_GET_SECURITY_LEVEL, CMD_GET_SECURITY_LEVEL, "get-security-level", ParamKind::None},
     {IDS_CMD_SET_FINGER_TIME_OUT, CMD_SET_FINGER_TIME_OUT,
-     "set-finger-time-out", ParamKind::FingerTimeOut},
-    {IDS_CMD_GET_FINGER_TIME_OUT, CMD_GET_FINGER_TIME_OUT, "get-finger-time-out", ParamKind::None},
+     "set-finger-timeout", ParamKind::FingerTimeOut},
+    {IDS_CMD_GET_FINGER_TIME_OUT, CMD_GET_FINGER_TIME_OUT, "get-finger-timeout", ParamKind::None},
     {IDS_CMD_SET_DEVICE_ID, CMD_SET_DEVICE_ID, "set-device-id", ParamKind::DeviceId},
     {IDS_CMD_GET_DEVICE_ID, CMD_GET_DEVICE_ID, "get-device-id", ParamKind::None},
-    {IDS_CMD_GET_FW_VERSION, CMD_GET_FW_VERSION, "get-f-w-version", ParamKind::None},
+    {IDS_CMD_GET_FW_VERSION, CMD_GET_FW_VERSION, "get-fw-version", ParamKind::None},
     {IDS_CMD_FINGER_DETECT, CMD_FINGER_DETECT, "finger-detect", ParamKind::None},
-    {IDS_CMD_SET_BAUDRATE, CMD_SET_BAUDRATE, "set-baudrate", ParamKind::BaudRate},
+    {IDS_CMD_SET_BAUDRATE, CMD_SET_BAUDRATE, "set-baud-rate", ParamKind::BaudRate},
     {IDS_CMD_SET_DUPLICATION_CHECK, CMD_SET_DUPLICATION_CHECK,
      "set-duplication-check", ParamKind::DuplicationCheck},
     {IDS_CMD_GET_DUPLICATION_CHECK, CMD_GET_DUPLICATION_CHECK,
      "get-duplication-check", ParamKind::None},
-    {IDS_CMD_ENTER_STANDBY_MODE, CMD_ENTER_STANDBY_MODE, "entering-standby-mode", ParamKind::None},
+    {IDS_CMD_ENTER_STANDBY_MODE, CMD_ENTER_STANDBY_MODE, "enter-standby-mode", ParamKind::None},
     {IDS_CMD_ENROLL_AND_STORE_IN_RAM, CMD_ENROLL_AND_STORE_IN_RAM,
      "enroll-and-store-in-ram", ParamKind::None},
     {IDS_CMD_GET_ENROLL_DATA, CMD_GET_ENROLL_DATA, "get-enroll-data", ParamKind::SaveFile},
@@ -92,11 +92,23 @@ const CatalogRow* CatalogRowOfCode(std::uint16_t code)
     return nullptr;
 }
 
+const CatalogAlias g_CatalogAliases[CATALOG_ALIASES] = {
+    {"clear-all-template", CMD_CLEAR_ALL_TEMPLATE},
+    {"set-finger-time-out", CMD_SET_FINGER_TIME_OUT},
+    {"get-finger-time-out", CMD_GET_FINGER_TIME_OUT},
+    {"get-f-w-version", CMD_GET_FW_VERSION},
+    {"set-baudrate", CMD_SET_BAUDRATE},
+    {"entering-standby-mode", CMD_ENTER_STANDBY_MODE},
+};
+
 const CatalogRow* FindCatalogRow(const std::string& nameOrCode)
 {
     for (const CatalogRow& row : g_Catalog)
         if (nameOrCode == row.szName)
             return &row;
+    for (const CatalogAlias& alias : g_CatalogAliases)
+        if (nameOrCode == alias.szName)
+            return CatalogRowOfCode(alias.wCode);
     long code = 0;
     if (ParseCode(nameOrCode, &code) && code >= 0 && code <= 0xFFFF)
         return CatalogRowOfCode(static_cast<std::uint16_t>(code));

@@ -1,6 +1,7 @@
 // The command list: the 37 rows the window offers, each with its text id, command code, the
-// name the command line knows it by (its English list text in lower case, words joined by '-')
-// and the kind of parameter it takes, with the command panel's checks of that parameter.
+// name the command line knows it by (its English list text in lower case, words joined by '-',
+// written as a command: get-fw-version, enter-standby-mode) and the kind of parameter it takes,
+// with the command panel's checks of that parameter.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +41,17 @@ struct CatalogRow
 constexpr int CATALOG_ROWS = 37;
 extern const CatalogRow g_Catalog[CATALOG_ROWS];
 
-// The row of a name ("get-enroll-count") or a code ("0x128", "296"); nullptr when none.
+// Names the command line knew rows by before, still accepted (scripts keep working).
+struct CatalogAlias
+{
+    const char* szName;
+    std::uint16_t wCode;
+};
+constexpr int CATALOG_ALIASES = 6;
+extern const CatalogAlias g_CatalogAliases[CATALOG_ALIASES];
+
+// The row of a name ("get-enroll-count"), an earlier name ("get-f-w-version") or a code
+// ("0x128", "296"); nullptr when none.
 const CatalogRow* FindCatalogRow(const std::string& nameOrCode);
 // The row of a command code; nullptr when none.
 const CatalogRow* CatalogRowOfCode(std::uint16_t code);

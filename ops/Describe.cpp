@@ -45,7 +45,9 @@ std::string DescribeFinger(const Answer& answer)
     return FormatStr(IDS_TEMPLATE_NO_RESULT, int(wDat));
 }
 
-std::string DeviceName(const Answer& answer)
+} // namespace
+
+std::string DeviceNameOf(const Answer& answer)
 {
     if (answer.response.size() < OFF_RESP_DAT)
         return {};
@@ -67,6 +69,8 @@ std::string DeviceName(const Answer& answer)
     }
     return utf8;
 }
+
+namespace {
 
 std::string DescribeSuccess(const Answer& answer)
 {
@@ -116,7 +120,7 @@ std::string DescribeSuccess(const Answer& answer)
                        : wDat == 2 ? IDS_COMMAND_MODE
                                    : IDS_OPERATION_MODE_INVALID_RESULT);
     case CMD_GET_DEVICE_NAME:
-        return FormatStr(IDS_DEVICE_NAME_RESULT, DeviceName(answer).c_str());
+        return FormatStr(IDS_DEVICE_NAME_RESULT, DeviceNameOf(answer).c_str());
     case CMD_FP_CANCEL:
         return LoadStr(IDS_FP_CANCEL_SUCCESS);
     case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:

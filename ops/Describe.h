@@ -17,6 +17,9 @@ std::string DescribeAnswer(const Answer& answer);
 // with "again" or the duplicate's number).
 bool IsFingerResultCode(std::uint16_t code);
 
+// The device name in a Get Device Name answer (its 8-bit bytes as Latin-1, in UTF-8).
+std::string DeviceNameOf(const Answer& answer);
+
 // printf-style formatting of a string id's text.
 std::string FormatStr(int id, ...);
 

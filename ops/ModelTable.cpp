@@ -1,5 +1,7 @@
 #include "ops/ModelTable.h"
 
+#include <algorithm>
+
 #include "protocol/Session.h"
 
 namespace ops {
@@ -42,6 +44,14 @@ ModelParams ModelFromReportedName(const std::string& reportedName)
     }
     return {model->nTemplateSize, model->nMaxTemplateNo,
             model->szDisplayName ? std::string(model->szDisplayName) : reportedName};
+}
+
+int LargestTemplateNo()
+{
+    int largest = kDefaultModel.nMaxTemplateNo;
+    for (const ModelRow& row : kModelTable)
+        largest = std::max(largest, row.nMaxTemplateNo);
+    return largest;
 }
 
 void ApplyModel(ModuleSession& session, const std::string& reportedName)

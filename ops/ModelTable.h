@@ -17,6 +17,9 @@ struct ModelParams
 
 ModelParams ModelFromReportedName(const std::string& reportedName);
 
+// The highest template number of any model the host knows: a slot above it fits no module.
+int LargestTemplateNo();
+
 // Sets the session's model parameters and device name from the reported name.
 void ApplyModel(ModuleSession& session, const std::string& reportedName);
 

@@ -163,8 +163,8 @@ const Row kInProcessRows[] = {
     {"sim_before_send_name", {}, {"send", "--sim", "get-enroll-count"}, 0, "Enroll Count : 0"},
     {"sim_port_choice", {}, {"--port", "sim:KT41", "info"}, 0, "model KT41"},
     {"unknown_command", {}, {"--sim", "send", "frobnicate"}, 2, "Unknown command frobnicate"},
-    {"value_out_of_range", {}, {"--sim", "send", "set-security-level", "9"}, 2, "Please input a security level again!(1~5)"},
-    {"slot_out_of_range", {}, {"--sim", "enroll", "3001"}, 2, "Please input a template number again!(1~3000)"},
+    {"value_out_of_range", {}, {"--sim", "send", "set-security-level", "9"}, 2, "security level 9 is out of range 1-5"},
+    {"slot_out_of_range", {}, {"--sim", "enroll", "3001"}, 2, "slot 3001 is out of range 1-3000"},
     {"slot_missing", {}, {"--sim", "enroll"}, 2, "SLOT is required"},
     {"baud_not_in_list", {}, {"--sim", "send", "set-baudrate", "1234"}, 2, "Invalid baud rate 1234"},
     {"value_not_taken", {}, {"--sim", "send", "get-enroll-count", "5"}, 2, "get-enroll-count takes no value."},
@@ -188,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Cli, InProcessTest, ::testing::ValuesIn(kInProcessRows)
 } // namespace
 
 // --json gives one object with the answer and both packets; progress stays off standard
-// output; -v shows the packets; --log has every packet with a rising time stamp.
+// output; -v shows the packets on standard error; --log has every packet with a rising time
+// stamp.
 TEST(CliOutput, JsonVerboseAndPacketLog)
 {
     TempFolder dir;
@@ -206,9 +207,10 @@ TEST(CliOutput, JsonVerboseAndPacketLog)
 
     const CliResult verbose = RunCli({"-v", "--sim", "--log", dir / "packets.log", "send", "get-enroll-count"});
     ASSERT_EQ(verbose.code, 0) << verbose.err;
-    EXPECT_EQ(verbose.out, "> 55aa28010000000000000000000000000000000000002801\n"
-                           "< aa5528010400000000000000000000000000000000002c01\n"
-                           "Result : Success\nEnroll Count : 0\n");
+    EXPECT_EQ(verbose.out, "Result : Success\nEnroll Count : 0\n");
+    EXPECT_NE(verbose.err.find("> 55aa28010000000000000000000000000000000000002801\n"
+                               "< aa5528010400000000000000000000000000000000002c01\n"),
+              std::string::npos) << verbose.err;
     const std::vector<std::uint8_t> bytes = ReadBytes(dir / "packets.log");
     std::istringstream log(std::string(bytes.begin(), bytes.end()));
     const std::regex line("([0-9]+) sim ([<>]) ((?:[0-9a-f]{2})+)");

@@ -213,7 +213,9 @@ nlohmann::json CliResult::Json() const
 
 CliResult RunCli(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
-    std::vector<std::string> environment{"LANG=C", "LC_ALL=", "LANGUAGE="};
+    // Nothing of the caller's shell: English texts, no port or rate from the environment.
+    std::vector<std::string> environment{"LANG=C", "LC_ALL=", "LANGUAGE=", "KELVANE_PORT=",
+                                         "KELVANE_BAUD="};
     environment.insert(environment.end(), env.begin(), env.end());
     Process cli(BuildProgram("kelvane-cli"), args, environment);
     CliResult result;
