@@ -34,4 +34,15 @@ if(KELVANE_GUI)
   # The window needs a platform plugin, which no library links to (libqt6gui6 only recommends it).
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 endif()
+# libkelvane and its Python module ship in the same package: the library's shlibs file and
+# ldconfig trigger, and Python for the module.
+string(APPEND CPACK_PACKAGE_DESCRIPTION "
+libkelvane (headers, pkg-config and CMake files) and the Python module kelvane
+drive the same modules from programs of one's own.")
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/lib/deb/triggers)
+if(TARGET kelvane_python)
+  string(JOIN ", " CPACK_DEBIAN_PACKAGE_DEPENDS ${CPACK_DEBIAN_PACKAGE_DEPENDS} python3)
+endif()
 include(CPack)
