@@ -53,6 +53,7 @@
 #include "protocol/Exchange.h"
 #include "protocol/Globals.h"
 #include "protocol/Packet.h"
+#include "res/ResourceIds.h"
 #include "serial/Serial.h"
 
 namespace {
@@ -453,7 +454,8 @@ private:
                 return true;
             }
         } probe;
-        probe.posted.reserve(static_cast<std::size_t>(n));
+        // Room for the samples of a long run, not for n when n only means "until stop".
+        probe.posted.reserve(std::min<std::size_t>(static_cast<std::size_t>(n), std::size_t(1) << 20));
         m_dlg->installEventFilter(&probe);
 
         std::atomic<bool> posterDone{false};
@@ -597,6 +599,36 @@ private:
             progressNow(i);
         });
         const double fullRepaint = time([this](int) { m_dlg->Invalidate(); });
+        // The display of a transfer as the window runs it (its repaints deferred), step by step:
+        // every step painted as it comes, as before, and paced to the screen, as now (the last
+        // steps flushed, as at the end of a transfer).
+        m_dlg->SetRepaintDeferred(true);
+        auto packetOf = [&](int i) {
+            buildReadTemplate(i);
+            auto packet = std::make_shared<std::array<std::uint8_t, PACKET_BUF_SIZE>>();
+            std::copy(std::begin(g_PacketBuf), std::end(g_PacketBuf), packet->begin());
+            return packet;
+        };
+        const double uiPerStep = time([&](int i) {
+            m_dlg->ShowCommandPacketOf(packetOf(i)->data());
+            m_dlg->m_strResult = i % 3 == 0 ? FormatString(139, i) + QStringLiteral("\n\n")
+                                            : m_dlg->m_strResult + FormatString(139, i) + QStringLiteral("\n\n");
+            m_dlg->SetDlgItemText(1028, m_dlg->m_strResult);
+            if (QWidget* result = m_dlg->GetDlgItem(1028))
+                result->repaint();
+            m_dlg->ShowProgress(i, n, IDS_BULK_PROGRESS);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+        const double uiPaced = time([&](int i) {
+            m_dlg->ShowBulkCommand(packetOf(i));
+            m_dlg->AddProgressLine(i, i % 3 == 0);
+            m_dlg->QueueProgress(i, n, IDS_BULK_PROGRESS);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (i == n)
+                m_dlg->FlushTransferDisplay();
+        });
+        m_dlg->HideProgress();
+        m_dlg->SetRepaintDeferred(false);
 
         std::uint8_t record[498] = {};
         const std::string folder = m_options.folder.toLocal8Bit().toStdString();
@@ -612,8 +644,10 @@ private:
         });
         std::printf("{\"op\":\"parts\",\"exchange_ms\":%.4f,\"ui_as_is_ms\":%.4f,"
                     "\"ui_update_only_ms\":%.4f,\"ui_no_invalidate_ms\":%.4f,"
-                    "\"full_repaint_ms\":%.4f,\"file_write_ms\":%.4f,\"plain_file_write_ms\":%.4f}\n",
-                    exchange, uiAsIs, uiUpdateOnly, uiNoInvalidate, fullRepaint, atomicWrite, plainWrite);
+                    "\"full_repaint_ms\":%.4f,\"ui_per_step_ms\":%.4f,\"ui_paced_ms\":%.4f,"
+                    "\"file_write_ms\":%.4f,\"plain_file_write_ms\":%.4f}\n",
+                    exchange, uiAsIs, uiUpdateOnly, uiNoInvalidate, fullRepaint, uiPerStep, uiPaced, atomicWrite,
+                    plainWrite);
         std::fflush(stdout);
         return 0;
     }

@@ -5,6 +5,12 @@
 
   bench/run.py BUILD_DIR --no-rt     every process at normal priority
 
+  bench/run.py BUILD_DIR --window [--dialog PATH]
+                                     the window's figures alone (its transfers, their parts, its
+                                     memory, and kelvane-cli unpaced for reference), with PATH as
+                                     bench_dialog (default BUILD_DIR/bench/bench_dialog): two
+                                     builds of the window compared run back to back
+
 The simulator (kelvane-sim) runs in a process of its own on a pseudo-terminal, as a device on a
 serial port would, paced at 115200 baud or unpaced. Where the system allows it, every process of a
 measurement (simulator, echo, host, peer) runs at real-time priority: on a shared, busy machine
@@ -99,8 +105,9 @@ def run_json(args, env=None, timeout=900):
 
 
 class Runner:
-    def __init__(self, build):
+    def __init__(self, build, dialog=None):
         self.build = build
+        self.dialog_bin = dialog or os.path.join(build, "bench", "bench_dialog")
         self.failed_runs = 0
 
     def runs(self, args, count, ok, env=None):
@@ -124,7 +131,7 @@ class Runner:
         return results
 
     def dialog(self, port, op, count, expect=None, **kw):
-        args = [os.path.join(self.build, "bench", "bench_dialog"), "--port", port, "--op", op]
+        args = [self.dialog_bin, "--port", port, "--op", op]
         for k, v in kw.items():
             args += ["--" + k, str(v)]
         expect = expect or {}
@@ -182,12 +189,108 @@ def timer_noise():
     return late[int(0.99 * (len(late) - 1))], late[-1]
 
 
+def print_table(rows, title):
+    head = ("figure", "ours", "reference", "ratio", "goal", "met")
+    widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
+    print(title)
+    print("  ".join("%-*s" % (w, h) for w, h in zip(widths, head)).rstrip())
+    print("  ".join("-" * w for w in widths))
+    for r in rows:
+        print("  ".join("%-*s" % (w, c) for w, c in zip(widths, r)).rstrip())
+
+
+def window_figures(build, repeat, quick):
+    """The window's own figures (--window): its transfers paced and unpaced, what one template
+    costs the dialog thread, its peak memory, and kelvane-cli unpaced as the reference."""
+    dialog = sys.argv[sys.argv.index("--dialog") + 1] if "--dialog" in sys.argv else None
+    many, diag = max(repeat, 5), max(repeat - 1, 1)
+    templates, big = (20, 300) if quick else (200, 3000)
+    started, load_before = time.time(), os.getloadavg()[0]
+    work = os.path.join(build, "bench-work-window")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    mem = tempfile.mkdtemp(prefix="kelvane-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    link = os.path.join(work, "module")
+    run = Runner(build, dialog)
+    upload_ok = {"files": templates, "completed": True, "message_boxes": 0}
+    rows = []
+
+    def row(name, ours, ref, ratio, goal="", met=None):
+        rows.append((name, ours, ref, "%.3f" % ratio, goal,
+                     "info" if met is None else ("yes" if met else "NO")))
+
+    try:
+        log("window, paced at %d baud: %d templates ..." % (BAUD, templates))
+        sim = Sim(build, link, pace=True)
+        try:
+            sim.enroll(templates)
+            up = run.dialog(link, "upload", repeat, upload_ok, folder=os.path.join(work, "upload"))
+            up_mem = run.dialog(link, "upload", diag, upload_ok, folder=os.path.join(mem, "up"))
+            down = run.dialog(link, "download", repeat, {"completed": True}, folder=os.path.join(work, "upload"))
+            sim.ctl(["auto 0 1"])  # the finger is on the sensor when Up Image starts
+            img = run.dialog(link, "upimage", repeat, {"received": True, "width": 256, "height": 288})
+        finally:
+            sim.stop()
+        log("window and kelvane-cli, unpaced: %d templates, and the parts of one ..." % templates)
+        sim = Sim(build, link)
+        try:
+            sim.enroll(templates)
+            fast = run.dialog(link, "upload", many, upload_ok, folder=os.path.join(work, "upload-fast"))
+            cli_fast = [cli_backup(build, [link], os.path.join(work, "cli-fast")) for _ in range(many)]
+            parts = run.dialog(link, "parts", 1, folder=os.path.join(work, "parts"))[0]
+        finally:
+            sim.stop()
+        log("window memory: Upload All of %d and of %d templates ..." % (big // 10, big))
+        sim = Sim(build, link)
+        try:
+            memory = {}
+            for count in (big // 10, big):
+                sim.enroll(count)
+                for log_window in (0, 1):
+                    memory[count, log_window] = run.dialog(
+                        link, "upload", 1, {"files": count, "completed": True},
+                        folder=os.path.join(mem, "m%d" % count), **{"log-window": log_window})[0]
+        finally:
+            sim.stop()
+    finally:
+        shutil.rmtree(mem, ignore_errors=True)
+
+    for name, res, goal in (("Window Upload All %d @115200" % templates, up, 1.03),
+                            ("  files on tmpfs (no flush to disk)", up_mem, None),
+                            ("Window Download All %d @115200" % templates, down, None),
+                            ("Window Up Image 256x288 @115200", img, None)):
+        t, bound = med(res, "seconds"), wire_seconds(res)
+        row(name, "%.3f s" % t, "wire %.3f s" % bound, t / bound, "<= %.2f" % goal if goal else "",
+            t / bound <= goal if goal else None)
+    t, c = med(fast, "seconds"), med(cli_fast, "seconds")
+    row("Window Upload All %d unpaced vs kelvane-cli" % templates, "%.3f s" % t, "cli %.3f s" % c, t / c,
+        "<= 1.2", t / c <= 1.2)
+    row("  per template: display as is / w/o Invalidate", "%.2f ms" % parts["ui_as_is_ms"],
+        "%.2f ms" % parts["ui_no_invalidate_ms"], parts["ui_as_is_ms"] / max(parts["ui_no_invalidate_ms"], 1e-3))
+    if "ui_paced_ms" in parts:
+        row("  per template: display paced / every step painted", "%.2f ms" % parts["ui_paced_ms"],
+            "%.2f ms" % parts["ui_per_step_ms"], parts["ui_paced_ms"] / max(parts["ui_per_step_ms"], 1e-3))
+    e99 = max(r["event_p99_ms"] for r in up)
+    row("Posted event during Upload All, p99 (worst run)", "%.3f ms" % e99, "", e99 / 20.0, "<= 20 ms",
+        e99 <= 20.0)
+    for log_window, name in ((0, "Window peak RSS, Upload All %d / %d" % (big, big // 10)),
+                             (1, "  with the packet log open")):
+        a, b = memory[big // 10, log_window]["hwm_kb"], memory[big, log_window]["hwm_kb"]
+        row(name, "%.1f MiB" % (b / 1024), "%.1f MiB" % (a / 1024), b / a, "<= 1.03", b / a <= 1.03)
+    print_table(rows, "Kelvane window benchmarks (%s): medians of %d runs (%d for the short ones); %s"
+                % (run.dialog_bin, repeat, many, "real-time priority" if RT else "normal priority"))
+    print("machine: %d cores, load %.1f at start, %.1f at the end; runs repeated after a stall: %d; %.0f s in all"
+          % (os.cpu_count(), load_before, os.getloadavg()[0], run.failed_runs, time.time() - started))
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     repeat = 3
     quick = "--quick" in sys.argv
     if "--repeat" in sys.argv:
         repeat = int(sys.argv[sys.argv.index("--repeat") + 1])
+    if "--window" in sys.argv:
+        return window_figures(build, repeat, quick)
     many = max(repeat, 5)  # the short runs are repeated more
     diag = max(repeat - 1, 1)  # the rows that take a figure apart
     templates = 20 if quick else 200
@@ -424,7 +527,7 @@ def main():
         "<= 1.03", t / bound <= 1.03)
     t, c = med(fast, "seconds"), med(cli_fast, "seconds")
     row("   Window Upload All %d unpaced vs kelvane-cli" % templates, "%.3f s" % t, "cli %.3f s" % c, t / c,
-        "<= 1.5", t / c <= 1.5)
+        "<= 1.2", t / c <= 1.2)
     e99 = max(r["event_p99_ms"] for r in up)
     row("   Posted event during Upload All, p99 (worst run)", "%.3f ms" % e99, "idle %.3f ms" % i99,
         e99 / max(i99, 1e-3), "p99 <= 20 ms", e99 <= 20.0)
