@@ -118,6 +118,7 @@ struct SimulatedModule::Impl
     Clock::time_point lastInput;
     std::deque<InPacket> queue;
     Clock::time_point rxWire, txWire;
+    Clock::time_point replyFrom; // when the packet being answered was in, on a paced wire
 
     // Lifecycle (SimulatedModule.cpp).
     bool OpenPty(std::string* error);

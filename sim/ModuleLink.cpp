@@ -290,6 +290,7 @@ Wait SimulatedModule::Impl::NextPacket(InPacket* packet, Deadline deadline, bool
             // On a paced wire the packet is in only when its last byte has crossed.
             while (Clock::now() < packet->arrival && !stopRequested)
                 std::this_thread::sleep_until(std::min(packet->arrival, Clock::now() + std::chrono::milliseconds(20)));
+            replyFrom = packet->arrival;
             return stopRequested ? Wait::Stopped : Wait::Packet;
         }
         if (deadline && Clock::now() >= *deadline)
@@ -382,7 +383,14 @@ bool SimulatedModule::Impl::WriteWire(const std::uint8_t* data, std::size_t coun
     // The packet appears whole when its last byte would have crossed the wire. Sending it in
     // trickles instead would let one late wake-up of this thread open a gap that a reader
     // takes for the end of the packet.
-    const auto t = std::max(Clock::now(), txWire) + WireTime(count, baud);
+    // A reply goes out on the wire's own clock: from when its command was in, or right behind
+    // the packet before it. A late wake-up of this thread is no time of the module's (its UART
+    // sends on meanwhile), so it is not added to every packet; a wait of the module's own (a
+    // finger, a time-out) is, being longer than any wake-up.
+    const auto now = Clock::now();
+    const auto onTime = std::max(replyFrom, txWire);
+    const auto start = now - onTime < std::chrono::milliseconds(5) ? onTime : now;
+    const auto t = start + WireTime(count, baud);
     while (Clock::now() < t) {
         if (stopRequested)
             return false;

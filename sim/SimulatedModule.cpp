@@ -307,7 +307,7 @@ bool SimulatedModule::Start(std::string* error)
         return false;
     d.stopRequested = false;
     d.linkBroken = false;
-    d.rxWire = d.txWire = Clock::now();
+    d.rxWire = d.txWire = d.replyFrom = Clock::now();
     {
         std::lock_guard<std::mutex> lock(d.mutex);
         d.running = true;
