@@ -1,8 +1,8 @@
 // Ctrl-C and SIGTERM: a stop request that every operation honours, without a signal handler.
 //
-// Install() blocks SIGINT, SIGTERM, SIGHUP (and SIGWINCH) before any other thread exists, so that every
-// thread inherits the mask and only the watcher thread, reading them from a signalfd, ever sees
-// them. On the first signal, or on RequestStop(), it sets the stop flag (the bulk transfers stop
+// Install() blocks SIGINT, SIGTERM, SIGHUP (and SIGWINCH) before any other thread exists, so
+// that every thread inherits the mask and only the watcher thread, reading them from a
+// signalfd, ever sees them. On the first signal, or on RequestStop(), it sets the stop flag (the bulk transfers stop
 // between templates), writes FP CANCEL to every session waiting for a finger, gives the commands
 // two seconds to end, and then keeps cancelling the pending I/O of whatever still runs, so that
 // each operation returns and the program closes its ports, removes its temporary files and

@@ -92,6 +92,11 @@ Output::Output(OutputMode mode, int verbose, bool quiet)
 {
 }
 
+Output::~Output()
+{
+    ClearStatus();
+}
+
 void Output::Write(std::FILE* stream, const std::string& text, bool colour, bool printable)
 {
     std::string lines = TerminalLines(text);

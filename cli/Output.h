@@ -35,6 +35,9 @@ class Output
 {
 public:
     Output(OutputMode mode, int verbose, bool quiet);
+    ~Output(); // a prompt still shown goes with the program
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
     bool Json() const { return m_mode != OutputMode::Text; }
     bool JsonLines() const { return m_mode == OutputMode::JsonLines; }
