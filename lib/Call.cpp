@@ -1,11 +1,14 @@
 #include "Call.h"
 
+#include <algorithm>
+
 #include "EnglishTexts.h"
 #include "data/LineDrain.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
+#include "protocol/Packet.h"
 #include "protocol/Strings.h"
 #include "res/ResourceIds.h"
 #include "serial/Serial.h"
@@ -24,6 +27,18 @@ void Throw(const Failure& failure)
     throw Error(failure.kind, failure.message, failure.resultCode);
 }
 
+namespace {
+
+// Under impl.stateMutex. The module ends the wait with its "cancelled" answer; the command
+// reads the cancel's own answer after it.
+void SendCancel(ModuleState& impl)
+{
+    impl.cancelSent = true;
+    ops::CancelCommand(impl.session);
+}
+
+} // namespace
+
 void CancelCall(ModuleState& impl)
 {
     std::lock_guard<std::mutex> lock(impl.stateMutex);
@@ -32,17 +47,38 @@ void CancelCall(ModuleState& impl)
     impl.stop = true;
     ++impl.cancels;
     if (impl.fingerWait && !impl.cancelSent) {
-        // The module ends the wait with its "cancelled" answer; the command reads the cancel's
-        // own answer after it.
-        impl.cancelSent = true;
-        ops::CancelCommand(impl.session);
+        if (impl.commandSent)
+            SendCancel(impl);
     } else if (impl.cancels > 1) {
         // Asked again: whatever the call waits for now is broken off.
         impl.session.Port().CancelPendingIo();
     }
 }
 
+void OnPacketSent(ModuleState& impl, const std::uint8_t* bytes, std::size_t count)
+{
+    // FP CANCEL itself goes out under the lock (SendCancel).
+    if (count >= OFF_CMD + 2 && GetWord(bytes, OFF_CMD) == CMD_FP_CANCEL)
+        return;
+    std::lock_guard<std::mutex> lock(impl.stateMutex);
+    if (!impl.running || impl.commandSent)
+        return;
+    impl.commandSent = true;
+    if (impl.stop && impl.fingerWait && !impl.cancelSent)
+        SendCancel(impl);
+}
+
 namespace {
+
+// After an exchange broken off part-way the module may still send up to a whole packet, which
+// may arrive only after its wire time: the line must be quiet that long before it is known to
+// be empty.
+std::uint32_t QuietAfterBreak(std::uint32_t baud)
+{
+    constexpr std::uint64_t kMarginMs = 250;
+    const std::uint64_t wireMs = PACKET_BUF_SIZE * 10ull * 1000 / std::max<std::uint32_t>(baud, 1);
+    return static_cast<std::uint32_t>(std::max<std::uint64_t>(wireMs, 100) + kMarginMs);
+}
 
 ModuleState& Existing(ModuleState* impl)
 {
@@ -61,12 +97,13 @@ Call::Call(ModuleState* module, bool fingerWait)
         throw UsageError("The module's port " + impl.port + " is closed.");
     if (impl.unsettled) {
         // The rest of a failed or broken-off exchange would be taken for this call's answer.
-        DiscardRefusedTransfer(impl.session.Port());
+        DiscardRefusedTransfer(impl.session.Port(), QuietAfterBreak(impl.baud));
         impl.unsettled = false;
     }
     std::lock_guard<std::mutex> lock(impl.stateMutex);
     impl.running = true;
     impl.fingerWait = fingerWait;
+    impl.commandSent = false;
     impl.cancelSent = false;
     impl.cancels = 0;
     impl.stop = false;

@@ -63,4 +63,8 @@ private:
 // Requests the stop of the call in progress (cancel(), a callback's exception).
 void CancelCall(ModuleState& impl);
 
+// The session's observer: a packet went out. A cancel asked for before the command itself
+// was written sends FP CANCEL now, behind the command.
+void OnPacketSent(ModuleState& impl, const std::uint8_t* bytes, std::size_t count);
+
 } // namespace kelvane::detail

@@ -65,6 +65,10 @@ detail::ModuleState::ModuleState()
     session.reporter = [](const std::string&, const std::string&, unsigned) {};
     // A value of its own, which identification replaces with the module's finger time-out.
     session.nFingerTimeOut = 0;
+    session.observer = [this](bool sent, const std::uint8_t* bytes, std::size_t count) {
+        if (sent)
+            detail::OnPacketSent(*this, bytes, count);
+    };
 }
 
 detail::ModuleState::~ModuleState()
@@ -102,6 +106,7 @@ Module::Module(const std::string& port, std::uint32_t baud) : m_impl(std::make_u
     if (!ops::OpenPort(impl.session, impl.device, baud, &error))
         throw PortError(ops::FormatStr(IDS_OPEN_PORT_FAILED, port.c_str()) + " " + error);
     impl.open = true;
+    impl.baud = baud;
     detail::Call call(&impl, false);
     Identify(call);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,7 @@ struct ModuleState
 
     std::string port;   // as given
     std::string device; // the path opened
+    std::uint32_t baud = 0;
     std::unique_ptr<Simulator> sim;
     ModuleSession session;
     ops::DeviceInfo identity;
@@ -38,6 +40,7 @@ struct ModuleState
     std::mutex stateMutex;
     bool running = false;
     bool fingerWait = false;
+    bool commandSent = false; // FP CANCEL must not overtake the command it cancels
     bool cancelSent = false;
     int cancels = 0;
     std::atomic<bool> stop{false}; // the bulk transfers look at it between templates

@@ -4,6 +4,7 @@
 
 #include <kelvane/kelvane.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -98,6 +99,31 @@ TEST_P(LibLineFault, IsAPortErrorAndTheNextCallWorks)
     sim.module.SetFault(GetParam(), sim::FaultPhase::AnyPacket, 0x128);
     EXPECT_THROW(module.enroll_count(), kelvane::PortError);
     EXPECT_EQ(module.enroll_count(), 1);
+}
+
+// A transfer broken off part-way (cancel() twice during a paced Read Template): the module goes
+// on sending the rest of the template, which the next call must not take for its answer.
+TEST(LibCancel, TheRestOfABrokenOffTransferIsDrainedBeforeTheNextCall)
+{
+    SimulatedPort sim("PLX340T");
+    sim.Fill({1});
+    sim.module.SetPacing(true); // about 1.7 s for the template at 115200 baud
+    kelvane::Module module{sim.Path()};
+    auto dataSent = [&] {
+        const auto sent = sim.module.SentPackets();
+        return std::count_if(sent.begin(), sent.end(), [](const sim::PacketRecord& p) { return p.prefix == 0x5AA5; });
+    };
+    std::thread canceller([&] {
+        for (int i = 0; i < kWaitMs / 10 && dataSent() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        module.cancel();
+        module.cancel();
+    });
+    EXPECT_THROW(module.read_template(1), kelvane::CancelledError);
+    canceller.join();
+    EXPECT_EQ(module.enroll_count(), 1);
+    sim.module.SetPacing(false);
+    EXPECT_EQ(module.read_template(1).size(), 19970u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, LibLineFault,
