@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -199,11 +200,15 @@ public:
         if (m_master < 0 || grantpt(m_master) != 0 || unlockpt(m_master) != 0)
             throw std::runtime_error("posix_openpt");
         m_slave = ptsname(m_master);
+        SetColumns(columns);
+        fcntl(m_master, F_SETFL, O_NONBLOCK);
+    }
+    bool SetColumns(int columns)
+    {
         winsize size{};
         size.ws_row = 24;
         size.ws_col = static_cast<unsigned short>(columns);
-        ioctl(m_master, TIOCSWINSZ, &size);
-        fcntl(m_master, F_SETFL, O_NONBLOCK);
+        return ioctl(m_master, TIOCSWINSZ, &size) == 0;
     }
     ~Terminal() { close(m_master); }
     const std::string& Path() const { return m_slave; }
@@ -300,6 +305,35 @@ TEST(CliProgressBar, SizedToTheTerminalWithALabelAndOnlyThere)
     const TerminalRun piped = RunOnTerminal({"-p", sim.Link(), "backup", dir / "b4"}, 0);
     EXPECT_EQ(piped.code, 0);
     EXPECT_EQ(piped.screen, "");
+}
+
+// A terminal resized during a transfer (SIGWINCH) gets a bar of its new width; the transfer
+// goes on undisturbed. The module paces its bytes, so the image takes seconds.
+TEST(CliProgressBar, FollowsAResizedTerminal)
+{
+    TempFolder dir;
+    SimProcess sim(dir.Path(), "ttySIM", {"--pace", "--finger-delay", "5"});
+    Terminal terminal(40);
+    Process cli(BuildProgram("kelvane-cli"), {"-p", sim.Link(), "image", dir / "f.png"},
+                {"LANG=C", "LC_ALL=", "NO_COLOR=1", "KELVANE_PORT=", "KELVANE_BAUD="}, terminal.Path());
+    int code = -1;
+    for (int waited = 0; waited < 60000 && terminal.Screen().find("reading [") == std::string::npos; waited += 20)
+        code = cli.Wait(20);
+    ASSERT_EQ(code, -1) << "the image was done before the terminal was resized";
+    ASSERT_TRUE(terminal.SetColumns(70));
+    cli.Signal(SIGWINCH);
+    for (int waited = 0; waited < 120000 && code < 0; waited += 50) {
+        code = cli.Wait(50);
+        terminal.Screen();
+    }
+    EXPECT_EQ(code, 0) << terminal.Screen();
+    std::vector<std::string> bars;
+    for (const std::string& segment : Segments(terminal.Screen()))
+        if (segment.rfind("reading [", 0) == 0)
+            bars.push_back(segment);
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars.front().size(), 39u) << bars.front();
+    EXPECT_EQ(bars.back().size(), 69u) << bars.back();
 }
 
 // While the module waits for a finger the terminal says so; a pipe gets nothing, and
