@@ -116,6 +116,9 @@ Call::~Call()
         std::lock_guard<std::mutex> lock(m_impl.stateMutex);
         m_impl.running = false;
         m_impl.fingerWait = false;
+        // A second cancel() may have broken off an exchange whatever the call made of it.
+        if (m_impl.cancels > 1)
+            m_impl.unsettled = true;
     }
     // An FP CANCEL that went out after the command had taken its last answer is answered too:
     // that answer is taken off the line here, or the next command would read it as its own.

@@ -129,9 +129,8 @@ std::optional<Failure> RestoreProblem(detail::Call& call, const ops::RestoreResu
     }
     if (result.outcome != ops::Outcome::Done) {
         // Read-back or removal cut short.
-        if (result.outcome == ops::Outcome::Stopped || call.Cancelled())
-            return Interrupted();
-        return call.FailureOf(result.answer);
+        const Failure failure = call.FailureOf(result.answer);
+        return result.outcome == ops::Outcome::Stopped || call.Cancelled() ? Interrupted() : failure;
     }
     if (!result.notWritten.empty()) {
         const ops::SlotNote& note = result.notWritten.front();
