@@ -1,8 +1,15 @@
-# What `cmake --install` places and what `cpack -G DEB` packs: the programs, the desktop entry,
-# the icon at the usual sizes and the man page of kelvane-cli.
+# What `cmake --install` places and what `cpack -G DEB` packs: the programs, the desktop entry
+# with its AppStream metadata, the icon at the usual sizes, the man pages, the bash and zsh
+# completions of kelvane-cli, and the package's copyright notice and changelog. The package's
+# programs are stripped (CPACK_STRIP_FILES), as `cmake --install --strip` strips them.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_SOURCE_DIR}/dist/deb/PackageDocs.cmake)
 
 install(TARGETS kelvane-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(KELVANE_MAN_PAGES)
+  install(FILES ${KELVANE_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
+install(FILES ${KELVANE_PACKAGE_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(KELVANE_GUI)
   install(TARGETS kelvane kelvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -13,9 +20,12 @@ if(KELVANE_GUI)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME kelvane.png)
   endforeach()
-  if(HELP2MAN_EXECUTABLE)
-    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/kelvane-cli.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endif()
+  install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/dist/appstream/invalid.kelvane.kelvane.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  install(FILES ${KELVANE_COMPLETION_DIR}/kelvane-cli
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+  install(FILES ${KELVANE_COMPLETION_DIR}/_kelvane-cli
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 endif()
 
 set(CPACK_PACKAGE_NAME kelvane)

@@ -1,43 +1,72 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary DESTDIR and checks what a desktop user gets: the three
-# programs start, the desktop entry is valid and its Exec and Icon resolve, every icon is the size
-# its folder names, the man page is there. Then, when cpack and dpkg-deb are at hand, builds the
-# .deb into the same temporary folder and checks it holds the same files and declares its
-# dependencies. Writes nothing outside its temporary folder but CMake's install_manifest.txt.
+# Installs the build into a temporary DESTDIR as the README says (`cmake --install --strip`)
+# and checks what a user gets: the three programs start and are stripped, the desktop entry and
+# its AppStream metadata validate and their names resolve, every icon is the size its folder
+# names, the three man pages are compressed and render without a warning with the sections the
+# help cannot carry, the shell completions work (completion_check.sh). Then, when cpack and
+# dpkg-deb are at hand, builds the .deb into the same temporary folder and checks it holds the
+# same files, stripped, declares its dependencies and passes lintian without an error. Writes
+# nothing outside its temporary folder but CMake's install_manifest.txt.
 # Usage: install_test.sh BUILD_DIR CMAKE CPACK WITH_MAN(0|1)
 set -euo pipefail
 build=$1 cmake=$2 cpack=$3 with_man=$4
+here=$(cd "$(dirname "$0")" && pwd)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in file readelf desktop-file-validate appstreamcli man; do
+    command -v $tool >/dev/null || fail "$tool is not installed (scripts/install-deps)"
+done
 
 root=$tmp/root
-DESTDIR=$root "$cmake" --install "$build" --prefix /usr >"$tmp/install.log" \
+DESTDIR=$root "$cmake" --install "$build" --prefix /usr --strip >"$tmp/install.log" \
     || { cat "$tmp/install.log" >&2; fail "cmake --install"; }
 
-expected=(usr/bin/kelvane usr/bin/kelvane-cli usr/bin/kelvane-sim
-          usr/share/applications/kelvane.desktop)
+programs=(kelvane kelvane-cli kelvane-sim)
+metainfo=usr/share/metainfo/invalid.kelvane.kelvane.metainfo.xml
+expected=(usr/share/applications/kelvane.desktop "$metainfo"
+          usr/share/bash-completion/completions/kelvane-cli usr/share/zsh/vendor-completions/_kelvane-cli
+          usr/share/doc/kelvane/copyright usr/share/doc/kelvane/changelog.gz)
+for p in "${programs[@]}"; do
+    expected+=("usr/bin/$p")
+    [ "$with_man" = 1 ] && expected+=("usr/share/man/man1/$p.1.gz")
+done
 for size in 16 32 48 64 256; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/kelvane.png")
 done
-[ "$with_man" = 1 ] && expected+=(usr/share/man/man1/kelvane-cli.1)
 for f in "${expected[@]}"; do
     [ -s "$root/$f" ] || fail "$f is missing or empty"
 done
 
 # Each program answers from where it was installed.
-for run in "kelvane --help" "kelvane-cli --help" "kelvane-cli --version" "kelvane-sim --help"; do
+for run in "kelvane --help" "kelvane --version" "kelvane-cli --help" "kelvane-cli --version" \
+           "kelvane-sim --help" "kelvane-sim --version"; do
     set -- $run
     out=$("$root/usr/bin/$1" "$2" 2>&1) || fail "$run: exit $?: $out"
     [ -n "$out" ] || fail "$run printed nothing"
 done
+
+# stripped: no symbol table, no debug sections. $1: the root the programs are under.
+check_stripped() {
+    for p in "${programs[@]}"; do
+        file -b "$1/usr/bin/$p" | grep -q ', stripped' || fail "$p is not stripped: $(file -b "$1/usr/bin/$p")"
+        ! readelf -SW "$1/usr/bin/$p" | grep -q '\.debug_' || fail "$p has debug sections"
+    done
+}
+check_stripped "$root"
 
 desktop=$root/usr/share/applications/kelvane.desktop
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
 icon_name=$(sed -n 's/^Icon=//p' "$desktop")
 [ -x "$root/usr/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
+grep -q '^Name\[zh_CN\]=.' "$desktop" && grep -q '^Comment\[zh_CN\]=.' "$desktop" \
+    || fail "the desktop entry has no Name[zh_CN] or Comment[zh_CN]"
+appstreamcli validate --no-net "$root/$metainfo" >"$tmp/appstream.log" 2>&1 \
+    || { cat "$tmp/appstream.log" >&2; fail "appstreamcli validate"; }
+launchable=$(sed -n 's|.*<launchable type="desktop-id">\(.*\)</launchable>.*|\1|p' "$root/$metainfo")
+[ -f "$root/usr/share/applications/$launchable" ] || fail "metainfo launches $launchable, which is not installed"
 
 # PNG width and height are the big-endian words at bytes 16 and 20.
 for size in 16 32 48 64 256; do
@@ -48,10 +77,41 @@ for size in 16 32 48 64 256; do
     [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "${size}x${size}/apps/$icon_name.png is ${w}x${h}"
 done
 
+# A man page: compressed, plain ASCII source (other text as groff escapes, so that "µs" does not
+# turn into "??s"), rendered by man without a warning, with the sections given after $1.
+check_man_page() {
+    local name=$1 page=$root/usr/share/man/man1/$1.1.gz
+    shift
+    gzip -t "$page" || fail "$name.1.gz is not gzip"
+    zcat "$page" | grep -q "^\.TH \"\?${name^^}\"\? \"\?1" || fail "$name.1 has no title"
+    ! zcat "$page" | LC_ALL=C grep -q '[^[:print:][:space:]]' || fail "$name.1 has text outside ASCII"
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --nh --nj --warnings=w -E UTF-8 -l "$page" 2>&1 >"$tmp/$name.txt")
+    [ -z "$warnings" ] || fail "man $name: $warnings"
+    for section in "$@"; do
+        grep -qx "$section" "$tmp/$name.txt" || fail "man $name has no $section section"
+    done
+}
 if [ "$with_man" = 1 ]; then
-    grep -q '^\.TH "\?KELVANE-CLI' "$root/usr/share/man/man1/kelvane-cli.1" || fail "man page has no title"
-    grep -q 'backup' "$root/usr/share/man/man1/kelvane-cli.1" || fail "man page lacks the commands"
+    check_man_page kelvane OPTIONS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES
+    check_man_page kelvane-sim OPTIONS "EXIT STATUS" FILES EXAMPLES
+    grep -q 'restart' "$tmp/kelvane-sim.txt" || fail "man kelvane-sim lacks the control commands"
+    check_man_page kelvane-cli OPTIONS COMMANDS "EXIT STATUS" ENVIRONMENT FILES EXAMPLES
+    env=$(sed -n '/^ENVIRONMENT$/,/^[A-Z]/p' "$tmp/kelvane-cli.txt")
+    for var in KELVANE_PORT KELVANE_BAUD NO_COLOR LANG; do
+        grep -q "$var" <<<"$env" || fail "man kelvane-cli: ENVIRONMENT lacks $var"
+    done
+    # Every subcommand of the program's help has its part, with every option its help names.
+    cli=$root/usr/bin/kelvane-cli
+    commands=$(sed -n '/^COMMANDS$/,/^[A-Z]/p' "$tmp/kelvane-cli.txt")
+    for sub in $("$cli" --help | awk '/^Subcommands:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [a-z]/ { print $1 }' | tr -d ,); do
+        grep -q "^   $sub\b" <<<"$commands" || fail "man kelvane-cli: COMMANDS lacks $sub"
+        for option in $("$cli" "$sub" --help | grep '^  -' | grep -o -- '--[a-z][a-z-]*' | grep -vx -- --help); do
+            grep -qF -- "$option" <<<"$commands" || fail "man kelvane-cli: $sub lacks $option"
+        done
+    done
 fi
+
+bash "$here/completion_check.sh" "$root"
 
 if ! command -v dpkg-deb >/dev/null || [ ! -x "$cpack" ]; then
     echo "no cpack or dpkg-deb: package not checked"
@@ -67,6 +127,8 @@ deb=${debs[0]}
 (cd "$root" && find . -type f | sed 's|^\./||' | sort) >"$tmp/installed"
 dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$tmp/packed"
 diff -u "$tmp/installed" "$tmp/packed" || fail "package and install differ"
+dpkg-deb -x "$deb" "$tmp/unpacked"
+check_stripped "$tmp/unpacked"
 
 [ "$(dpkg-deb -f "$deb" Package)" = kelvane ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -74,4 +136,8 @@ for dep in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins; d
     [[ ", $depends," == *", $dep "* || ", $depends," == *", $dep,"* ]] || fail "Depends lacks $dep: $depends"
 done
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer"
+
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps)"
+lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 || true
+! grep '^E:' "$tmp/lintian.log" >&2 || fail "lintian finds errors in the package"
 echo "ok: $(basename "$deb")"
