@@ -2,8 +2,9 @@
 #   -DHELP2MAN=... -DGZIP=... [-DPRECONV=...] -DPROGRAM=... -DSUMMARY="..." -DINCLUDE=file.h2m
 #   [-DGENERATED_INCLUDE=file.h2m] -DOUTPUT=name.1.gz
 # The program runs in an English locale (its help follows the locale) with leak checking off (a
-# sanitizer build must not fail over the help text). Text outside ASCII is turned into groff's
-# escapes (preconv), so that a page shows "µs" under any locale instead of "??s".
+# sanitizer build must not fail over the help text). help2man reads the help as UTF-8 (in its
+# default locale, C, it writes "??" for every other byte), and text outside ASCII is then turned
+# into groff's escapes (preconv), so that a page shows "µs" under any locale.
 foreach(var HELP2MAN GZIP PROGRAM SUMMARY INCLUDE OUTPUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "MakeManPage.cmake: ${var} not given")
@@ -17,7 +18,7 @@ if(GENERATED_INCLUDE)
 endif()
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0 LC_ALL=C.UTF-8 LANGUAGE= NO_COLOR=1
-          "${HELP2MAN}" --no-info --no-discard-stderr --name "${SUMMARY}" ${includes}
+          "${HELP2MAN}" --locale C.UTF-8 --no-info --no-discard-stderr --name "${SUMMARY}" ${includes}
           --output "${page}" "${PROGRAM}"
   RESULT_VARIABLE failed)
 if(failed)

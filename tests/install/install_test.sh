@@ -87,6 +87,7 @@ check_man_page() {
     ! zcat "$page" | LC_ALL=C grep -q '[^[:print:][:space:]]' || fail "$name.1 has text outside ASCII"
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --nh --nj --warnings=w -E UTF-8 -l "$page" 2>&1 >"$tmp/$name.txt")
     [ -z "$warnings" ] || fail "man $name: $warnings"
+    ! grep -q '??' "$tmp/$name.txt" || fail "man $name: text outside ASCII was lost: $(grep '??' "$tmp/$name.txt")"
     for section in "$@"; do
         grep -qx "$section" "$tmp/$name.txt" || fail "man $name has no $section section"
     done
@@ -103,7 +104,9 @@ if [ "$with_man" = 1 ]; then
     # Every subcommand of the program's help has its part, with every option its help names.
     cli=$root/usr/bin/kelvane-cli
     commands=$(sed -n '/^COMMANDS$/,/^[A-Z]/p' "$tmp/kelvane-cli.txt")
-    for sub in $("$cli" --help | awk '/^Subcommands:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [a-z]/ { print $1 }' | tr -d ,); do
+    subs=$("$cli" --help | awk '/^Subcommands:/ { on = 1; next } /^[^ ]/ { on = 0 } on && /^  [a-z]/ { print $1 }' | tr -d ,)
+    [ -n "$subs" ] || fail "kelvane-cli --help names no subcommands"
+    for sub in $subs; do
         grep -q "^   $sub\b" <<<"$commands" || fail "man kelvane-cli: COMMANDS lacks $sub"
         for option in $("$cli" "$sub" --help | grep '^  -' | grep -o -- '--[a-z][a-z-]*' | grep -vx -- --help); do
             grep -qF -- "$option" <<<"$commands" || fail "man kelvane-cli: $sub lacks $option"
