@@ -16,7 +16,7 @@
 
 #include "app/KelvaneDlg.h"
 #include "app/PacketLogStore.h"
-#include "data/TemplateFile.h"
+#include "files/TemplateFile.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Report.h"

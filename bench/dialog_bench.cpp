@@ -45,8 +45,8 @@
 #include <vector>
 
 #include "app/KelvaneDlg.h"
-#include "data/TemplateFile.h"
-#include "data/UpImage.h"
+#include "files/TemplateFile.h"
+#include "app/UpImage.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Commands.h"

@@ -10,7 +10,7 @@
 #include "cli/Output.h"
 #include "cli/ProgressBar.h"
 #include "cli/Texts.h"
-#include "data/TemplateFile.h"
+#include "files/TemplateFile.h"
 #include "ops/BackupFolder.h"
 #include "ops/Command.h"
 #include "ops/Restore.h"

@@ -10,7 +10,7 @@
 #include "cli/PacketLog.h"
 #include "cli/TemplateFileText.h"
 #include "cli/Texts.h"
-#include "data/TemplateFile.h"
+#include "files/TemplateFile.h"
 #include "ops/AnswerFields.h"
 #include "ops/Catalog.h"
 #include "ops/Command.h"

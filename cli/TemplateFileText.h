@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/TemplateFile.h"
+#include "files/TemplateFile.h"
 
 namespace cli {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "EnglishTexts.h"
-#include "data/LineDrain.h"
+#include "protocol/Exchange.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
 #include "protocol/Commands.h"
@@ -97,7 +97,7 @@ Call::Call(ModuleState* module, bool fingerWait)
         throw UsageError("The module's port " + impl.port + " is closed.");
     if (impl.unsettled) {
         // The rest of a failed or broken-off exchange would be taken for this call's answer.
-        DiscardRefusedTransfer(impl.session.Port(), QuietAfterBreak(impl.baud));
+        DiscardUntilQuiet(impl.session.Port(), QuietAfterBreak(impl.baud));
         impl.unsettled = false;
     }
     std::lock_guard<std::mutex> lock(impl.stateMutex);

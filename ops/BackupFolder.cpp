@@ -9,7 +9,7 @@
 #include <cstring>
 #include <set>
 
-#include "data/TemplateFile.h"
+#include "files/TemplateFile.h"
 #include "ops/TemplateSize.h"
 #include "ops/Templates.h"
 #include "protocol/Session.h"

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "data/TemplateFile.h"
+#include "files/TemplateFile.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
 #include "ops/Manifest.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/LineDrain.h"
+#include "protocol/Exchange.h"
 #include "ops/TransferSupport.h"
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
@@ -38,7 +38,7 @@ Answer Receive(ModuleSession& session, std::size_t limit, const AnswerCallback& 
     *height = answer.wDat2;
     if (onAnswer && !onAnswer(answer)) {
         // The module sends the image regardless; it is dropped.
-        DiscardRefusedTransfer(session.Port());
+        DiscardUntilQuiet(session.Port());
         answer.outcome = Outcome::Stopped;
         return answer;
     }

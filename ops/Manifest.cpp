@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
-#include "data/TemplateFile.h"
+#include "files/TemplateFile.h"
 
 namespace ops {
 
@@ -55,7 +56,11 @@ std::string ManifestPath(const std::string& folder)
     return folder + "/" + MANIFEST_NAME;
 }
 
-std::string ManifestText(const Manifest& manifest)
+namespace {
+
+// The manifest's text in pieces, in order, to out: a manifest of thousands of templates is
+// written as it is made, never held whole in memory.
+void EmitManifest(const Manifest& manifest, const std::function<void(const std::string&)>& out)
 {
     constexpr auto replace = nlohmann::json::error_handler_t::replace;
     nlohmann::ordered_json head;
@@ -71,33 +76,51 @@ std::string ManifestText(const Manifest& manifest)
     text.erase(text.find_last_of('}')); // the lists follow before the object closes
     while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
         text.pop_back();
+    out(text);
     // One entry per line keeps a manifest of thousands of templates readable and diffable.
-    auto list = [&](const char* key, const std::vector<std::string>& entries) {
-        text += ",\n  \"" + std::string(key) + "\": [";
-        for (std::size_t i = 0; i < entries.size(); ++i)
-            text += (i ? ",\n    " : "\n    ") + entries[i];
-        text += entries.empty() ? "]" : "\n  ]";
+    auto list = [&](const char* key, std::size_t count, const auto& entry) {
+        out(",\n  \"" + std::string(key) + "\": [");
+        for (std::size_t i = 0; i < count; ++i)
+            out((i ? ",\n    " : "\n    ") + entry(i).dump(-1, ' ', false, replace));
+        out(count == 0 ? "]" : "\n  ]");
     };
-    std::vector<std::string> entries;
-    for (const ManifestFile& file : manifest.files)
-        entries.push_back(nlohmann::ordered_json{{"name", file.name}, {"slot", file.slot},
-                                                 {"size", file.size}, {"sha256", file.sha256}}
-                              .dump(-1, ' ', false, replace));
-    list("files", entries);
-    entries.clear();
-    for (const ManifestGap& gap : manifest.notSaved)
-        entries.push_back(nlohmann::ordered_json{{"slot", gap.slot}, {"reason", gap.reason}}
-                              .dump(-1, ' ', false, replace));
-    list("not_saved", entries);
-    return text + "\n}\n";
+    list("files", manifest.files.size(), [&](std::size_t i) {
+        const ManifestFile& file = manifest.files[i];
+        return nlohmann::ordered_json{
+            {"name", file.name}, {"slot", file.slot}, {"size", file.size}, {"sha256", file.sha256}};
+    });
+    list("not_saved", manifest.notSaved.size(), [&](std::size_t i) {
+        const ManifestGap& gap = manifest.notSaved[i];
+        return nlohmann::ordered_json{{"slot", gap.slot}, {"reason", gap.reason}};
+    });
+    out("\n}\n");
+}
+
+} // namespace
+
+std::string ManifestText(const Manifest& manifest)
+{
+    std::string text;
+    EmitManifest(manifest, [&](const std::string& piece) { text += piece; });
+    return text;
 }
 
 bool WriteManifest(const std::string& folder, const Manifest& manifest, std::string* error)
 {
-    const std::string path = ManifestPath(folder);
-    const std::string text = ManifestText(manifest);
     CAtomicFileWriter writer;
-    if (!writer.Open(path) || !writer.Write(text.data(), text.size()) || !writer.Commit()) {
+    bool ok = writer.Open(ManifestPath(folder));
+    std::string chunk; // pieces gathered into writes of a few KiB
+    auto flushChunk = [&] {
+        ok = ok && writer.Write(chunk.data(), chunk.size());
+        chunk.clear();
+    };
+    EmitManifest(manifest, [&](const std::string& piece) {
+        chunk += piece;
+        if (chunk.size() >= 16 * 1024)
+            flushChunk();
+    });
+    flushChunk();
+    if (!ok || !writer.Commit()) {
         if (error)
             *error = writer.ErrorText();
         return false;

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "data/TemplateFile.h"
+#include "files/TemplateFile.h"
 
 namespace ops {
 

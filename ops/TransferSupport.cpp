@@ -1,6 +1,6 @@
 #include "ops/TransferSupport.h"
 
-#include "data/LineDrain.h"
+#include "protocol/Exchange.h"
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
 #include "protocol/Packet.h"
@@ -67,7 +67,7 @@ Answer RefuseTransfer(ModuleSession& session, std::uint16_t code,
 {
     SetWord(session.packetBuf, OFF_RET, 1);
     SetWord(session.packetBuf, OFF_RESP_DAT, RESULT_INVALID_PARAMETER);
-    DiscardRefusedTransfer(session.Port());
+    DiscardUntilQuiet(session.Port());
     return Current(session, code, command);
 }
 

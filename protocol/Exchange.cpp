@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::uint32_t kDataWriteTimeoutMs = 15000;
 // Discarding the rest of a refused data phase stops after this long without a byte.
-constexpr std::uint32_t kDiscardQuietMs = 100;
 constexpr std::size_t kDiscardLimit = 256 * 1024;
 // The largest template size whose record (the template and 2 bytes) fits the template buffer.
 constexpr int kMaxTemplateSize = static_cast<int>(TEMPLATE_BUF_SIZE) - 2;
@@ -54,21 +53,6 @@ bool Aborted(std::uint32_t rc)
     return rc == ERROR_OPERATION_ABORTED;
 }
 
-// Reads and drops what the module still sends after a refused packet, until the line has
-// been quiet for a moment, so that the next command finds the port empty.
-void DiscardUntilQuiet(CSerial& port)
-{
-    std::uint8_t scratch[512];
-    std::size_t discarded = 0;
-    while (discarded < kDiscardLimit) {
-        std::uint32_t got = 0;
-        const std::uint32_t rc = port.Read(scratch, sizeof scratch, &got, nullptr, kDiscardQuietMs);
-        discarded += got;
-        if (rc != ERROR_SUCCESS || got == 0)
-            return;
-    }
-}
-
 // Where the data of a response data packet sits for the three collecting commands: offset in
 // the packet and length. Other codes collect nothing (length 0).
 struct DataSlice
@@ -94,6 +78,19 @@ DataSlice CollectedData(std::uint16_t code, std::uint16_t len)
 }
 
 } // namespace
+
+void DiscardUntilQuiet(CSerial& port, std::uint32_t quietMs)
+{
+    std::uint8_t scratch[512];
+    std::size_t discarded = 0;
+    while (discarded < kDiscardLimit) {
+        std::uint32_t got = 0;
+        const std::uint32_t rc = port.Read(scratch, sizeof scratch, &got, nullptr, quietMs);
+        discarded += got;
+        if (rc != ERROR_SUCCESS || got == 0)
+            return;
+    }
+}
 
 void SetFingerTimeOutSource(FingerTimeOutSource source)
 {

@@ -53,6 +53,14 @@ std::uint32_t GetReadTimeout(std::uint16_t code, bool bDataPacket);
 // Time-out in ms of writing a command packet for code.
 std::uint32_t GetWriteTimeout(std::uint16_t code);
 
+// Reads and drops what the module still sends after the host has refused or broken off its
+// answer, until the line has been quiet for quietMs, at most 256 KiB (more than the largest
+// image or template transfer), so that the next command finds the port empty. Returns at once
+// when the port call is ended by CancelPendingIo or Close. A caller that broke off an exchange
+// part-way waits longer than the line's gap: a module may still be busy with a packet (a paced
+// simulated module sends each packet whole after its wire time).
+void DiscardUntilQuiet(CSerial& port, std::uint32_t quietMs = 100);
+
 // The port the window's session uses: g_Serial unless a test installs a stand-in (nullptr
 // restores).
 CSerial& ExchangePort();

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "data/TemplateFile.h"
+#include "files/TemplateFile.h"
 
 namespace sim {
 

@@ -11,7 +11,7 @@
 #include <regex>
 #include <sstream>
 
-#include "data/BmpFile.h"
+#include "files/BmpFile.h"
 #include "sim/SimulatedModule.h"
 #include "support/Processes.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/KelvaneDlg.h"
-#include "data/UpImage.h"
+#include "app/UpImage.h"
 #include "protocol/Globals.h"
 #include "protocol/Packet.h"
 #include "support/DialogHarness.h"

@@ -11,8 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "data/BmpFile.h"
-#include "data/TemplateFile.h"
+#include "files/BmpFile.h"
+#include "files/TemplateFile.h"
 #include "support/DataTestFiles.h"
 
 namespace fs = std::filesystem;

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "data/BmpDialog.h"
-#include "data/BmpFile.h"
-#include "data/PngFile.h"
-#include "data/UpImage.h"
+#include "app/BmpDialog.h"
+#include "files/BmpFile.h"
+#include "files/PngFile.h"
+#include "app/UpImage.h"
 #include "platform/DialogBase.h"
 #include "platform/StringTable.h"
 #include "protocol/Report.h"

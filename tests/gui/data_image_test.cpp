@@ -4,9 +4,9 @@
 #include <QImage>
 #include <cstring>
 
-#include "data/BmpDialog.h"
-#include "data/BmpFile.h"
-#include "data/UpImage.h"
+#include "app/BmpDialog.h"
+#include "files/BmpFile.h"
+#include "app/UpImage.h"
 #include "platform/StringTable.h"
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "data/BmpDialog.h"
-#include "data/BmpFile.h"
+#include "app/BmpDialog.h"
+#include "files/BmpFile.h"
 #include "support/DataTestFiles.h"
 #include "support/GuiTestApp.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "data/TemplateFile.h"
+#include "files/TemplateFile.h"
 #include "ops/Bulk.h"
 #include "ops/TemplateSize.h"
 #include "ops/Templates.h"

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "data/TemplateFile.h"
+#include "files/TemplateFile.h"
 #include "ops/Command.h"
 #include "ops/Connect.h"
 #include "protocol/Commands.h"

@@ -1,4 +1,4 @@
-#include "data/BmpDialog.h"
+#include "app/BmpDialog.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -15,7 +15,7 @@
 #include <cstring>
 #include <vector>
 
-#include "data/PngFile.h"
+#include "files/PngFile.h"
 #include "platform/DialogBase.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"

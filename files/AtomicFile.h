@@ -1,55 +1,24 @@
-// Template files (.fpt) and the file writing shared by template and bitmap files.
-//
-// A template file is one raw template record and nothing else: no header, no length, no
-// checksum. Reading is bounded by the caller's buffer; a file longer than the buffer is refused,
-// never cut. Writing replaces the file atomically: the bytes go to a temporary file in the same
-// folder, which is flushed to disk and then renamed over the target, so an interrupted or failed
-// write leaves either the old file or the whole new one. Every failure (create, write, flush,
-// close, rename) is reported.
+// Writing a file so that its name shows the old content or the whole new one, never a part:
+// shared by template, bitmap and PNG files, backups and the simulator's state file.
 //
 // No Qt and no dialog here; callable from any thread.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <string>
 #include <sys/stat.h>
-
-enum class TemplateReadStatus
-{
-    Ok,
-    OpenFailed, // missing, unreadable, not a regular file (a folder, a FIFO, a device), or an error while reading
-    TooLong,    // longer than the buffer; nothing is read
-};
-
-// Reads the whole file at path into buffer (capacity bytes) from offset 0. Bytes of the buffer
-// beyond the file's length keep their values. *pLength receives the file's length (also for
-// TooLong, so the caller can name it). For OpenFailed, *pError (if given) receives the
-// system's reason (errno: ENOENT when nothing is there), or 0 when path is no regular file.
-TemplateReadStatus ReadTemplateFile(const std::string& path, std::uint8_t* buffer,
-                                    std::size_t capacity, std::size_t* pLength,
-                                    int* pError = nullptr);
 
 // Whether anything (a file, a folder, a FIFO, a dangling symbolic link) stands at path; true
 // also when that cannot be told (an I/O error), so that such a name is not taken as free.
 bool PathIsTaken(const std::string& path);
 
-// Writes count bytes as the whole content of path. On failure *pError (if given) holds the
-// reason and the target is left as it was.
-// Either way the file's bytes are flushed to disk before it is renamed into place.
+// What a writer flushes: the file's bytes always, before it is renamed into place.
 // Immediate: the folder is flushed too (the rename itself is on disk) before the call returns.
 // Deferred: the caller flushes the folder once with FlushFolder after a batch.
 enum class FileFlush { Immediate, Deferred };
 
-bool WriteTemplateFile(const std::string& path, const std::uint8_t* data, std::size_t count,
-                       std::string* pError = nullptr, FileFlush flush = FileFlush::Immediate);
-
 // Flushes everything written to the file system that holds folder; false when that fails.
 bool FlushFolder(const std::string& folder);
-
-// The file of template number n in a folder of Upload/Download All Templates: the folder text
-// as it stands, then "/%04d.fpt" (the separator is added even after a trailing one).
-std::string BulkTemplateFileName(const std::string& folder, int n);
 
 // Writes one file in pieces and puts it in place only on Commit.
 //

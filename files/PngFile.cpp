@@ -1,4 +1,4 @@
-#include "data/PngFile.h"
+#include "files/PngFile.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "data/BmpFile.h"
-#include "data/TemplateFile.h"
+#include "files/BmpFile.h"
+#include "files/TemplateFile.h"
 
 bool IsPngFileName(const std::string& path)
 {

@@ -1,13 +1,13 @@
 // Up Image: the module captures a finger and sends its grey image in response data packets.
 // The image is received on a worker of its own into g_ImageBuf; the result display offers to
 // save it as a bitmap or PNG file and shows the file in the image viewer.
-#include "data/UpImage.h"
+#include "app/UpImage.h"
 
 #include <algorithm>
 
 #include "app/KelvaneDlg.h"
-#include "data/BmpDialog.h"
-#include "data/PngFile.h"
+#include "app/BmpDialog.h"
+#include "files/PngFile.h"
 #include "ops/Image.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/KelvaneDlg.h"
-#include "data/TemplateRules.h"
+#include "app/TemplateRules.h"
 #include "ops/Bulk.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"

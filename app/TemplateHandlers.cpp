@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/KelvaneDlg.h"
-#include "data/TemplateFile.h"
-#include "data/TemplateRules.h"
+#include "files/TemplateFile.h"
+#include "app/TemplateRules.h"
 #include "ops/TemplateSize.h"
 #include "ops/Templates.h"
 #include "platform/StringTable.h"

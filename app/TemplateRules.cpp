@@ -1,4 +1,4 @@
-#include "data/TemplateRules.h"
+#include "app/TemplateRules.h"
 
 #include <algorithm>
 #include <climits>

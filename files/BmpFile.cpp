@@ -1,8 +1,8 @@
-#include "data/BmpFile.h"
+#include "files/BmpFile.h"
 
 #include <cstring>
 
-#include "data/TemplateFile.h"
+#include "files/TemplateFile.h"
 
 namespace {
 
