@@ -1,10 +1,6 @@
 // backup DIR: Upload All with a manifest, on one port or several in parallel.
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "cli/Commands.h"
@@ -15,38 +11,13 @@
 #include "cli/ProgressBar.h"
 #include "cli/Texts.h"
 #include "ops/Backup.h"
+#include "ops/BackupTarget.h"
 #include "ops/Bulk.h"
 #include "ops/Manifest.h"
 #include "protocol/Commands.h"
 #include "res/ResourceIds.h"
 
 namespace cli {
-
-namespace {
-
-constexpr mode_t kFolderMode = 0700; // templates are biometric data
-
-// The parents of folder, readable by the owner only when made here. folder itself is made by
-// the backup when it is whole.
-Failure MakeParents(const std::string& folder)
-{
-    std::size_t end = folder.size();
-    while (end > 1 && folder[end - 1] == '/')
-        --end;
-    const std::size_t last = folder.rfind('/', end - 1);
-    if (last == std::string::npos || last == 0)
-        return {};
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, std::min(slash, last));
-        if (!part.empty() && ::mkdir(part.c_str(), kFolderMode) != 0 && errno != EEXIST)
-            return Fail(EXIT_FILE, Format(IDS_CREATE_FOLDER_FAILED, part, std::strerror(errno)));
-        if (slash == std::string::npos || slash >= last)
-            break;
-    }
-    return {};
-}
-
-} // namespace
 
 Failure NotMovedFailure(const ops::BulkResult& result, const std::vector<int>& refused, int textId)
 {
@@ -64,28 +35,10 @@ std::string PortFolder(const std::string& dir, const PortChoice& choice, bool se
 
 Failure PrepareBackupFolder(const std::string& folder)
 {
-    if (Failure failure = MakeParents(folder))
-        return failure;
-    struct stat st{};
-    if (::stat(folder.c_str(), &st) != 0) {
-        if (errno == ENOENT)
-            return {};
-        return Fail(EXIT_FILE, Format(IDS_CREATE_FOLDER_FAILED, folder, std::strerror(errno)));
-    }
-    if (!S_ISDIR(st.st_mode))
-        return Fail(EXIT_FILE, Format(IDS_CREATE_FOLDER_FAILED, folder, std::strerror(ENOTDIR)));
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return Fail(EXIT_FILE, Format(IDS_CREATE_FOLDER_FAILED, folder, std::strerror(errno)));
-    // A second backup into the same folder would mix with the first one's files.
-    bool taken = false;
-    while (const dirent* entry = ::readdir(dir))
-        taken = taken || ops::IsNumberedFileName(entry->d_name) ||
-                std::strcmp(entry->d_name, ops::MANIFEST_NAME) == 0;
-    ::closedir(dir);
-    if (taken)
-        return Fail(EXIT_FILE, Format(IDS_FOLDER_HOLDS_BACKUP, folder));
-    return {};
+    std::string problem;
+    if (ops::PrepareBackupTarget(folder, &problem))
+        return {};
+    return Fail(EXIT_FILE, problem);
 }
 
 void BackupModule(ModulePort& port, const std::string& folder, bool summary,

@@ -13,6 +13,7 @@
 #include "files/TemplateFile.h"
 #include "ops/BackupFolder.h"
 #include "ops/Command.h"
+#include "ops/FileProblemText.h"
 #include "ops/Restore.h"
 #include "protocol/Commands.h"
 #include "res/ResourceIds.h"
@@ -20,22 +21,6 @@
 namespace cli {
 
 namespace {
-
-Failure NotAsManifest(const ops::FileProblem& problem)
-{
-    std::string why;
-    switch (problem.mismatch) {
-    case ops::ManifestMismatch::Missing: why = Text(IDS_MANIFEST_FILE_MISSING); break;
-    case ops::ManifestMismatch::Unlisted: why = Text(IDS_MANIFEST_FILE_UNLISTED); break;
-    case ops::ManifestMismatch::SizeDiffers:
-        why = Format(IDS_MANIFEST_SIZE_DIFFERS, static_cast<unsigned long long>(problem.length),
-                     static_cast<unsigned long long>(problem.longest));
-        break;
-    case ops::ManifestMismatch::HashDiffers:
-    case ops::ManifestMismatch::None: why = Text(IDS_MANIFEST_HASH_DIFFERS); break;
-    }
-    return Fail(EXIT_FILE, Format(IDS_FILE_NOT_AS_MANIFEST, problem.path, why));
-}
 
 // The word of a slot's note: its reason, or that it was not tried.
 std::string NoteReason(const ops::SlotNote& note)
@@ -47,38 +32,9 @@ std::string NoteReason(const ops::SlotNote& note)
 
 Failure FolderProblem(const ops::FileProblem& problem)
 {
-    using Kind = ops::FileProblemKind;
-    switch (problem.kind) {
-    case Kind::FolderUnreadable:
-        return Fail(EXIT_FILE, Format(IDS_FOLDER_UNREADABLE, problem.path, problem.reason));
-    case Kind::NotRegularFile:
-        return Fail(EXIT_FILE, Format(IDS_FOLDER_FILE_UNREADABLE, problem.path, Text(IDS_NOT_REGULAR_FILE)));
-    case Kind::Unreadable:
-        return Fail(EXIT_FILE, Format(IDS_FOLDER_FILE_UNREADABLE, problem.path, problem.reason));
-    case Kind::WrongSize:
-        return Fail(EXIT_FILE, Format(IDS_FOLDER_FILE_WRONG_SIZE, problem.path, int(problem.length),
-                                      int(problem.shortest), int(problem.longest)));
-    case Kind::OutOfRange:
-        return Fail(EXIT_FILE, Format(IDS_FILE_NOT_A_SLOT, problem.path, int(problem.longest)));
-    case Kind::NoTemplateFile:
-        return Fail(EXIT_FILE, Format(IDS_NO_TEMPLATE_FILE, problem.path));
-    case Kind::RecordSize:
-        return Fail(EXIT_FILE, Format(IDS_FILE_TEMPLATE_SIZE, problem.path, int(problem.length),
-                                      int(problem.shortest)));
-    case Kind::NoManifest:
-        return Fail(EXIT_FILE, Format(IDS_NO_MANIFEST, problem.path));
-    case Kind::Incomplete:
-        return Fail(EXIT_FILE, Format(IDS_BACKUP_NOT_WHOLE, problem.path));
-    case Kind::ManifestUnusable:
-        return Fail(EXIT_FILE, Format(IDS_MANIFEST_UNUSABLE, problem.path, problem.reason));
-    case Kind::TemplateSize:
-        return Fail(EXIT_FILE, Format(IDS_BACKUP_TEMPLATE_SIZE, int(problem.length), int(problem.shortest)));
-    case Kind::NotAsManifest:
-        return NotAsManifest(problem);
-    case Kind::None:
-        break;
-    }
-    return {};
+    if (problem.kind == ops::FileProblemKind::None)
+        return {};
+    return Fail(EXIT_FILE, ops::DescribeFileProblem(problem));
 }
 
 Failure ConfirmReplace(ModulePort& port, const ops::TemplateSet& set, bool yes)

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "ops/Describe.h"
+
 namespace cli {
 
 // The text of a string id (UTF-8).
@@ -16,7 +18,7 @@ template <class... Args> std::string Format(int id, const Args&... args);
 // The window's texts break lines with "\r\n": a terminal takes "\n".
 std::string TerminalLines(const std::string& text);
 // The text on one line: its line breaks become single spaces.
-std::string OneLine(const std::string& text);
+using ops::OneLine;
 
 } // namespace cli
 

@@ -34,23 +34,4 @@ void UseEnglishTexts()
     std::call_once(once, [] { SetStringLookup([](int id) { return EnglishText(id); }); });
 }
 
-std::string OneLine(const std::string& text)
-{
-    std::string line;
-    bool gap = false;
-    for (const char c : text) {
-        if (c == '\r' || c == '\n') {
-            gap = true;
-            continue;
-        }
-        if (gap && !line.empty() && line.back() != ' ' && c != ' ')
-            line += ' ';
-        gap = false;
-        line += c;
-    }
-    while (!line.empty() && line.back() == ' ')
-        line.pop_back();
-    return line;
-}
-
 } // namespace kelvane::detail

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "ops/Describe.h"
+
 namespace kelvane::detail {
 
 // Routes the string lookup of the layers below to the English table made from the string
@@ -11,7 +13,6 @@ namespace kelvane::detail {
 // outside it. Safe to call from any thread, any number of times.
 void UseEnglishTexts();
 
-// The text on one line: the table's line breaks ("\r\n", "\n") become single spaces.
-std::string OneLine(const std::string& text);
+using ops::OneLine;
 
 } // namespace kelvane::detail

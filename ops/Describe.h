@@ -23,4 +23,7 @@ std::string DeviceNameOf(const Answer& answer);
 // printf-style formatting of a string id's text.
 std::string FormatStr(int id, ...);
 
+// The text on one line: the string table's line breaks ("\r\n", "\n") become single spaces.
+std::string OneLine(const std::string& text);
+
 } // namespace ops
