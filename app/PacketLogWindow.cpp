@@ -4,17 +4,21 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeySequence>
-#include <QPlainTextEdit>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QListView>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTextBlock>
-#include <QTextCursor>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/KelvaneDlg.h"
+#include "app/PacketLogModel.h"
 #include "app/PacketLogStore.h"
 #include "files/TemplateFile.h"
 #include "platform/StringTable.h"
@@ -28,23 +32,67 @@ namespace {
 // New lines are taken this often while the window is shown.
 constexpr int kRefreshMs = 100;
 
+// Every row as wide as the widest line, so the view scrolls sideways over long data packets
+// and never elides; one size for all rows keeps the layout of thousands of rows cheap.
+class WidestRowDelegate : public QStyledItemDelegate
+{
+public:
+    WidestRowDelegate(const PacketLogModel& model, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize one = QStyledItemDelegate::sizeHint(option, index);
+        const int widest = option.fontMetrics.horizontalAdvance(QLatin1Char('0')) * m_model.WidestRow();
+        return QSize(std::max(one.width(), widest + 2 * option.fontMetrics.averageCharWidth()),
+                     one.height());
+    }
+
+private:
+    const PacketLogModel& m_model;
+};
+
+// Ctrl+C copies the selected lines, whole and in order.
+class LogListView : public QListView
+{
+public:
+    LogListView(PacketLogModel& model, QWidget* parent) : QListView(parent), m_model(model) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setText(m_model.Text(selectedIndexes()));
+            event->accept();
+            return;
+        }
+        QListView::keyPressEvent(event);
+    }
+
+private:
+    PacketLogModel& m_model;
+};
+
 } // namespace
 
 CPacketLogWindow::CPacketLogWindow(PacketLogStore& store, QWidget* parent)
-    : QDialog(parent), m_store(store)
+    : QDialog(parent), m_store(store), m_model(new PacketLogModel(store, this))
 {
     setWindowTitle(LoadQString(IDS_LOG_WINDOW_TITLE));
     setSizeGripEnabled(true);
 
-    m_pView = new QPlainTextEdit(this);
+    m_pView = new LogListView(*m_model, this);
     m_pView->setObjectName(QStringLiteral("logView"));
-    m_pView->setReadOnly(true);
-    m_pView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_pView->setUndoRedoEnabled(false);
+    m_pView->setModel(m_model);
+    m_pView->setItemDelegate(new WidestRowDelegate(*m_model, m_pView));
+    m_pView->setUniformItemSizes(true);
+    m_pView->setTextElideMode(Qt::ElideNone);
+    m_pView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_pView->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_pView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_pView->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    // A safety net only: Refresh removes what the store drops, so the store's bound holds.
-    m_pView->setMaximumBlockCount(static_cast<int>(
-        std::min<std::size_t>(store.GetLimits().lines + 1, std::size_t(1) << 30)));
 
     m_pSave = new QPushButton(LoadQString(IDS_LOG_SAVE), this);
     m_pSave->setObjectName(QStringLiteral("logSave"));
@@ -70,43 +118,18 @@ CPacketLogWindow::CPacketLogWindow(PacketLogStore& store, QWidget* parent)
 
 void CPacketLogWindow::Refresh()
 {
-    std::vector<std::string> lines;
-    std::uint64_t oldest = 0;
-    const std::uint64_t next = m_store.LinesSince(m_next, &lines, &oldest);
-
-    // Lines the store no longer keeps (its bound, Clear) leave the view as well.
-    if (oldest >= m_next) {
-        if (m_next > m_first)
-            m_pView->clear();
-        m_first = oldest;
-    } else if (oldest > m_first) {
-        QTextCursor cursor(m_pView->document());
-        cursor.movePosition(QTextCursor::Start);
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor,
-                            static_cast<int>(oldest - m_first));
-        cursor.removeSelectedText();
-        m_first = oldest;
-    }
-    m_next = next;
-    if (lines.empty())
-        return;
-
-    std::string text;
-    for (const std::string& line : lines) {
-        if (!text.empty())
-            text += '\n';
-        text += line;
-    }
     // Follows the end only when the view was at its end: a user reading back keeps the place.
-    m_pView->appendPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    const QScrollBar* bar = m_pView->verticalScrollBar();
+    const bool atEnd = bar->value() == bar->maximum();
+    const int rows = m_model->rowCount();
+    m_model->Refresh();
+    if (atEnd && m_model->rowCount() != rows)
+        m_pView->scrollToBottom();
 }
 
 QString CPacketLogWindow::ShownText() const
 {
-    QString text = m_pView->toPlainText();
-    if (!text.isEmpty())
-        text += QLatin1Char('\n');
-    return text;
+    return m_model->Text();
 }
 
 void CPacketLogWindow::OnSaveLog()

@@ -2,18 +2,19 @@
 // Connect in ms, direction, hex), with Save Log... and Clear. Non-modal, a child of the main
 // dialog (Log... or Ctrl+L).
 //
-// The lines come from a PacketLogStore, which the exchange's threads fill; the window takes
-// what is new on a timer while it is shown, and drops from its top the lines the store has
-// dropped, so the view holds exactly the store's lines and stays as bounded as the store.
+// The lines come from a PacketLogStore, which the exchange's threads fill; the window's model
+// takes what is new on a timer while it is shown, and drops from its top the lines the store
+// has dropped, so the view holds exactly the store's lines and stays as bounded as the store.
+// One row a line: select rows and Ctrl+C copies them.
 #pragma once
 
 #include <QDialog>
 #include <QString>
 #include <QTimer>
-#include <cstdint>
 
 class PacketLogStore;
-class QPlainTextEdit;
+class PacketLogModel;
+class QListView;
 class QPushButton;
 
 class CPacketLogWindow : public QDialog
@@ -36,11 +37,9 @@ protected:
 
 private:
     PacketLogStore& m_store;
-    QPlainTextEdit* m_pView = nullptr;
+    PacketLogModel* m_model = nullptr;
+    QListView* m_pView = nullptr;
     QPushButton* m_pSave = nullptr;
     QPushButton* m_pClear = nullptr;
     QTimer m_timer;
-    // The store's numbers of the lines shown: [m_first, m_next).
-    std::uint64_t m_first = 0;
-    std::uint64_t m_next = 0;
 };

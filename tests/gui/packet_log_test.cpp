@@ -4,7 +4,12 @@
 // writes what the window shows; a log file that is no regular file is refused untouched.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QItemSelectionModel>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -259,6 +264,33 @@ INSTANTIATE_TEST_SUITE_P(
     Bounds, PacketLogRingTest,
     ::testing::Values(RingCase{"ByLines", {3, 1 << 20}, 3}, RingCase{"ByBytes", {20000, 100}, 2}),
     [](const ::testing::TestParamInfo<RingCase>& info) { return std::string(info.param.name); });
+
+// Rows are lines: selecting some (in any order of clicks) and Ctrl+C copies those lines whole,
+// in the log's order, each ended by a line break.
+TEST(PacketLogCopyTest, CtrlCCopiesTheSelectedLinesInOrder)
+{
+    GuiTestApp();
+    UseLanguage(QStringLiteral("en"));
+    PacketLogStore store;
+    store.SetDirectionTexts(">", "<");
+    CPacketLogWindow window(store);
+    window.show();
+    for (std::uint8_t n = 0; n < 4; ++n) {
+        const std::uint8_t packet[2] = {0xA0, n};
+        store.Add(true, packet, sizeof packet);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Lines(window.ShownText()).size() == 4; }));
+    const QStringList shown = Lines(window.ShownText());
+
+    auto* view = window.findChild<QAbstractItemView*>(QStringLiteral("logView"));
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    view->selectionModel()->select(view->model()->index(3, 0), QItemSelectionModel::Select);
+    view->selectionModel()->select(view->model()->index(1, 0), QItemSelectionModel::Select);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view, &copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), shown[1] + QLatin1Char('\n') + shown[3] + QLatin1Char('\n'));
+}
 
 // --log FILE takes only a regular file: a FIFO (with or without a reader), a symbolic link or a
 // folder is refused at once, with the path in the message, and nothing is written through it.
