@@ -28,6 +28,53 @@ std::string NoteReason(const ops::SlotNote& note)
     return note.reason.empty() ? Text(IDS_NOT_TRIED) : note.reason;
 }
 
+// The slots written and not, in the JSON result and as lines.
+void ReportWrites(const ops::RestoreResult& result, PortReport& report)
+{
+    nlohmann::ordered_json& json = report.json;
+    json["written"] = result.written.size();
+    json["written_slots"] = result.written;
+    json["not_written"] = nlohmann::ordered_json::array();
+    for (const ops::SlotNote& note : result.notWritten)
+        json["not_written"].push_back({{"slot", note.slot}, {"reason", NoteReason(note)}});
+    json["removed"] = result.removed;
+    for (const ops::SlotNote& note : result.notWritten)
+        if (!note.reason.empty())
+            report.lines.push_back(Format(IDS_TEMPLATE_NOT_WRITTEN, note.slot, note.reason));
+}
+
+// --verify: each slot read back different or not at all, the count read back equal; the first
+// difference fails the port.
+void ReportReadBack(const ops::RestoreResult& result, const std::string& source, PortReport& report)
+{
+    nlohmann::ordered_json mismatched = nlohmann::ordered_json::array();
+    std::string first;
+    for (const ops::SlotNote& note : result.mismatched) {
+        const std::string line = note.reason.empty()
+                                     ? Format(IDS_READ_BACK_DIFFERS, note.slot, source)
+                                     : Format(IDS_READ_BACK_FAILED, note.slot, note.reason);
+        report.lines.push_back(line);
+        mismatched.push_back(note.slot);
+        if (first.empty())
+            first = line;
+    }
+    if (result.verified || !result.mismatched.empty() || !result.equal.empty()) {
+        report.json["verified"] = result.equal.size();
+        report.json["mismatched"] = mismatched;
+        report.lines.push_back(Format(IDS_READ_BACK_EQUAL, int(result.equal.size())));
+    }
+    if (!first.empty())
+        report.Failed(Fail(EXIT_REFUSED, first), true);
+}
+
+// Why a restore ended early: the module's answer, or the user's interrupt.
+Failure WhyItStopped(ModuleSession& session, const ops::RestoreResult& result)
+{
+    if (result.outcome == ops::Outcome::Stopped || interrupt::Requested())
+        return Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
+    return AnswerFailure(session, result.answer);
+}
+
 } // namespace
 
 Failure FolderProblem(const ops::FileProblem& problem)
@@ -71,24 +118,13 @@ void RestoreModule(ModulePort& port, const ops::TemplateSet& set, const RestoreC
             interrupt::StopFlag());
     }
 
-    nlohmann::ordered_json& json = report.json;
-    json["written"] = result.written.size();
-    json["written_slots"] = result.written;
-    json["not_written"] = nlohmann::ordered_json::array();
-    for (const ops::SlotNote& note : result.notWritten)
-        json["not_written"].push_back({{"slot", note.slot}, {"reason", NoteReason(note)}});
-    json["removed"] = result.removed;
-    for (const ops::SlotNote& note : result.notWritten)
-        if (!note.reason.empty())
-            report.lines.push_back(Format(IDS_TEMPLATE_NOT_WRITTEN, note.slot, note.reason));
+    ReportWrites(result, report);
 
     const bool writingEnded = result.outcome != ops::Outcome::Done &&
                               result.phase == ops::RestorePhase::Writing;
     if (writingEnded) {
         // How far it got, what the module holds now, and how to finish.
-        Failure why = AnswerFailure(session, result.answer);
-        if (result.outcome == ops::Outcome::Stopped || interrupt::Requested())
-            why = Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
+        const Failure why = WhyItStopped(session, result);
         const std::string where =
             result.written.empty()
                 ? Format(IDS_RESTORE_STOPPED_FIRST, OneLine(why.message))
@@ -100,26 +136,8 @@ void RestoreModule(ModulePort& port, const ops::TemplateSet& set, const RestoreC
     }
     report.lines.push_back(Format(doneTextId, int(result.written.size()), source));
 
-    if (checks.verify) {
-        nlohmann::ordered_json mismatched = nlohmann::ordered_json::array();
-        std::string first;
-        for (const ops::SlotNote& note : result.mismatched) {
-            const std::string line =
-                note.reason.empty() ? Format(IDS_READ_BACK_DIFFERS, note.slot, source)
-                                    : Format(IDS_READ_BACK_FAILED, note.slot, note.reason);
-            report.lines.push_back(line);
-            mismatched.push_back(note.slot);
-            if (first.empty())
-                first = line;
-        }
-        if (result.verified || !result.mismatched.empty() || !result.equal.empty()) {
-            json["verified"] = result.equal.size();
-            json["mismatched"] = mismatched;
-            report.lines.push_back(Format(IDS_READ_BACK_EQUAL, int(result.equal.size())));
-        }
-        if (!first.empty())
-            report.Failed(Fail(EXIT_REFUSED, first), true);
-    }
+    if (checks.verify)
+        ReportReadBack(result, source, report);
     if (!result.removed.empty())
         report.lines.push_back(Format(IDS_TEMPLATES_REMOVED, int(result.removed.size()),
                                       ops::SlotRanges(result.removed)));
@@ -127,10 +145,7 @@ void RestoreModule(ModulePort& port, const ops::TemplateSet& set, const RestoreC
         report.lines.push_back(Text(IDS_REMOVAL_SKIPPED));
     if (result.outcome != ops::Outcome::Done) {
         // Read-back or removal cut short: every template of the set is written.
-        Failure why = AnswerFailure(session, result.answer);
-        if (result.outcome == ops::Outcome::Stopped || interrupt::Requested())
-            why = Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
-        report.Failed(why);
+        report.Failed(WhyItStopped(session, result));
         return;
     }
     if (!result.refused.empty() && report.code == EXIT_OK)

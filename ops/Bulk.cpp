@@ -1,6 +1,7 @@
 #include "ops/Bulk.h"
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <numeric>
 #include <cstring>
@@ -299,6 +300,54 @@ bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder
     return true;
 }
 
+namespace {
+
+// The file of slot n read again (it may have changed since the check) and cut to the record in
+// force: only that goes out, the template size stays as it is. Nothing, with the reason noted
+// as not moved, when the file no longer serves.
+std::optional<TemplateRecord> ReadRecordAgain(const std::string& folder, int n,
+                                              std::size_t recordBytes,
+                                              std::vector<std::uint8_t>& buffer, BulkResult& result)
+{
+    std::size_t length = 0;
+    int err = 0;
+    const TemplateReadStatus status = ReadTemplateFile(BulkTemplateFileName(folder, n), buffer.data(),
+                                                       buffer.size(), &length, &err);
+    if (status == TemplateReadStatus::OpenFailed) {
+        NotMoved(result, n, err ? SystemReason(err) : LoadStr(IDS_NOT_REGULAR_FILE));
+        return std::nullopt;
+    }
+    if (status == TemplateReadStatus::TooLong) {
+        NotMoved(result, n, FormatStr(IDS_TEMPLATE_FILE_TOO_LONG, static_cast<int>(length),
+                                      static_cast<int>(TEMPLATE_BUF_SIZE)));
+        return std::nullopt;
+    }
+    if (length < recordBytes) {
+        NotMoved(result, n, length == 0 ? LoadStr(IDS_TEMPLATE_FILE_EMPTY)
+                                        : FormatStr(IDS_TEMPLATE_FILE_TOO_SHORT,
+                                                    static_cast<int>(length),
+                                                    static_cast<int>(recordBytes)));
+        return std::nullopt;
+    }
+    return TemplateRecord(buffer.begin(), buffer.begin() + static_cast<long>(recordBytes));
+}
+
+// Writes slot n. When the module was not cleared first, a slot already taken is cleared and
+// written again; a clear that breaks the line is the answer given back.
+Answer WriteReplacing(ModuleSession& session, int n, const TemplateRecord& record, bool clearFirst)
+{
+    const Answer written = WriteTemplate(session, n, record);
+    if (clearFirst || written.outcome != Outcome::Refused ||
+        (written.wDat & 0xFF) != RESULT_TEMPLATE_EXISTS)
+        return written;
+    const Answer cleared = RunCommand(session, CMD_CLEAR_TEMPLATE, WordParam(n), nullptr);
+    if (cleared.outcome == Outcome::Communication)
+        return cleared;
+    return cleared.Ok() ? WriteTemplate(session, n, record) : written;
+}
+
+} // namespace
+
 BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool clearFirst,
                        const BulkCallback& onStep, const std::atomic<bool>* stop,
                        const BulkHooks& hooks)
@@ -340,38 +389,11 @@ BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool c
             result.outcome = Outcome::Stopped;
             return result;
         }
-        // Read again: the file may have changed since the check.
-        std::size_t length = 0;
-        int err = 0;
-        const TemplateReadStatus status = ReadTemplateFile(
-            BulkTemplateFileName(folder, n), buffer.data(), buffer.size(), &length, &err);
-        if (status == TemplateReadStatus::OpenFailed) {
-            NotMoved(result, n, err ? SystemReason(err) : LoadStr(IDS_NOT_REGULAR_FILE));
+        const std::optional<TemplateRecord> record =
+            ReadRecordAgain(folder, n, recordBytes, buffer, result);
+        if (!record)
             continue;
-        }
-        if (status == TemplateReadStatus::TooLong) {
-            NotMoved(result, n, FormatStr(IDS_TEMPLATE_FILE_TOO_LONG, static_cast<int>(length),
-                                          static_cast<int>(TEMPLATE_BUF_SIZE)));
-            continue;
-        }
-        if (length < recordBytes) {
-            NotMoved(result, n, length == 0 ? LoadStr(IDS_TEMPLATE_FILE_EMPTY)
-                                            : FormatStr(IDS_TEMPLATE_FILE_TOO_SHORT,
-                                                        static_cast<int>(length),
-                                                        static_cast<int>(recordBytes)));
-            continue;
-        }
-        // Only the record in force goes out; the template size stays as it is.
-        const TemplateRecord record(buffer.begin(), buffer.begin() + static_cast<long>(recordBytes));
-        Answer written = WriteTemplate(session, n, record);
-        if (!clearFirst && written.outcome == Outcome::Refused &&
-            (written.wDat & 0xFF) == RESULT_TEMPLATE_EXISTS) {
-            const Answer cleared = RunCommand(session, CMD_CLEAR_TEMPLATE, WordParam(n), nullptr);
-            if (cleared.outcome == Outcome::Communication)
-                return EndOn(result, cleared, n);
-            if (cleared.Ok())
-                written = WriteTemplate(session, n, record);
-        }
+        const Answer written = WriteReplacing(session, n, *record, clearFirst);
         if (written.outcome == Outcome::Communication || written.outcome == Outcome::Unsupported)
             return EndOn(result, written, n);
         if (!written.Ok()) {

@@ -321,17 +321,8 @@ std::uint32_t CSerial::Open(const char* device, std::uint32_t inQueue, std::uint
     if (::tcgetattr(fd, &tio) != 0)
         return fail(errno);
     exclusive = ::ioctl(fd, TIOCEXCL) == 0;
-
-    // Raw 8N1 without flow control, the port's default configuration; no timing by the driver:
-    // every wait is done by poll.
-    ::cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
-    tio.c_cflag &= ~(CSTOPB | CRTSCTS);
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    if (ApplyLineSettings(fd, tio) != 0)
-        return fail(errno);
+    if (const int err = MakeRaw(fd, tio))
+        return fail(err);
 
     const int readWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (readWake < 0)
@@ -343,20 +334,7 @@ std::uint32_t CSerial::Open(const char* device, std::uint32_t inQueue, std::uint
         return fail(err);
     }
 
-    // USB adapters hold short answers back for their latency timer (16 ms is usual) unless
-    // asked for low latency. Drivers without the setting, and pseudo-terminals, refuse: no error.
-    bool lowLatencySet = false;
-    int lowLatencyResult = 0;
-    serial_struct info{};
-    if (SerialInfo(fd, TIOCGSERIAL, &info) != 0) {
-        lowLatencyResult = errno;
-    } else if (!(info.flags & ASYNC_LOW_LATENCY)) {
-        info.flags |= ASYNC_LOW_LATENCY;
-        if (SerialInfo(fd, TIOCSSERIAL, &info) != 0)
-            lowLatencyResult = errno;
-        else
-            lowLatencySet = true;
-    }
+    const LowLatency lowLatency = AskLowLatency(fd);
 
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
@@ -366,13 +344,44 @@ std::uint32_t CSerial::Open(const char* device, std::uint32_t inQueue, std::uint
         m_impl->hasEvents = overlapped;
         m_impl->closing = false;
         m_impl->haveCounts = false;
-        m_impl->lowLatencySet = lowLatencySet;
-        m_impl->lowLatencyResult = lowLatencyResult;
+        m_impl->lowLatencySet = lowLatency.set;
+        m_impl->lowLatencyResult = lowLatency.result;
     }
     m_impl->events = 0;
 
     SetEventMask(EV_RXCHAR | EV_BREAK | EV_ERR);
     return SetReadTimeouts(READ_TIMEOUT_INTERVAL);
+}
+
+// Raw 8N1 without flow control, the port's default configuration; no timing by the driver:
+// every wait is done by poll. 0, or the system's error.
+int CSerial::MakeRaw(int fd, termios tio)
+{
+    ::cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cflag &= ~(CSTOPB | CRTSCTS);
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    return ApplyLineSettings(fd, tio) != 0 ? errno : 0;
+}
+
+// USB adapters hold short answers back for their latency timer (16 ms is usual) unless asked
+// for low latency. Drivers without the setting, and pseudo-terminals, refuse: no error.
+CSerial::LowLatency CSerial::AskLowLatency(int fd)
+{
+    LowLatency asked;
+    serial_struct info{};
+    if (SerialInfo(fd, TIOCGSERIAL, &info) != 0) {
+        asked.result = errno;
+    } else if (!(info.flags & ASYNC_LOW_LATENCY)) {
+        info.flags |= ASYNC_LOW_LATENCY;
+        if (SerialInfo(fd, TIOCSSERIAL, &info) != 0)
+            asked.result = errno;
+        else
+            asked.set = true;
+    }
+    return asked;
 }
 
 std::uint32_t CSerial::Close()

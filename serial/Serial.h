@@ -129,6 +129,15 @@ protected:
     virtual int SerialInfo(int fd, unsigned long request, serial_struct* info); // TIOCGSERIAL/TIOCSSERIAL
 
 private:
+    // Open's steps on the new descriptor: 0 or the system's error; the low latency asked for.
+    struct LowLatency
+    {
+        bool set = false; // set by us, to be taken back at Close
+        int result = 0;   // the driver's refusal, if any
+    };
+    int MakeRaw(int fd, termios tio);
+    LowLatency AskLowLatency(int fd);
+
     // Implementation state; see Serial.cpp.
     struct Impl;
     Impl* m_impl;
