@@ -1,13 +1,11 @@
 #include "files/PngFile.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
+#include <png.h>
 
-#include <cstring>
+#include <vector>
 
 #include "files/BmpFile.h"
-#include "files/TemplateFile.h"
+#include "files/AtomicFile.h"
 
 bool IsPngFileName(const std::string& path)
 {
@@ -33,21 +31,27 @@ bool WritePngFile(const char* path, const std::uint8_t* pixels, int width, int h
     };
     if (width <= 0 || height <= 0 || !path || !pixels)
         return fail("invalid image size");
-    QImage picture(width, height, QImage::Format_Grayscale8);
-    if (picture.isNull())
-        return fail("invalid image size");
-    for (int y = 0; y < height; ++y)
-        std::memcpy(picture.scanLine(y), pixels + std::size_t(y) * std::size_t(width),
-                    static_cast<std::size_t>(width));
-    // Encoded whole in memory first, so that the file is either all of it or untouched.
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "PNG"))
-        return fail("PNG");
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_GRAY;
+    // Encoded whole in memory first, so that the file is either all of it or untouched: once
+    // to learn the size, once into a buffer of that size.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, width, nullptr)) {
+        const std::string why = image.message;
+        png_image_free(&image);
+        return fail("PNG: " + why);
+    }
+    std::vector<std::uint8_t> bytes(size);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, width, nullptr)) {
+        const std::string why = image.message;
+        png_image_free(&image);
+        return fail("PNG: " + why);
+    }
     CAtomicFileWriter writer;
-    if (!writer.Open(path) || !writer.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) ||
-        !writer.Commit())
+    if (!writer.Open(path) || !writer.Write(bytes.data(), size) || !writer.Commit())
         return fail(writer.ErrorText());
     return true;
 }

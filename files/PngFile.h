@@ -1,9 +1,10 @@
 // The PNG file of an uploaded fingerprint image (8-bit grey), and the choice between PNG and
 // bitmap by the file name. Shared by the window and the command line; both write through the
-// atomic writer of data/TemplateFile.h, so a PNG is made like a bitmap: 0600 when new, never
+// atomic writer (files/AtomicFile.h), so a PNG is made like a bitmap: 0600 when new, never
 // through a FIFO, device or link, the whole file or nothing.
 //
-// Qt Gui (QImage) but no widgets; callable from any thread.
+// libpng's encoder, no Qt: a program that writes PNG files loads no graphics libraries for
+// it. Callable from any thread.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +20,7 @@ bool IsPngFileName(const std::string& path);
 bool WritePngFile(const char* path, const std::uint8_t* pixels, int width, int height,
                   std::string* pError = nullptr);
 
-// PNG when the name ends in ".png", otherwise the bitmap file of data/BmpFile.h, as the save
+// PNG when the name ends in ".png", otherwise the bitmap file of files/BmpFile.h, as the save
 // dialogs have always written a name without that ending.
 bool WriteImageFile(const char* path, const std::uint8_t* pixels, int width, int height,
                     std::string* pError = nullptr);
