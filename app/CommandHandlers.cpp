@@ -1,7 +1,10 @@
 // SEND, the handlers of the commands without a data phase, the send helpers and the LED button.
-// Dialog thread only: a handler checks its input, builds the command packet in g_PacketBuf,
+// Dialog thread only: a handler checks its input, builds the command packet in the window's session,
 // shows it and hands it to the worker; the answer comes back as its CommandDone.
 #include "app/KelvaneDlg.h"
+
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "ops/Catalog.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
@@ -107,8 +110,8 @@ void CKelvaneDlg::OnSend()
 void CKelvaneDlg::StartCommand(std::uint16_t code)
 {
     m_btnDisconnect.EnableWindow(false);
-    InitPacket(code, true);
-    AddCheckSum(true);
+    InitPacketIn(WindowSession().packetBuf, code, true);
+    AddCheckSumTo(WindowSession().packetBuf, true);
     ShowCommandPacket();
     m_wCurCmd = code;
     StartWorker();
@@ -117,10 +120,10 @@ void CKelvaneDlg::StartCommand(std::uint16_t code)
 void CKelvaneDlg::StartCommandWord(std::uint16_t code, std::uint16_t value)
 {
     m_btnDisconnect.EnableWindow(false);
-    InitPacket(code, true);
-    SetWord(g_PacketBuf, OFF_LEN, 2);
-    SetWord(g_PacketBuf, OFF_DAT, value);
-    AddCheckSum(true);
+    InitPacketIn(WindowSession().packetBuf, code, true);
+    SetWord(WindowSession().packetBuf, OFF_LEN, 2);
+    SetWord(WindowSession().packetBuf, OFF_DAT, value);
+    AddCheckSumTo(WindowSession().packetBuf, true);
     ShowCommandPacket();
     m_wCurCmd = code;
     StartWorker();
@@ -130,12 +133,12 @@ void CKelvaneDlg::StartCommandBytes(std::uint16_t code, std::uint8_t b0, std::ui
                                     std::uint8_t b2)
 {
     m_btnDisconnect.EnableWindow(false);
-    InitPacket(code, true);
-    SetWord(g_PacketBuf, OFF_LEN, 3);
-    g_PacketBuf[OFF_DAT] = b0;
-    g_PacketBuf[OFF_DAT + 1] = b1;
-    g_PacketBuf[OFF_DAT + 2] = b2;
-    AddCheckSum(true);
+    InitPacketIn(WindowSession().packetBuf, code, true);
+    SetWord(WindowSession().packetBuf, OFF_LEN, 3);
+    WindowSession().packetBuf[OFF_DAT] = b0;
+    WindowSession().packetBuf[OFF_DAT + 1] = b1;
+    WindowSession().packetBuf[OFF_DAT + 2] = b2;
+    AddCheckSumTo(WindowSession().packetBuf, true);
     ShowCommandPacket();
     m_wCurCmd = code;
     StartWorker();
@@ -357,7 +360,7 @@ void CKelvaneDlg::OnGetOperationMode()
 
 void CKelvaneDlg::OnLedButton()
 {
-    // One exchange at a time on g_PacketBuf: the button is disabled while a command runs, and a
+    // One exchange at a time on WindowSession().packetBuf: the button is disabled while a command runs, and a
     // press that still arrives then is refused without sending anything.
     if (m_bWorkerBusy || m_bCancelInFlight)
         return;
@@ -367,7 +370,7 @@ void CKelvaneDlg::OnLedButton()
     m_comboCommand.EnableWindow(false);
 
     const bool bTurnOn = g_bLedTurnOn;
-    if (IsPlxModel()) {
+    if (WindowSession().IsPlx()) {
         if (g_nLedPatternIndex >= LED_PATTERN_COUNT)
             g_nLedPatternIndex = 0;
         if (bTurnOn) {
@@ -384,6 +387,6 @@ void CKelvaneDlg::OnLedButton()
     g_bLedTurnOn = !bTurnOn;
     m_btnLed.SetWindowText(LoadQString(bTurnOn ? IDS_SLED_OFF : IDS_SLED_ON));
     // The send helper disabled Disconnect; a failed start has disconnected already.
-    if (ExchangePort().IsOpen())
+    if (WindowSession().Port().IsOpen())
         m_btnDisconnect.EnableWindow(true);
 }

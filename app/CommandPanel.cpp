@@ -2,6 +2,8 @@
 // views. The rows of the command list are the operations catalogue's (ops/Catalog.cpp).
 #include "app/KelvaneDlg.h"
 
+#include "app/WindowSession.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -164,8 +166,8 @@ void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
 
 bool CKelvaneDlg::CheckTemplateNo()
 {
-    const QString strMissing = FormatString(IDS_TEMPLATE_NO_MISSING, g_nMaxTemplateNo);
-    const QString strAgain = FormatString(IDS_TEMPLATE_NO_AGAIN, g_nMaxTemplateNo);
+    const QString strMissing = FormatString(IDS_TEMPLATE_NO_MISSING, WindowSession().nMaxTemplateNo);
+    const QString strAgain = FormatString(IDS_TEMPLATE_NO_AGAIN, WindowSession().nMaxTemplateNo);
     if (m_strParam.isEmpty() || !IsDecimalDigit(m_strParam.at(0))) {
         AfxMessageBox(strMissing, MB_ICONWARNING);
         return false;
@@ -176,7 +178,7 @@ bool CKelvaneDlg::CheckTemplateNo()
     }
     // The leading digits count, as atoi reads them; at most four, so no overflow.
     const int nTemplateNo = std::atoi(m_strParam.toLatin1().constData());
-    if (nTemplateNo < 1 || nTemplateNo > g_nMaxTemplateNo) {
+    if (nTemplateNo < 1 || nTemplateNo > WindowSession().nMaxTemplateNo) {
         AfxMessageBox(strAgain, MB_ICONWARNING);
         return false;
     }
@@ -221,7 +223,7 @@ QString CKelvaneDlg::HexDump(const std::uint8_t* bytes, int count)
 
 void CKelvaneDlg::ShowCommandPacket()
 {
-    ShowCommandPacketOf(g_PacketBuf);
+    ShowCommandPacketOf(WindowSession().packetBuf);
 }
 
 void CKelvaneDlg::ShowCommandPacketOf(const std::uint8_t* packet)

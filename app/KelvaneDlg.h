@@ -31,7 +31,7 @@
 #include "platform/DialogBase.h"
 #include "platform/PortList.h"
 #include "platform/PortWatcher.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
 
 namespace sim {
 class SimulatedModule;
@@ -146,7 +146,7 @@ public:
     // Device path of a port-list row: "/dev/" + name, a typed absolute path as it stands, or the
     // simulated module's pseudo-terminal (started on demand).
     QString PortDevicePath(int row, QString* error);
-    // Sets the model parameters and g_strDeviceName from the name the module reported.
+    // Sets the model parameters and WindowSession().strDeviceName from the name the module reported.
     static void ApplyModelTable(const std::string& reportedName);
     // Set before OnInitDialog: the port to preselect (a list name or a device path; empty: row
     // 0) and the device name the simulated module reports.
@@ -174,7 +174,7 @@ public:
     bool CheckTemplateNo();
     bool CheckSecurityLevel();
     static QString HexDump(const std::uint8_t* bytes, int count);
-    void ShowCommandPacket(); // of g_PacketBuf
+    void ShowCommandPacket(); // of WindowSession().packetBuf
     void ShowCommandPacketOf(const std::uint8_t* packet); // PACKET_BUF_SIZE bytes
     void ClearCommandView();
     void ClearResponseView();

@@ -1,10 +1,12 @@
 // The display of every answer: OnCommandDone for a worker's CommandDone, ShowResult for the
-// packet standing in g_PacketBuf. Dialog thread only; when they run, no worker owns g_PacketBuf.
+// packet standing in WindowSession().packetBuf. Dialog thread only; when they run, no worker owns WindowSession().packetBuf.
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "app/KelvaneDlg.h"
+
+#include "app/WindowSession.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
 #include "platform/StringTable.h"
@@ -25,7 +27,7 @@ QString Hex4(unsigned value)
     return QString::asprintf("%04X", value);
 }
 
-// The result box's words for the answer in g_PacketBuf: the operations layer's, as the command
+// The result box's words for the answer in WindowSession().packetBuf: the operations layer's, as the command
 // line prints them. The window judges success by RET's low byte alone.
 QString ResultText(std::uint16_t code, bool bSuccess, std::uint16_t wDat, std::uint16_t wDat2)
 {
@@ -34,19 +36,19 @@ QString ResultText(std::uint16_t code, bool bSuccess, std::uint16_t wDat, std::u
     answer.wCode = code;
     answer.wDat = wDat;
     answer.wDat2 = wDat2;
-    answer.response.assign(g_PacketBuf, g_PacketBuf + CMD_PACKET_SIZE);
+    answer.response.assign(WindowSession().packetBuf, WindowSession().packetBuf + CMD_PACKET_SIZE);
     return QString::fromStdString(ops::DescribeAnswer(answer));
 }
 
 // LEN as far as the buffer holds it, so that a dump or checksum never reaches past the end.
 int BoundedLen()
 {
-    return std::min<int>(GetWord(g_PacketBuf, OFF_LEN), MAX_DATA_PACKET_LEN);
+    return std::min<int>(GetWord(WindowSession().packetBuf, OFF_LEN), MAX_DATA_PACKET_LEN);
 }
 
 bool IsDataResponse()
 {
-    return GetWord(g_PacketBuf, OFF_PREFIX) == PREFIX_RCM_DATA;
+    return GetWord(WindowSession().packetBuf, OFF_PREFIX) == PREFIX_RCM_DATA;
 }
 
 // Bytes of a dump by packet kind: 24 for a response packet, LEN + 8 for a response data packet.
@@ -67,7 +69,7 @@ void CKelvaneDlg::OnCommandDone(bool ok)
         (this->*step)(ok);
         return;
     }
-    if (GetWord(g_PacketBuf, OFF_CMD) == CMD_UNSUPPORTED) {
+    if (GetWord(WindowSession().packetBuf, OFF_CMD) == CMD_UNSUPPORTED) {
         AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
         m_btnDisconnect.EnableWindow(true);
         // The command will never finish: a cancel waiting for it may read its own answer now.
@@ -83,7 +85,7 @@ void CKelvaneDlg::OnCommandDone(bool ok)
         OnDisconnect();
         return;
     }
-    ShowResult(GetWord(g_PacketBuf, OFF_CMD));
+    ShowResult(GetWord(WindowSession().packetBuf, OFF_CMD));
     UpdateData(false);
 }
 
@@ -91,13 +93,13 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
 {
     ClearResponseView();
 
-    const bool bSuccess = g_PacketBuf[OFF_RET] == 0;
-    const std::uint16_t wRet = g_PacketBuf[OFF_RET];
-    const std::uint16_t wDat = GetWord(g_PacketBuf, OFF_RESP_DAT);
-    const std::uint16_t wDat2 = GetWord(g_PacketBuf, OFF_RESP_DAT2);
+    const bool bSuccess = WindowSession().packetBuf[OFF_RET] == 0;
+    const std::uint16_t wRet = WindowSession().packetBuf[OFF_RET];
+    const std::uint16_t wDat = GetWord(WindowSession().packetBuf, OFF_RESP_DAT);
+    const std::uint16_t wDat2 = GetWord(WindowSession().packetBuf, OFF_RESP_DAT2);
     const int nLen = BoundedLen();
     const std::uint16_t wCks =
-        IsDataResponse() ? GetWord(g_PacketBuf, 6 + nLen) : GetWord(g_PacketBuf, OFF_CKS_FIXED);
+        IsDataResponse() ? GetWord(WindowSession().packetBuf, 6 + nLen) : GetWord(WindowSession().packetBuf, OFF_CKS_FIXED);
 
     m_strRcm = Hex4(code);
     m_strRet = Hex4(wRet);
@@ -116,7 +118,7 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
     if (WaitsForFurtherAnswer(code, bSuccess, wDat)) {
         // The same command answers again: receive only, SEND and the list stay disabled.
         UpdateData(false);
-        std::memset(g_PacketBuf, 0, sizeof g_PacketBuf);
+        std::memset(WindowSession().packetBuf, 0, sizeof WindowSession().packetBuf);
         StartWorker();
         return;
     }
@@ -157,7 +159,7 @@ void CKelvaneDlg::ShowSettingResult(std::uint16_t code, bool bSuccess, std::uint
     m_btnDisconnect.EnableWindow(true);
     MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
     m_strResult = text;
-    m_strRespPacket = HexDump(g_PacketBuf, CMD_PACKET_SIZE);
+    m_strRespPacket = HexDump(WindowSession().packetBuf, CMD_PACKET_SIZE);
     if (!bSuccess)
         return;
     switch (code) {
@@ -169,6 +171,7 @@ void CKelvaneDlg::ShowSettingResult(std::uint16_t code, bool bSuccess, std::uint
     case CMD_GET_FINGER_TIME_OUT:
         // From now on the finger wait uses this value (0: no limit).
         m_nFingerTimeOut = wDat;
+        WindowSession().nFingerTimeOut = wDat;
         m_strFingerTimeOut = QString::asprintf("%d s", int(wDat));
         break;
     default:
@@ -179,13 +182,13 @@ void CKelvaneDlg::ShowSettingResult(std::uint16_t code, bool bSuccess, std::uint
 bool CKelvaneDlg::ShowTransferResult(std::uint16_t code, bool bSuccess, const QString& text)
 {
     auto copyTemplate = [this] {
-        const int size = std::clamp(g_nTemplateSize + 2, 0, static_cast<int>(TEMPLATE_BUF_SIZE));
-        std::memcpy(m_TemplateData, g_TemplateBuf, static_cast<std::size_t>(size));
+        const int size = std::clamp(WindowSession().nTemplateSize + 2, 0, static_cast<int>(TEMPLATE_BUF_SIZE));
+        std::memcpy(m_TemplateData, WindowSession().templateBuf, static_cast<std::size_t>(size));
     };
     auto finish = [&](int dumpBytes) {
         MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
         m_strResult = text;
-        m_strRespPacket = HexDump(g_PacketBuf, dumpBytes);
+        m_strRespPacket = HexDump(WindowSession().packetBuf, dumpBytes);
     };
     switch (code) {
     case CMD_READ_TEMPLATE:
@@ -218,7 +221,7 @@ bool CKelvaneDlg::ShowTransferResult(std::uint16_t code, bool bSuccess, const QS
         finish(DumpSizeByKind());
         // After "downloaded" the module waits for the finger; its verdict is awaited as a
         // further answer of the command.
-        if (!bSuccess || (GetWord(g_PacketBuf, OFF_RESP_DAT) & 0xFF) != PROGRESS_DOWNLOADED) {
+        if (!bSuccess || (GetWord(WindowSession().packetBuf, OFF_RESP_DAT) & 0xFF) != PROGRESS_DOWNLOADED) {
             m_btnDisconnect.EnableWindow(true);
             m_btnFile1.EnableWindow(true);
             m_btnFile2.EnableWindow(true);
@@ -250,7 +253,7 @@ void CKelvaneDlg::ShowFingerResult(std::uint16_t code, bool bSuccess, std::uint1
     }
     if (code == CMD_ENROLL_AND_STORE_IN_RAM && bSuccess)
         m_bRamEnrolled = true;
-    m_strRespPacket = HexDump(g_PacketBuf, CMD_PACKET_SIZE);
+    m_strRespPacket = HexDump(WindowSession().packetBuf, CMD_PACKET_SIZE);
 }
 
 bool CKelvaneDlg::WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const
@@ -264,6 +267,6 @@ void CKelvaneDlg::FinishCommand()
     m_btnFpCancel.EnableWindow(false);
     m_btnSend.SetFocus();
     UpdateData(false);
-    std::memset(g_PacketBuf, 0, sizeof g_PacketBuf);
+    std::memset(WindowSession().packetBuf, 0, sizeof WindowSession().packetBuf);
     m_bCmdDone = true;
 }

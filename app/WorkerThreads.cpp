@@ -4,8 +4,8 @@
 // - The threads reach the dialog through one channel: a WorkerMessage queued under
 //   m_workerMutex, then the WorkerMessageQueued signal, delivered queued on the dialog thread,
 //   which takes the messages oldest first under the same mutex (so everything a thread wrote
-//   before queueing, g_PacketBuf above all, is visible there).
-// - g_PacketBuf and m_wCurCmd belong to the worker from its start until its CommandDone is
+//   before queueing, WindowSession().packetBuf above all, is visible there).
+// - WindowSession().packetBuf and m_wCurCmd belong to the worker from its start until its CommandDone is
 //   handled on the dialog thread.
 // - Every wait for the module happens on a worker, so the window stays responsive even without
 //   a finger time-out. A handler with several exchanges runs them as steps: each worker's
@@ -25,6 +25,9 @@
 #include <system_error>
 
 #include "app/KelvaneDlg.h"
+
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Exchange.h"
@@ -122,21 +125,21 @@ unsigned CKelvaneDlg::CommandThread(CKelvaneDlg* dlg)
 {
     const std::uint16_t code = dlg->m_wCurCmd;
     bool ok = false;
-    switch (GetWord(g_PacketBuf, OFF_PREFIX)) {
+    switch (GetWord(WindowSession().packetBuf, OFF_PREFIX)) {
     case PREFIX_CMD:
-        ok = SendCommand(code);
+        ok = SendCommand(WindowSession(), code);
         break;
     case PREFIX_CMD_DATA:
-        ok = SendDataPacket(code);
+        ok = SendDataPacket(WindowSession(), code);
         break;
     default:
         // A response left by an exchange the handler ran itself, or a cleared buffer: receive only.
         if (code == CMD_GET_FEATURE_DATA_OF_CAPTURED_FP)
-            ok = ReceiveData(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, g_nTemplateSize + 2);
+            ok = ReceiveDataAck(WindowSession(), CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
         else if (code == CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP)
-            ok = ReceiveDataAck(code); // the verdict after "downloaded" is a response data packet
+            ok = ReceiveDataAck(WindowSession(), code); // the verdict after "downloaded" is a response data packet
         else
-            ok = ReceiveAck(code);
+            ok = ReceiveAck(WindowSession(), code);
         break;
     }
     dlg->PostCommandDone(ok);
@@ -268,7 +271,7 @@ void CKelvaneDlg::EndWorker()
         std::unique_lock<std::mutex> lock(m_workerMutex);
         while (m_bWorkerRunning || m_bCancelRunning) {
             lock.unlock();
-            ExchangePort().CancelPendingIo();
+            WindowSession().Port().CancelPendingIo();
             lock.lock();
             m_workerCv.wait_for(lock, kWakeInterval,
                                 [this] { return !m_bWorkerRunning && !m_bCancelRunning; });
@@ -311,7 +314,7 @@ void CKelvaneDlg::StartCancelThread()
     }
     m_btnDisconnect.EnableWindow(false);
     // Nothing to cancel on a closed port (after a failed exchange, or when closing unconnected).
-    if (!ExchangePort().IsOpen())
+    if (!WindowSession().Port().IsOpen())
         return;
     {
         std::lock_guard<std::mutex> lock(m_workerMutex);
@@ -361,7 +364,7 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
     AddCheckSumTo(g_CancelPacketBuf, true);
 
     std::uint32_t count = 0;
-    const std::uint32_t writeResult = ExchangePort().Write(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
+    const std::uint32_t writeResult = WindowSession().Port().Write(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
                                                            nullptr, CANCEL_IO_TIMEOUT_MS);
     {
         std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
@@ -393,7 +396,7 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
         return 0;
     }
 
-    const std::uint32_t readResult = ExchangePort().Read(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
+    const std::uint32_t readResult = WindowSession().Port().Read(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
                                                          nullptr, CANCEL_IO_TIMEOUT_MS);
     if (count > 0 && WindowSession().observer)
         WindowSession().observer(false, g_CancelPacketBuf, count);
