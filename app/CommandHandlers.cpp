@@ -40,6 +40,12 @@ std::uint16_t ParamWord(const QString& text)
     return static_cast<std::uint16_t>(ParamToInt(text));
 }
 
+// A 16-bit parameter as the command's two bytes, low byte first.
+std::vector<std::uint8_t> WordParam(std::uint16_t value)
+{
+    return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
+}
+
 void Warn(int stringId)
 {
     AfxMessageBox(LoadQString(stringId), MB_ICONWARNING);
@@ -129,26 +135,23 @@ void CKelvaneDlg::StartCommandWord(std::uint16_t code, std::uint16_t value)
     StartWorker();
 }
 
-void CKelvaneDlg::StartCommandBytes(std::uint16_t code, std::uint8_t b0, std::uint8_t b1,
-                                    std::uint8_t b2)
+void CKelvaneDlg::RunCommand(std::uint16_t code, std::vector<std::uint8_t> params)
 {
     m_btnDisconnect.EnableWindow(false);
-    InitPacketIn(WindowSession().packetBuf, code, true);
-    SetWord(WindowSession().packetBuf, OFF_LEN, 3);
-    WindowSession().packetBuf[OFF_DAT] = b0;
-    WindowSession().packetBuf[OFF_DAT + 1] = b1;
-    WindowSession().packetBuf[OFF_DAT + 2] = b2;
-    AddCheckSumTo(WindowSession().packetBuf, true);
-    ShowCommandPacket();
+    // The packet as ops::RunCommand builds it, shown before it goes out.
+    std::uint8_t packet[PACKET_BUF_SIZE];
+    BuildCommandPacket(packet, code, params.data(), params.size());
+    ShowCommandPacketOf(packet);
     m_wCurCmd = code;
-    StartWorker();
+    m_runParams = std::move(params);
+    StartWorker(&CKelvaneDlg::RunnerThread);
 }
 
 // --- Finger commands ------------------------------------------------------------------------
 
 void CKelvaneDlg::OnVerify()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
@@ -173,7 +176,7 @@ void CKelvaneDlg::OnIdentifyFree()
 
 void CKelvaneDlg::OnEnroll()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
@@ -183,7 +186,7 @@ void CKelvaneDlg::OnEnroll()
 
 void CKelvaneDlg::OnEnrollOneTime()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
@@ -194,7 +197,7 @@ void CKelvaneDlg::OnEnrollOneTime()
 
 void CKelvaneDlg::OnChangeTemplate()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
@@ -219,56 +222,56 @@ void CKelvaneDlg::OnEnrollAndStoreInRam()
 
 void CKelvaneDlg::OnClearTemplate()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_CLEAR_TEMPLATE, ParamWord(m_strParam));
+    RunCommand(CMD_CLEAR_TEMPLATE, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnClearAllTemplate()
 {
-    StartCommand(CMD_CLEAR_ALL_TEMPLATE);
+    RunCommand(CMD_CLEAR_ALL_TEMPLATE);
 }
 
 void CKelvaneDlg::OnGetEmptyId()
 {
-    StartCommand(CMD_GET_EMPTY_ID);
+    RunCommand(CMD_GET_EMPTY_ID);
 }
 
 void CKelvaneDlg::OnGetEnrollCount()
 {
-    StartCommand(CMD_GET_ENROLL_COUNT);
+    RunCommand(CMD_GET_ENROLL_COUNT);
 }
 
 void CKelvaneDlg::OnGetTemplateStatus()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_GET_TEMPLATE_STATUS, ParamWord(m_strParam));
+    RunCommand(CMD_GET_TEMPLATE_STATUS, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnGetBrokenTemplate()
 {
-    StartCommand(CMD_GET_BROKEN_TEMPLATE);
+    RunCommand(CMD_GET_BROKEN_TEMPLATE);
 }
 
 // --- Settings -------------------------------------------------------------------------------
 
 void CKelvaneDlg::OnSetSecurityLevel()
 {
-    if (!CheckSecurityLevel()) {
+    if (!CheckParam(ops::ParamKind::SecurityLevel)) {
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_SET_SECURITY_LEVEL, ParamWord(m_strParam));
+    RunCommand(CMD_SET_SECURITY_LEVEL, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnGetSecurityLevel()
 {
-    StartCommand(CMD_GET_SECURITY_LEVEL);
+    RunCommand(CMD_GET_SECURITY_LEVEL);
 }
 
 void CKelvaneDlg::OnSetFingerTimeOut()
@@ -279,12 +282,12 @@ void CKelvaneDlg::OnSetFingerTimeOut()
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_SET_FINGER_TIME_OUT, static_cast<std::uint16_t>(seconds));
+    RunCommand(CMD_SET_FINGER_TIME_OUT, WordParam(static_cast<std::uint16_t>(seconds)));
 }
 
 void CKelvaneDlg::OnGetFingerTimeOut()
 {
-    StartCommand(CMD_GET_FINGER_TIME_OUT);
+    RunCommand(CMD_GET_FINGER_TIME_OUT);
 }
 
 void CKelvaneDlg::OnSetDeviceId()
@@ -295,23 +298,23 @@ void CKelvaneDlg::OnSetDeviceId()
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_SET_DEVICE_ID, static_cast<std::uint16_t>(id));
+    RunCommand(CMD_SET_DEVICE_ID, WordParam(static_cast<std::uint16_t>(id)));
 }
 
 void CKelvaneDlg::OnGetDeviceId()
 {
-    StartCommand(CMD_GET_DEVICE_ID);
+    RunCommand(CMD_GET_DEVICE_ID);
 }
 
 void CKelvaneDlg::OnGetFwVersion()
 {
-    StartCommand(CMD_GET_FW_VERSION);
+    RunCommand(CMD_GET_FW_VERSION);
 }
 
 void CKelvaneDlg::OnSetBaudRate()
 {
     // Rate index 1 = 9600 up to 7 = 460800: the list row plus one.
-    StartCommandWord(CMD_SET_BAUDRATE, static_cast<std::uint16_t>(m_comboBaudParam.GetCurSel() + 1));
+    RunCommand(CMD_SET_BAUDRATE, WordParam(static_cast<std::uint16_t>(m_comboBaudParam.GetCurSel() + 1)));
 }
 
 void CKelvaneDlg::OnSetDuplicationCheck()
@@ -321,22 +324,22 @@ void CKelvaneDlg::OnSetDuplicationCheck()
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_SET_DUPLICATION_CHECK, m_strParam == QLatin1String("1") ? 1 : 0);
+    RunCommand(CMD_SET_DUPLICATION_CHECK, WordParam(m_strParam == QLatin1String("1") ? 1 : 0));
 }
 
 void CKelvaneDlg::OnGetDuplicationCheck()
 {
-    StartCommand(CMD_GET_DUPLICATION_CHECK);
+    RunCommand(CMD_GET_DUPLICATION_CHECK);
 }
 
 void CKelvaneDlg::OnEnterStandbyMode()
 {
-    StartCommand(CMD_ENTER_STANDBY_MODE);
+    RunCommand(CMD_ENTER_STANDBY_MODE);
 }
 
 void CKelvaneDlg::OnGetDeviceName()
 {
-    StartCommand(CMD_GET_DEVICE_NAME);
+    RunCommand(CMD_GET_DEVICE_NAME);
 }
 
 void CKelvaneDlg::OnSetOperationMode()
@@ -348,20 +351,20 @@ void CKelvaneDlg::OnSetOperationMode()
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_SET_OPERATION_MODE, static_cast<std::uint16_t>(mode));
+    RunCommand(CMD_SET_OPERATION_MODE, WordParam(static_cast<std::uint16_t>(mode)));
 }
 
 void CKelvaneDlg::OnGetOperationMode()
 {
-    StartCommand(CMD_GET_OPERATION_MODE);
+    RunCommand(CMD_GET_OPERATION_MODE);
 }
 
 // --- LED button -----------------------------------------------------------------------------
 
 void CKelvaneDlg::OnLedButton()
 {
-    // One exchange at a time on WindowSession().packetBuf: the button is disabled while a command runs, and a
-    // press that still arrives then is refused without sending anything.
+    // One exchange at a time on the window's session: the button is disabled while a command
+    // runs, and a press that still arrives then is refused without sending anything.
     if (m_bWorkerBusy || m_bCancelInFlight)
         return;
     // SEND would otherwise start a second exchange while the LED's own one runs; the answer's
@@ -375,13 +378,13 @@ void CKelvaneDlg::OnLedButton()
             g_nLedPatternIndex = 0;
         if (bTurnOn) {
             const std::uint8_t* pattern = g_LedPatternTable[g_nLedPatternIndex];
-            StartCommandBytes(CMD_SLED_CONTROL, pattern[0], pattern[1], LED_THIRD_BYTE);
+            RunCommand(CMD_SLED_CONTROL, {pattern[0], pattern[1], LED_THIRD_BYTE});
             ++g_nLedPatternIndex;
         } else {
-            StartCommandBytes(CMD_SLED_CONTROL, LED_OFF_PATTERN, LED_OFF_PATTERN, LED_THIRD_BYTE);
+            RunCommand(CMD_SLED_CONTROL, {LED_OFF_PATTERN, LED_OFF_PATTERN, LED_THIRD_BYTE});
         }
     } else {
-        StartCommandWord(CMD_SLED_CONTROL, bTurnOn ? 1 : 0);
+        RunCommand(CMD_SLED_CONTROL, WordParam(bTurnOn ? 1 : 0));
     }
 
     g_bLedTurnOn = !bTurnOn;

@@ -5,23 +5,16 @@
 #include "app/WindowSession.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <string>
+#include <vector>
 
+#include "ops/Catalog.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Report.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "res/ResourceIds.h"
-
-namespace {
-
-bool IsDecimalDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-} // namespace
 
 std::uint16_t CKelvaneDlg::SelectedCommandCode() const
 {
@@ -164,46 +157,16 @@ void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
     }
 }
 
-bool CKelvaneDlg::CheckTemplateNo()
+bool CKelvaneDlg::CheckParam(ops::ParamKind kind)
 {
-    const QString strMissing = FormatString(IDS_TEMPLATE_NO_MISSING, WindowSession().nMaxTemplateNo);
-    const QString strAgain = FormatString(IDS_TEMPLATE_NO_AGAIN, WindowSession().nMaxTemplateNo);
-    if (m_strParam.isEmpty() || !IsDecimalDigit(m_strParam.at(0))) {
-        AfxMessageBox(strMissing, MB_ICONWARNING);
-        return false;
-    }
-    if (m_strParam.length() > 4) {
-        AfxMessageBox(strAgain, MB_ICONWARNING);
-        return false;
-    }
-    // The leading digits count, as atoi reads them; at most four, so no overflow.
-    const int nTemplateNo = std::atoi(m_strParam.toLatin1().constData());
-    if (nTemplateNo < 1 || nTemplateNo > WindowSession().nMaxTemplateNo) {
-        AfxMessageBox(strAgain, MB_ICONWARNING);
-        return false;
-    }
-    return true;
-}
-
-bool CKelvaneDlg::CheckSecurityLevel()
-{
-    constexpr int kMaxSecurityLevel = 5;
-    const QString strMissing = FormatString(IDS_SECURITY_LEVEL_MISSING, kMaxSecurityLevel);
-    const QString strAgain = FormatString(IDS_SECURITY_LEVEL_AGAIN, kMaxSecurityLevel);
-    if (m_strParam.isEmpty()) {
-        AfxMessageBox(strMissing, MB_ICONWARNING);
-        return false;
-    }
-    if (m_strParam.length() > 1) {
-        AfxMessageBox(strAgain, MB_ICONWARNING);
-        return false;
-    }
-    const QChar c = m_strParam.at(0);
-    if (c < QLatin1Char('1') || c > QLatin1Char('5')) {
-        AfxMessageBox(strAgain, MB_ICONWARNING);
-        return false;
-    }
-    return true;
+    // Latin-1, one byte a character, as the panel has always counted and read the text.
+    const std::string text = m_strParam.toLatin1().toStdString();
+    std::vector<std::uint8_t> bytes;
+    const auto warning = ops::CheckParam(WindowSession(), kind, text, &bytes);
+    if (!warning)
+        return true;
+    AfxMessageBox(FormatString(warning->nStringId, warning->nArg), MB_ICONWARNING);
+    return false;
 }
 
 QString CKelvaneDlg::HexDump(const std::uint8_t* bytes, int count)

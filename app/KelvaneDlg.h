@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ops/Answer.h"
 #include "ops/Bulk.h"
 #include "app/FramePacer.h"
 #include "app/WindowSettings.h"
@@ -47,12 +48,14 @@ struct WorkerMessage
         FpCancelOff,    // the transfer can no longer be cancelled
         CancelFinished, // the cancel thread is done; ok: its answer was read, text shows it
         Call,           // run call on the dialog thread (CallOnDialogThread)
+        Answered,       // the runner's command ended with answer
     };
     Kind kind;
     bool ok = false;
     QString text;
     std::function<void()> call;
     unsigned nTicket = 0; // Call: its number, for a worker that waits until it has run
+    ops::Answer answer;   // Answered: the command's last answer, by value
 };
 
 // The command list is the operations layer's catalogue: the same rows in the same order, each
@@ -171,8 +174,9 @@ public:
     void LayOutCommandPanel(std::uint16_t code); // the label, input and path boxes of a row
     // The command code of the row last selected (m_nCmdIndex); 0 when no row is.
     std::uint16_t SelectedCommandCode() const;
-    bool CheckTemplateNo();
-    bool CheckSecurityLevel();
+    // The command list's check of the parameter box for kind (ops::CheckParam); its warning,
+    // if any, in a message box. True when the text passes.
+    bool CheckParam(ops::ParamKind kind);
     static QString HexDump(const std::uint8_t* bytes, int count);
     void ShowCommandPacket(); // of WindowSession().packetBuf
     void ShowCommandPacketOf(const std::uint8_t* packet); // PACKET_BUF_SIZE bytes
@@ -183,9 +187,12 @@ public:
 
     // --- Command handlers (CommandHandlers.cpp) ---
     void OnSend();
+    // The finger commands' send helpers: the packet in the session's buffer, run by CommandThread.
     void StartCommand(std::uint16_t code);
     void StartCommandWord(std::uint16_t code, std::uint16_t value);
-    void StartCommandBytes(std::uint16_t code, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2);
+    // A command without finger wait or data phase: shows its packet and has the runner run it
+    // with ops::RunCommand; its answer comes back by value (OnCommandAnswered).
+    void RunCommand(std::uint16_t code, std::vector<std::uint8_t> params = {});
     void OnVerify();
     void OnIdentify();
     void OnIdentifyFree();
@@ -218,10 +225,13 @@ public:
 
     // --- Result display (ResultDisplay.cpp) ---
     void OnCommandDone(bool ok);
-    void ShowResult(std::uint16_t code);
+    void OnCommandAnswered(const ops::Answer& answer);
+    void ShowResult(std::uint16_t code); // of the session's packet buffer
+    void ShowResultOf(std::uint16_t code, const std::uint8_t* response); // PACKET_BUF_SIZE bytes
 
     // --- Worker threads (WorkerThreads.cpp) ---
-    void StartWorker();
+    // Starts threadFn as the one worker for the command in m_wCurCmd.
+    void StartWorker(unsigned (*threadFn)(CKelvaneDlg*) = &CKelvaneDlg::CommandThread);
     // A handler whose exchanges all wait on the worker, one step at a time: StartWorker, and
     // the worker's CommandDone goes to next (on the dialog thread) instead of the display.
     using ResumeStep = void (CKelvaneDlg::*)(bool ok);
@@ -229,6 +239,9 @@ public:
     // Enables FP CANCEL after delay, if the worker started last still waits for its answer then.
     void EnableFpCancelLater(int delayMs);
     static unsigned CommandThread(CKelvaneDlg* dlg);
+    // The runner's thread for RunCommand: ops::RunCommand of m_wCurCmd with m_runParams.
+    static unsigned RunnerThread(CKelvaneDlg* dlg);
+    std::vector<std::uint8_t> m_runParams; // set before the runner starts, read by it
     void OnFpCancel();
     void StartCancelThread();
     static unsigned CancelThread(CKelvaneDlg* dlg);
@@ -346,6 +359,7 @@ public:
     bool PostCommandDone(bool ok);
     bool PostPrompt(const QString& text);
     bool PostFpCancelOff();
+    bool PostAnswer(ops::Answer answer); // the runner's: its command's last answer
     // Worker thread: runs call on the dialog thread; with wait, returns once it has run (the
     // worker's buffers are the dialog's meanwhile). False, call not run, when EndWorker is ending
     // the worker.
@@ -362,11 +376,16 @@ private:
     void QueueWorkerMessage(WorkerMessage message);
     void OnCancelFinished(bool bShowText, const QString& text);
     void FinishCommand();                                // the finishing step of ShowResult
+    void ShowUnsupported(); // the module lacks the command
+    void ShowNoResponse();  // no valid answer: the message, then disconnect
     void EnableCommandControls();                        // SEND, command list, LED (no cancel pending)
     // The rows of ShowResult by kind, text being the result box's words for the answer.
-    void ShowFingerResult(std::uint16_t code, bool bSuccess, std::uint16_t wDat, const QString& text);
-    bool ShowTransferResult(std::uint16_t code, bool bSuccess, const QString& text); // false: not one
-    void ShowSettingResult(std::uint16_t code, bool bSuccess, std::uint16_t wDat, const QString& text);
+    void ShowFingerResult(const std::uint8_t* response, std::uint16_t code, bool bSuccess,
+                          std::uint16_t wDat, const QString& text);
+    bool ShowTransferResult(const std::uint8_t* response, std::uint16_t code, bool bSuccess,
+                            const QString& text); // false: not one
+    void ShowSettingResult(const std::uint8_t* response, std::uint16_t code, bool bSuccess,
+                           std::uint16_t wDat, const QString& text);
     bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const;
 
     mutable std::mutex m_workerMutex; // guards the fields below up to m_cancelThread

@@ -208,7 +208,7 @@ static bool AnswerAccepted(CKelvaneDlg& dlg, std::uint16_t code, bool ok)
 
 void CKelvaneDlg::OnReadTemplate()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
@@ -236,7 +236,7 @@ void CKelvaneDlg::OnWriteTemplate()
         RestoreCommandPanel();
         return;
     }
-    if (!CheckTemplateNo() || !LoadTemplateFile() || !TemplateSendable(code)) {
+    if (!CheckParam(ops::ParamKind::TemplateNo) || !LoadTemplateFile() || !TemplateSendable(code)) {
         RestoreCommandPanel();
         return;
     }

@@ -28,6 +28,7 @@
 
 #include "app/WindowSession.h"
 #include "serial/Serial.h"
+#include "ops/Command.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Exchange.h"
@@ -55,10 +56,10 @@ constexpr std::size_t kMaxQueuedCalls = 64;
 
 // --- Worker ---------------------------------------------------------------------------------
 
-void CKelvaneDlg::StartWorker()
+void CKelvaneDlg::StartWorker(unsigned (*threadFn)(CKelvaneDlg*))
 {
     m_bCmdDone = false;
-    if (!StartWorkerThread(&CKelvaneDlg::CommandThread)) {
+    if (!StartWorkerThread(threadFn)) {
         AfxMessageBox(LoadQString(IDS_CREATE_THREAD_FAILED), MB_ICONWARNING);
         OnDisconnect();
     }
@@ -146,6 +147,12 @@ unsigned CKelvaneDlg::CommandThread(CKelvaneDlg* dlg)
     return 0;
 }
 
+unsigned CKelvaneDlg::RunnerThread(CKelvaneDlg* dlg)
+{
+    dlg->PostAnswer(ops::RunCommand(WindowSession(), dlg->m_wCurCmd, dlg->m_runParams, nullptr));
+    return 0;
+}
+
 // --- The channel to the dialog thread -------------------------------------------------------
 
 void CKelvaneDlg::QueueWorkerMessage(WorkerMessage message)
@@ -159,7 +166,17 @@ bool CKelvaneDlg::PostCommandDone(bool ok)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::CommandDone, ok, {}, {}, 0});
+    QueueWorkerMessage({WorkerMessage::Kind::CommandDone, ok, {}, {}, 0, {}});
+    return true;
+}
+
+bool CKelvaneDlg::PostAnswer(ops::Answer answer)
+{
+    std::lock_guard<std::mutex> lock(m_workerMutex);
+    if (m_bWorkerAbort)
+        return false;
+    WorkerMessage message{WorkerMessage::Kind::Answered, false, {}, {}, 0, std::move(answer)};
+    QueueWorkerMessage(std::move(message));
     return true;
 }
 
@@ -168,7 +185,7 @@ bool CKelvaneDlg::PostPrompt(const QString& text)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::Prompt, false, text, {}, 0});
+    QueueWorkerMessage({WorkerMessage::Kind::Prompt, false, text, {}, 0, {}});
     return true;
 }
 
@@ -177,7 +194,7 @@ bool CKelvaneDlg::PostFpCancelOff()
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::FpCancelOff, false, {}, {}, 0});
+    QueueWorkerMessage({WorkerMessage::Kind::FpCancelOff, false, {}, {}, 0, {}});
     return true;
 }
 
@@ -191,7 +208,7 @@ bool CKelvaneDlg::CallOnDialogThread(std::function<void()> call, bool wait)
     if (m_bWorkerAbort)
         return false;
     const unsigned ticket = ++m_nCallsQueued;
-    QueueWorkerMessage({WorkerMessage::Kind::Call, false, {}, std::move(call), ticket});
+    QueueWorkerMessage({WorkerMessage::Kind::Call, false, {}, std::move(call), ticket, {}});
     if (!wait)
         return true;
     // EndWorker wakes this wait; what it dropped from the queue never runs.
@@ -218,13 +235,17 @@ void CKelvaneDlg::DeliverWorkerMessages()
             message = std::move(m_workerMessages.front());
             m_workerMessages.pop_front();
             m_workerCv.notify_all(); // room for a worker waiting in CallOnDialogThread
-            if (message.kind == WorkerMessage::Kind::CommandDone)
+            if (message.kind == WorkerMessage::Kind::CommandDone ||
+                message.kind == WorkerMessage::Kind::Answered)
                 m_bWorkerBusy = false;
         }
         const bool destroyed = IsDestroyed(); // nothing left to update
         switch (destroyed ? WorkerMessage::Kind::Call : message.kind) {
         case WorkerMessage::Kind::CommandDone:
             OnCommandDone(message.ok);
+            break;
+        case WorkerMessage::Kind::Answered:
+            OnCommandAnswered(message.answer);
             break;
         case WorkerMessage::Kind::Prompt:
             m_strResult = message.text;
@@ -353,7 +374,7 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
         dlg->m_bCancelRunning = false;
         dlg->m_bCancelWritten = true;
         if (!dlg->m_bCancelStop)
-            dlg->QueueWorkerMessage({WorkerMessage::Kind::CancelFinished, bShowText, text, {}, 0});
+            dlg->QueueWorkerMessage({WorkerMessage::Kind::CancelFinished, bShowText, text, {}, 0, {}});
         dlg->m_workerCv.notify_all();
     };
 

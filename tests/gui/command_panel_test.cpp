@@ -215,7 +215,7 @@ TEST_P(TemplateNoCheckTest, AcceptsOrNamesTheRange)
     const CheckCase& c = GetParam();
     WindowSession().nMaxTemplateNo = c.maxTemplateNo;
     Dlg().m_strParam = QString::fromUtf8(c.input);
-    EXPECT_EQ(Dlg().CheckTemplateNo(), c.messageId == 0);
+    EXPECT_EQ(Dlg().CheckParam(ops::ParamKind::TemplateNo), c.messageId == 0);
     const auto messages = Ui().Messages();
     if (c.messageId == 0) {
         EXPECT_TRUE(messages.empty());
@@ -245,7 +245,7 @@ TEST_P(SecurityLevelCheckTest, AcceptsOneToFive)
 {
     const CheckCase& c = GetParam();
     Dlg().m_strParam = QString::fromUtf8(c.input);
-    EXPECT_EQ(Dlg().CheckSecurityLevel(), c.messageId == 0);
+    EXPECT_EQ(Dlg().CheckParam(ops::ParamKind::SecurityLevel), c.messageId == 0);
     const QStringList texts = Ui().MessageTexts();
     if (c.messageId == 0) {
         EXPECT_TRUE(texts.isEmpty());

@@ -178,7 +178,7 @@ TEST_F(SettingsTest, RefusedSettingLeavesTheShownValueAlone)
     ASSERT_TRUE(ConnectSimulator());
     // The module refuses a level of 6; the dialog's own check lets no such level through, so the
     // packet is sent as the handler would build it.
-    Dlg().StartCommandWord(CMD_SET_SECURITY_LEVEL, 6);
+    Dlg().RunCommand(CMD_SET_SECURITY_LEVEL, {6, 0});
     ASSERT_TRUE(WaitForCommandDone());
     EXPECT_EQ(Result(), "Result : Fail\r\nInvalid Security Level");
     EXPECT_EQ(Text(1025), "3");

@@ -244,7 +244,7 @@ TEST_F(ChineseDialogTest, ShowsChineseCaptionsAndKeepsTheFixedTextsEnglish)
 
     // A message from the table in Chinese, under the fixed English caption.
     Dlg().m_strParam.clear();
-    EXPECT_FALSE(Dlg().CheckTemplateNo());
+    EXPECT_FALSE(Dlg().CheckParam(ops::ParamKind::TemplateNo));
     const auto messages = Ui().Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("请输入模板编号！(1~3000)"));
