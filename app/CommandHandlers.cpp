@@ -113,28 +113,6 @@ void CKelvaneDlg::OnSend()
 
 // --- Send helpers ---------------------------------------------------------------------------
 
-void CKelvaneDlg::StartCommand(std::uint16_t code)
-{
-    m_btnDisconnect.EnableWindow(false);
-    InitPacketIn(WindowSession().packetBuf, code, true);
-    AddCheckSumTo(WindowSession().packetBuf, true);
-    ShowCommandPacket();
-    m_wCurCmd = code;
-    StartWorker();
-}
-
-void CKelvaneDlg::StartCommandWord(std::uint16_t code, std::uint16_t value)
-{
-    m_btnDisconnect.EnableWindow(false);
-    InitPacketIn(WindowSession().packetBuf, code, true);
-    SetWord(WindowSession().packetBuf, OFF_LEN, 2);
-    SetWord(WindowSession().packetBuf, OFF_DAT, value);
-    AddCheckSumTo(WindowSession().packetBuf, true);
-    ShowCommandPacket();
-    m_wCurCmd = code;
-    StartWorker();
-}
-
 void CKelvaneDlg::RunCommand(std::uint16_t code, std::vector<std::uint8_t> params)
 {
     m_btnDisconnect.EnableWindow(false);
@@ -157,21 +135,21 @@ void CKelvaneDlg::OnVerify()
     }
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
-    StartCommandWord(CMD_VERIFY, ParamWord(m_strParam));
+    RunCommand(CMD_VERIFY, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnIdentify()
 {
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
-    StartCommand(CMD_IDENTIFY);
+    RunCommand(CMD_IDENTIFY);
 }
 
 void CKelvaneDlg::OnIdentifyFree()
 {
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
-    StartCommand(CMD_IDENTIFY_FREE);
+    RunCommand(CMD_IDENTIFY_FREE);
 }
 
 void CKelvaneDlg::OnEnroll()
@@ -181,7 +159,7 @@ void CKelvaneDlg::OnEnroll()
         return;
     }
     m_btnFpCancel.EnableWindow(true);
-    StartCommandWord(CMD_ENROLL, ParamWord(m_strParam));
+    RunCommand(CMD_ENROLL, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnEnrollOneTime()
@@ -192,7 +170,7 @@ void CKelvaneDlg::OnEnrollOneTime()
     }
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
-    StartCommandWord(CMD_ENROLL_ONE_TIME, ParamWord(m_strParam));
+    RunCommand(CMD_ENROLL_ONE_TIME, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnChangeTemplate()
@@ -202,20 +180,20 @@ void CKelvaneDlg::OnChangeTemplate()
         return;
     }
     m_btnFpCancel.EnableWindow(true);
-    StartCommandWord(CMD_CHANGE_TEMPLATE, ParamWord(m_strParam));
+    RunCommand(CMD_CHANGE_TEMPLATE, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnFingerDetect()
 {
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
-    StartCommand(CMD_FINGER_DETECT);
+    RunCommand(CMD_FINGER_DETECT);
 }
 
 void CKelvaneDlg::OnEnrollAndStoreInRam()
 {
     m_btnFpCancel.EnableWindow(true);
-    StartCommand(CMD_ENROLL_AND_STORE_IN_RAM);
+    RunCommand(CMD_ENROLL_AND_STORE_IN_RAM);
 }
 
 // --- Template slots -------------------------------------------------------------------------

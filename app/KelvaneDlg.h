@@ -48,14 +48,14 @@ struct WorkerMessage
         FpCancelOff,    // the transfer can no longer be cancelled
         CancelFinished, // the cancel thread is done; ok: its answer was read, text shows it
         Call,           // run call on the dialog thread (CallOnDialogThread)
-        Answered,       // the runner's command ended with answer
+        Answered,       // an answer of the runner's command; ok: its last
     };
     Kind kind;
     bool ok = false;
     QString text;
     std::function<void()> call;
     unsigned nTicket = 0; // Call: its number, for a worker that waits until it has run
-    ops::Answer answer;   // Answered: the command's last answer, by value
+    ops::Answer answer;   // Answered: the answer, by value
 };
 
 // The command list is the operations layer's catalogue: the same rows in the same order, each
@@ -187,11 +187,9 @@ public:
 
     // --- Command handlers (CommandHandlers.cpp) ---
     void OnSend();
-    // The finger commands' send helpers: the packet in the session's buffer, run by CommandThread.
-    void StartCommand(std::uint16_t code);
-    void StartCommandWord(std::uint16_t code, std::uint16_t value);
-    // A command without finger wait or data phase: shows its packet and has the runner run it
-    // with ops::RunCommand; its answer comes back by value (OnCommandAnswered).
+    // A command without a data phase: shows its packet and has the runner run it with
+    // ops::RunCommand; each answer comes back by value (OnCommandAnswered), the ones before the
+    // last as the runner goes on waiting for the next.
     void RunCommand(std::uint16_t code, std::vector<std::uint8_t> params = {});
     void OnVerify();
     void OnIdentify();
@@ -225,9 +223,12 @@ public:
 
     // --- Result display (ResultDisplay.cpp) ---
     void OnCommandDone(bool ok);
-    void OnCommandAnswered(const ops::Answer& answer);
+    // bLast: the runner has ended; else it waits for the command's next answer.
+    void OnCommandAnswered(const ops::Answer& answer, bool bLast);
     void ShowResult(std::uint16_t code); // of the session's packet buffer
-    void ShowResultOf(std::uint16_t code, const std::uint8_t* response); // PACKET_BUF_SIZE bytes
+    // response: PACKET_BUF_SIZE bytes. bRunnerWaits: the runner already waits for the further
+    // answer, so none is started for it.
+    void ShowResultOf(std::uint16_t code, const std::uint8_t* response, bool bRunnerWaits = false);
 
     // --- Worker threads (WorkerThreads.cpp) ---
     // Starts threadFn as the one worker for the command in m_wCurCmd.
@@ -239,7 +240,8 @@ public:
     // Enables FP CANCEL after delay, if the worker started last still waits for its answer then.
     void EnableFpCancelLater(int delayMs);
     static unsigned CommandThread(CKelvaneDlg* dlg);
-    // The runner's thread for RunCommand: ops::RunCommand of m_wCurCmd with m_runParams.
+    // The runner's thread for RunCommand: ops::RunCommand of m_wCurCmd with m_runParams, each
+    // answer posted as it comes.
     static unsigned RunnerThread(CKelvaneDlg* dlg);
     std::vector<std::uint8_t> m_runParams; // set before the runner starts, read by it
     void OnFpCancel();
@@ -359,7 +361,8 @@ public:
     bool PostCommandDone(bool ok);
     bool PostPrompt(const QString& text);
     bool PostFpCancelOff();
-    bool PostAnswer(ops::Answer answer); // the runner's: its command's last answer
+    // The runner's: an answer of its command, the last one (bLast) or one it waits on after.
+    bool PostAnswer(ops::Answer answer, bool bLast);
     // Worker thread: runs call on the dialog thread; with wait, returns once it has run (the
     // worker's buffers are the dialog's meanwhile). False, call not run, when EndWorker is ending
     // the worker.

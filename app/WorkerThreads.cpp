@@ -149,7 +149,10 @@ unsigned CKelvaneDlg::CommandThread(CKelvaneDlg* dlg)
 
 unsigned CKelvaneDlg::RunnerThread(CKelvaneDlg* dlg)
 {
-    dlg->PostAnswer(ops::RunCommand(WindowSession(), dlg->m_wCurCmd, dlg->m_runParams, nullptr));
+    // Waits on for the next answer unless EndWorker is ending the runner.
+    const auto onAnswer = [dlg](const ops::Answer& answer) { return dlg->PostAnswer(answer, false); };
+    dlg->PostAnswer(ops::RunCommand(WindowSession(), dlg->m_wCurCmd, dlg->m_runParams, onAnswer),
+                    true);
     return 0;
 }
 
@@ -170,12 +173,12 @@ bool CKelvaneDlg::PostCommandDone(bool ok)
     return true;
 }
 
-bool CKelvaneDlg::PostAnswer(ops::Answer answer)
+bool CKelvaneDlg::PostAnswer(ops::Answer answer, bool bLast)
 {
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    WorkerMessage message{WorkerMessage::Kind::Answered, false, {}, {}, 0, std::move(answer)};
+    WorkerMessage message{WorkerMessage::Kind::Answered, bLast, {}, {}, 0, std::move(answer)};
     QueueWorkerMessage(std::move(message));
     return true;
 }
@@ -236,7 +239,7 @@ void CKelvaneDlg::DeliverWorkerMessages()
             m_workerMessages.pop_front();
             m_workerCv.notify_all(); // room for a worker waiting in CallOnDialogThread
             if (message.kind == WorkerMessage::Kind::CommandDone ||
-                message.kind == WorkerMessage::Kind::Answered)
+                (message.kind == WorkerMessage::Kind::Answered && message.ok))
                 m_bWorkerBusy = false;
         }
         const bool destroyed = IsDestroyed(); // nothing left to update
@@ -245,7 +248,7 @@ void CKelvaneDlg::DeliverWorkerMessages()
             OnCommandDone(message.ok);
             break;
         case WorkerMessage::Kind::Answered:
-            OnCommandAnswered(message.answer);
+            OnCommandAnswered(message.answer, message.ok);
             break;
         case WorkerMessage::Kind::Prompt:
             m_strResult = message.text;
