@@ -8,7 +8,6 @@
 #include "ops/Catalog.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
-#include "protocol/Exchange.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"

@@ -52,22 +52,11 @@ void CKelvaneDlg::ResetCommandPanel()
     m_editParam.ShowWindow(true);
 }
 
-void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
-{
-    // The first path box and its button: "Save..." boxes stay disabled until there is
-    // something to save; "Open..." boxes can be used at once.
-    auto firstPath = [this](bool bOpen, bool bEnable) {
-        m_btnFile1.SetWindowText(LoadQString(bOpen ? IDS_FILE_OPEN : IDS_FILE_SAVE));
-        m_strPathLabel = LoadQString(bOpen ? IDS_PATH_OPEN : IDS_PATH_SAVE);
-        m_editTemplatePath.EnableWindow(bEnable);
-        m_btnFile1.EnableWindow(bEnable);
-    };
-    auto inputOn = [this](bool bOn) { m_editParam.EnableWindow(bOn); };
-    auto clearText = [this] {
-        m_editParam.SetWindowText(QString());
-        m_strParam.clear();
-    };
+namespace {
 
+// The label of a row whose only input is a typed parameter; 0 for the other rows.
+int TypedParamLabel(std::uint16_t code)
+{
     switch (code) {
     case CMD_VERIFY:
     case CMD_ENROLL:
@@ -75,9 +64,36 @@ void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
     case CMD_CHANGE_TEMPLATE:
     case CMD_CLEAR_TEMPLATE:
     case CMD_GET_TEMPLATE_STATUS:
-        m_strParamLabel = LoadQString(IDS_PARAM_TEMPLATE_NO);
-        inputOn(true);
-        break;
+        return IDS_PARAM_TEMPLATE_NO;
+    case CMD_SET_SECURITY_LEVEL:
+        return IDS_PARAM_SECURITY_LEVEL;
+    case CMD_SET_FINGER_TIME_OUT:
+        return IDS_PARAM_TIME_OUT;
+    case CMD_SET_DEVICE_ID:
+        return IDS_PARAM_DEVICE_ID;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
+{
+    // The rows that only take a typed parameter: its label, the box open.
+    if (const int labelId = TypedParamLabel(code)) {
+        m_strParamLabel = LoadQString(labelId);
+        m_editParam.EnableWindow(true);
+        return;
+    }
+    auto firstPath = [this](bool bOpen, bool bEnable) { LayOutFirstPath(bOpen, bEnable); };
+    auto inputOn = [this](bool bOn) { m_editParam.EnableWindow(bOn); };
+    auto clearText = [this] {
+        m_editParam.SetWindowText(QString());
+        m_strParam.clear();
+    };
+
+    switch (code) {
     case CMD_READ_TEMPLATE:
         m_strParamLabel = LoadQString(IDS_PARAM_TEMPLATE_NO);
         inputOn(true);
@@ -87,18 +103,6 @@ void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
         m_strParamLabel = LoadQString(IDS_PARAM_TEMPLATE_NO);
         inputOn(false);
         firstPath(true, true);
-        break;
-    case CMD_SET_SECURITY_LEVEL:
-        m_strParamLabel = LoadQString(IDS_PARAM_SECURITY_LEVEL);
-        inputOn(true);
-        break;
-    case CMD_SET_FINGER_TIME_OUT:
-        m_strParamLabel = LoadQString(IDS_PARAM_TIME_OUT);
-        inputOn(true);
-        break;
-    case CMD_SET_DEVICE_ID:
-        m_strParamLabel = LoadQString(IDS_PARAM_DEVICE_ID);
-        inputOn(true);
         break;
     case CMD_SET_BAUDRATE:
         m_strParamLabel = LoadQString(IDS_PARAM_BAUD_RATE);
@@ -155,6 +159,16 @@ void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
         inputOn(false);
         break;
     }
+}
+
+void CKelvaneDlg::LayOutFirstPath(bool bOpen, bool bEnable)
+{
+    // "Save..." boxes stay disabled until there is something to save; "Open..." boxes can be
+    // used at once.
+    m_btnFile1.SetWindowText(LoadQString(bOpen ? IDS_FILE_OPEN : IDS_FILE_SAVE));
+    m_strPathLabel = LoadQString(bOpen ? IDS_PATH_OPEN : IDS_PATH_SAVE);
+    m_editTemplatePath.EnableWindow(bEnable);
+    m_btnFile1.EnableWindow(bEnable);
 }
 
 bool CKelvaneDlg::CheckParam(ops::ParamKind kind)

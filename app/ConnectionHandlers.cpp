@@ -22,7 +22,6 @@
 #include "platform/UserInterface.h"
 #include "protocol/Report.h"
 #include "protocol/Commands.h"
-#include "protocol/Exchange.h"
 #include "protocol/Packet.h"
 #include "res/ResourceIds.h"
 #include "serial/Serial.h"

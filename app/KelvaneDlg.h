@@ -172,6 +172,7 @@ public:
     void OnSelChangeCommand();
     void ResetCommandPanel();                  // every box and button of the panel cleared
     void LayOutCommandPanel(std::uint16_t code); // the label, input and path boxes of a row
+    void LayOutFirstPath(bool bOpen, bool bEnable); // the first path box and its button
     // The command code of the row last selected (m_nCmdIndex); 0 when no row is.
     std::uint16_t SelectedCommandCode() const;
     // The command list's check of the parameter box for kind (ops::CheckParam); its warning,
