@@ -299,6 +299,37 @@ bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder
     return true;
 }
 
+namespace {
+
+// Template file n of folder into buffer (TEMPLATE_BUF_SIZE bytes), at least recordBytes of it;
+// false with the reason the file cannot be sent.
+bool ReadFolderRecord(const std::string& folder, int n, std::size_t recordBytes,
+                      std::vector<std::uint8_t>* buffer, std::string* reason)
+{
+    std::size_t length = 0;
+    int err = 0;
+    const TemplateReadStatus status = ReadTemplateFile(
+        BulkTemplateFileName(folder, n), buffer->data(), buffer->size(), &length, &err);
+    if (status == TemplateReadStatus::OpenFailed) {
+        *reason = err ? SystemReason(err) : LoadStr(IDS_NOT_REGULAR_FILE);
+        return false;
+    }
+    if (status == TemplateReadStatus::TooLong) {
+        *reason = FormatStr(IDS_TEMPLATE_FILE_TOO_LONG, static_cast<int>(length),
+                            static_cast<int>(TEMPLATE_BUF_SIZE));
+        return false;
+    }
+    if (length < recordBytes) {
+        *reason = length == 0 ? LoadStr(IDS_TEMPLATE_FILE_EMPTY)
+                              : FormatStr(IDS_TEMPLATE_FILE_TOO_SHORT, static_cast<int>(length),
+                                          static_cast<int>(recordBytes));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool clearFirst,
                        const BulkCallback& onStep, const std::atomic<bool>* stop,
                        const BulkHooks& hooks)
@@ -341,24 +372,9 @@ BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool c
             return result;
         }
         // Read again: the file may have changed since the check.
-        std::size_t length = 0;
-        int err = 0;
-        const TemplateReadStatus status = ReadTemplateFile(
-            BulkTemplateFileName(folder, n), buffer.data(), buffer.size(), &length, &err);
-        if (status == TemplateReadStatus::OpenFailed) {
-            NotMoved(result, n, err ? SystemReason(err) : LoadStr(IDS_NOT_REGULAR_FILE));
-            continue;
-        }
-        if (status == TemplateReadStatus::TooLong) {
-            NotMoved(result, n, FormatStr(IDS_TEMPLATE_FILE_TOO_LONG, static_cast<int>(length),
-                                          static_cast<int>(TEMPLATE_BUF_SIZE)));
-            continue;
-        }
-        if (length < recordBytes) {
-            NotMoved(result, n, length == 0 ? LoadStr(IDS_TEMPLATE_FILE_EMPTY)
-                                            : FormatStr(IDS_TEMPLATE_FILE_TOO_SHORT,
-                                                        static_cast<int>(length),
-                                                        static_cast<int>(recordBytes)));
+        std::string unreadable;
+        if (!ReadFolderRecord(folder, n, recordBytes, &buffer, &unreadable)) {
+            NotMoved(result, n, unreadable);
             continue;
         }
         // Only the record in force goes out; the template size stays as it is.
