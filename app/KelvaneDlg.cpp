@@ -16,8 +16,6 @@
 #include "sim/SimulatedModule.h"
 #include "ui_KelvaneDlg.h"
 
-CKelvaneDlg* g_pMainDlg = nullptr;
-
 // Resources live in the static library; naming the initializer keeps them linked in.
 static void InitProgramResources()
 {
@@ -80,7 +78,6 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
                    | Qt::WindowCloseButtonHint);
 
     m_hIcon = LoadProgramIcon();
-    g_pMainDlg = this;
     // A new window knows no finger time-out yet: the exchange waits without limit until
     // identification or Set Finger Time-Out says otherwise.
     WindowSession().nFingerTimeOut = 0;
@@ -104,8 +101,6 @@ CKelvaneDlg::~CKelvaneDlg()
 {
     EndWorker();
     WindowPort().Close();
-    if (g_pMainDlg == this)
-        g_pMainDlg = nullptr;
 }
 
 void CKelvaneDlg::DoDataExchange(CDataExchange* pDX)

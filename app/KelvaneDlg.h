@@ -65,9 +65,6 @@ using CommandListEntry = ops::CatalogRow;
 inline constexpr const CommandListEntry (&g_CommandList)[ops::CATALOG_ROWS] = ops::g_Catalog;
 constexpr int COMMAND_LIST_ROWS = ops::CATALOG_ROWS;
 
-class CKelvaneDlg;
-extern CKelvaneDlg* g_pMainDlg;
-
 // LED button state, program-wide (CommandHandlers.cpp): the next press switches the LED on when
 // g_bLedTurnOn; the three-byte LED models step through g_LedPatternTable on those presses.
 constexpr int LED_PATTERN_COUNT = 14;
