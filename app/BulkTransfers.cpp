@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "app/KelvaneDlg.h"
+
+#include "app/WindowSession.h"
 #include "app/TemplateRules.h"
 #include "ops/Bulk.h"
 #include "platform/StringTable.h"
@@ -159,7 +161,7 @@ void CKelvaneDlg::PaintTransferDisplay()
 namespace {
 
 // The hooks of a transfer on the worker: each shows its step on the dialog thread. A refusal
-// stands in g_PacketBuf, so the worker waits while the dialog shows it; the others carry what
+// stands in WindowSession().packetBuf, so the worker waits while the dialog shows it; the others carry what
 // they show and the worker goes on.
 ops::BulkHooks DisplayHooks(CKelvaneDlg* dlg, CKelvaneDlg::BulkJob* job)
 {
@@ -177,7 +179,7 @@ ops::BulkHooks DisplayHooks(CKelvaneDlg* dlg, CKelvaneDlg::BulkJob* job)
     };
     hooks.onReadCommand = [dlg](int) {
         auto packet = std::make_shared<std::array<std::uint8_t, PACKET_BUF_SIZE>>();
-        std::copy(std::begin(g_PacketBuf), std::end(g_PacketBuf), packet->begin());
+        std::copy(std::begin(WindowSession().packetBuf), std::end(WindowSession().packetBuf), packet->begin());
         dlg->CallOnDialogThread([dlg, packet] { dlg->ShowBulkCommand(packet); }, false);
     };
     hooks.onRefused = [dlg, job](const ops::Answer& refusal, int n) {

@@ -1,11 +1,13 @@
 // SEND, the handlers of the commands without a data phase, the send helpers and the LED button.
-// Dialog thread only: a handler checks its input, builds the command packet in g_PacketBuf,
+// Dialog thread only: a handler checks its input, builds the command packet in the window's session,
 // shows it and hands it to the worker; the answer comes back as its CommandDone.
 #include "app/KelvaneDlg.h"
+
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "ops/Catalog.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
-#include "protocol/Exchange.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
@@ -35,6 +37,12 @@ int ParamToInt(const QString& text)
 std::uint16_t ParamWord(const QString& text)
 {
     return static_cast<std::uint16_t>(ParamToInt(text));
+}
+
+// A 16-bit parameter as the command's two bytes, low byte first.
+std::vector<std::uint8_t> WordParam(std::uint16_t value)
+{
+    return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
 }
 
 void Warn(int stringId)
@@ -104,168 +112,143 @@ void CKelvaneDlg::OnSend()
 
 // --- Send helpers ---------------------------------------------------------------------------
 
-void CKelvaneDlg::StartCommand(std::uint16_t code)
+void CKelvaneDlg::RunCommand(std::uint16_t code, std::vector<std::uint8_t> params)
 {
     m_btnDisconnect.EnableWindow(false);
-    InitPacket(code, true);
-    AddCheckSum(true);
-    ShowCommandPacket();
+    // The packet as ops::RunCommand builds it, shown before it goes out.
+    std::uint8_t packet[PACKET_BUF_SIZE];
+    BuildCommandPacket(packet, code, params.data(), params.size());
+    ShowCommandPacketOf(packet);
     m_wCurCmd = code;
-    StartWorker();
-}
-
-void CKelvaneDlg::StartCommandWord(std::uint16_t code, std::uint16_t value)
-{
-    m_btnDisconnect.EnableWindow(false);
-    InitPacket(code, true);
-    SetWord(g_PacketBuf, OFF_LEN, 2);
-    SetWord(g_PacketBuf, OFF_DAT, value);
-    AddCheckSum(true);
-    ShowCommandPacket();
-    m_wCurCmd = code;
-    StartWorker();
-}
-
-void CKelvaneDlg::StartCommandBytes(std::uint16_t code, std::uint8_t b0, std::uint8_t b1,
-                                    std::uint8_t b2)
-{
-    m_btnDisconnect.EnableWindow(false);
-    InitPacket(code, true);
-    SetWord(g_PacketBuf, OFF_LEN, 3);
-    g_PacketBuf[OFF_DAT] = b0;
-    g_PacketBuf[OFF_DAT + 1] = b1;
-    g_PacketBuf[OFF_DAT + 2] = b2;
-    AddCheckSum(true);
-    ShowCommandPacket();
-    m_wCurCmd = code;
-    StartWorker();
+    m_runParams = std::move(params);
+    StartWorker(&CKelvaneDlg::RunnerThread);
 }
 
 // --- Finger commands ------------------------------------------------------------------------
 
 void CKelvaneDlg::OnVerify()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
-    StartCommandWord(CMD_VERIFY, ParamWord(m_strParam));
+    RunCommand(CMD_VERIFY, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnIdentify()
 {
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
-    StartCommand(CMD_IDENTIFY);
+    RunCommand(CMD_IDENTIFY);
 }
 
 void CKelvaneDlg::OnIdentifyFree()
 {
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
-    StartCommand(CMD_IDENTIFY_FREE);
+    RunCommand(CMD_IDENTIFY_FREE);
 }
 
 void CKelvaneDlg::OnEnroll()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
     m_btnFpCancel.EnableWindow(true);
-    StartCommandWord(CMD_ENROLL, ParamWord(m_strParam));
+    RunCommand(CMD_ENROLL, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnEnrollOneTime()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
-    StartCommandWord(CMD_ENROLL_ONE_TIME, ParamWord(m_strParam));
+    RunCommand(CMD_ENROLL_ONE_TIME, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnChangeTemplate()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
     m_btnFpCancel.EnableWindow(true);
-    StartCommandWord(CMD_CHANGE_TEMPLATE, ParamWord(m_strParam));
+    RunCommand(CMD_CHANGE_TEMPLATE, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnFingerDetect()
 {
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     m_btnFpCancel.EnableWindow(true);
-    StartCommand(CMD_FINGER_DETECT);
+    RunCommand(CMD_FINGER_DETECT);
 }
 
 void CKelvaneDlg::OnEnrollAndStoreInRam()
 {
     m_btnFpCancel.EnableWindow(true);
-    StartCommand(CMD_ENROLL_AND_STORE_IN_RAM);
+    RunCommand(CMD_ENROLL_AND_STORE_IN_RAM);
 }
 
 // --- Template slots -------------------------------------------------------------------------
 
 void CKelvaneDlg::OnClearTemplate()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_CLEAR_TEMPLATE, ParamWord(m_strParam));
+    RunCommand(CMD_CLEAR_TEMPLATE, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnClearAllTemplate()
 {
-    StartCommand(CMD_CLEAR_ALL_TEMPLATE);
+    RunCommand(CMD_CLEAR_ALL_TEMPLATE);
 }
 
 void CKelvaneDlg::OnGetEmptyId()
 {
-    StartCommand(CMD_GET_EMPTY_ID);
+    RunCommand(CMD_GET_EMPTY_ID);
 }
 
 void CKelvaneDlg::OnGetEnrollCount()
 {
-    StartCommand(CMD_GET_ENROLL_COUNT);
+    RunCommand(CMD_GET_ENROLL_COUNT);
 }
 
 void CKelvaneDlg::OnGetTemplateStatus()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_GET_TEMPLATE_STATUS, ParamWord(m_strParam));
+    RunCommand(CMD_GET_TEMPLATE_STATUS, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnGetBrokenTemplate()
 {
-    StartCommand(CMD_GET_BROKEN_TEMPLATE);
+    RunCommand(CMD_GET_BROKEN_TEMPLATE);
 }
 
 // --- Settings -------------------------------------------------------------------------------
 
 void CKelvaneDlg::OnSetSecurityLevel()
 {
-    if (!CheckSecurityLevel()) {
+    if (!CheckParam(ops::ParamKind::SecurityLevel)) {
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_SET_SECURITY_LEVEL, ParamWord(m_strParam));
+    RunCommand(CMD_SET_SECURITY_LEVEL, WordParam(ParamWord(m_strParam)));
 }
 
 void CKelvaneDlg::OnGetSecurityLevel()
 {
-    StartCommand(CMD_GET_SECURITY_LEVEL);
+    RunCommand(CMD_GET_SECURITY_LEVEL);
 }
 
 void CKelvaneDlg::OnSetFingerTimeOut()
@@ -276,12 +259,12 @@ void CKelvaneDlg::OnSetFingerTimeOut()
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_SET_FINGER_TIME_OUT, static_cast<std::uint16_t>(seconds));
+    RunCommand(CMD_SET_FINGER_TIME_OUT, WordParam(static_cast<std::uint16_t>(seconds)));
 }
 
 void CKelvaneDlg::OnGetFingerTimeOut()
 {
-    StartCommand(CMD_GET_FINGER_TIME_OUT);
+    RunCommand(CMD_GET_FINGER_TIME_OUT);
 }
 
 void CKelvaneDlg::OnSetDeviceId()
@@ -292,23 +275,23 @@ void CKelvaneDlg::OnSetDeviceId()
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_SET_DEVICE_ID, static_cast<std::uint16_t>(id));
+    RunCommand(CMD_SET_DEVICE_ID, WordParam(static_cast<std::uint16_t>(id)));
 }
 
 void CKelvaneDlg::OnGetDeviceId()
 {
-    StartCommand(CMD_GET_DEVICE_ID);
+    RunCommand(CMD_GET_DEVICE_ID);
 }
 
 void CKelvaneDlg::OnGetFwVersion()
 {
-    StartCommand(CMD_GET_FW_VERSION);
+    RunCommand(CMD_GET_FW_VERSION);
 }
 
 void CKelvaneDlg::OnSetBaudRate()
 {
     // Rate index 1 = 9600 up to 7 = 460800: the list row plus one.
-    StartCommandWord(CMD_SET_BAUDRATE, static_cast<std::uint16_t>(m_comboBaudParam.GetCurSel() + 1));
+    RunCommand(CMD_SET_BAUDRATE, WordParam(static_cast<std::uint16_t>(m_comboBaudParam.GetCurSel() + 1)));
 }
 
 void CKelvaneDlg::OnSetDuplicationCheck()
@@ -318,22 +301,22 @@ void CKelvaneDlg::OnSetDuplicationCheck()
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_SET_DUPLICATION_CHECK, m_strParam == QLatin1String("1") ? 1 : 0);
+    RunCommand(CMD_SET_DUPLICATION_CHECK, WordParam(m_strParam == QLatin1String("1") ? 1 : 0));
 }
 
 void CKelvaneDlg::OnGetDuplicationCheck()
 {
-    StartCommand(CMD_GET_DUPLICATION_CHECK);
+    RunCommand(CMD_GET_DUPLICATION_CHECK);
 }
 
 void CKelvaneDlg::OnEnterStandbyMode()
 {
-    StartCommand(CMD_ENTER_STANDBY_MODE);
+    RunCommand(CMD_ENTER_STANDBY_MODE);
 }
 
 void CKelvaneDlg::OnGetDeviceName()
 {
-    StartCommand(CMD_GET_DEVICE_NAME);
+    RunCommand(CMD_GET_DEVICE_NAME);
 }
 
 void CKelvaneDlg::OnSetOperationMode()
@@ -345,20 +328,20 @@ void CKelvaneDlg::OnSetOperationMode()
         RestoreCommandPanel();
         return;
     }
-    StartCommandWord(CMD_SET_OPERATION_MODE, static_cast<std::uint16_t>(mode));
+    RunCommand(CMD_SET_OPERATION_MODE, WordParam(static_cast<std::uint16_t>(mode)));
 }
 
 void CKelvaneDlg::OnGetOperationMode()
 {
-    StartCommand(CMD_GET_OPERATION_MODE);
+    RunCommand(CMD_GET_OPERATION_MODE);
 }
 
 // --- LED button -----------------------------------------------------------------------------
 
 void CKelvaneDlg::OnLedButton()
 {
-    // One exchange at a time on g_PacketBuf: the button is disabled while a command runs, and a
-    // press that still arrives then is refused without sending anything.
+    // One exchange at a time on the window's session: the button is disabled while a command
+    // runs, and a press that still arrives then is refused without sending anything.
     if (m_bWorkerBusy || m_bCancelInFlight)
         return;
     // SEND would otherwise start a second exchange while the LED's own one runs; the answer's
@@ -367,23 +350,23 @@ void CKelvaneDlg::OnLedButton()
     m_comboCommand.EnableWindow(false);
 
     const bool bTurnOn = g_bLedTurnOn;
-    if (IsPlxModel()) {
+    if (WindowSession().IsPlx()) {
         if (g_nLedPatternIndex >= LED_PATTERN_COUNT)
             g_nLedPatternIndex = 0;
         if (bTurnOn) {
             const std::uint8_t* pattern = g_LedPatternTable[g_nLedPatternIndex];
-            StartCommandBytes(CMD_SLED_CONTROL, pattern[0], pattern[1], LED_THIRD_BYTE);
+            RunCommand(CMD_SLED_CONTROL, {pattern[0], pattern[1], LED_THIRD_BYTE});
             ++g_nLedPatternIndex;
         } else {
-            StartCommandBytes(CMD_SLED_CONTROL, LED_OFF_PATTERN, LED_OFF_PATTERN, LED_THIRD_BYTE);
+            RunCommand(CMD_SLED_CONTROL, {LED_OFF_PATTERN, LED_OFF_PATTERN, LED_THIRD_BYTE});
         }
     } else {
-        StartCommandWord(CMD_SLED_CONTROL, bTurnOn ? 1 : 0);
+        RunCommand(CMD_SLED_CONTROL, WordParam(bTurnOn ? 1 : 0));
     }
 
     g_bLedTurnOn = !bTurnOn;
     m_btnLed.SetWindowText(LoadQString(bTurnOn ? IDS_SLED_OFF : IDS_SLED_ON));
     // The send helper disabled Disconnect; a failed start has disconnected already.
-    if (ExchangePort().IsOpen())
+    if (WindowSession().Port().IsOpen())
         m_btnDisconnect.EnableWindow(true);
 }

@@ -2,24 +2,19 @@
 // views. The rows of the command list are the operations catalogue's (ops/Catalog.cpp).
 #include "app/KelvaneDlg.h"
 
-#include <algorithm>
-#include <cstdlib>
+#include "app/WindowSession.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ops/Catalog.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Report.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "res/ResourceIds.h"
-
-namespace {
-
-bool IsDecimalDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-} // namespace
 
 std::uint16_t CKelvaneDlg::SelectedCommandCode() const
 {
@@ -57,22 +52,11 @@ void CKelvaneDlg::ResetCommandPanel()
     m_editParam.ShowWindow(true);
 }
 
-void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
-{
-    // The first path box and its button: "Save..." boxes stay disabled until there is
-    // something to save; "Open..." boxes can be used at once.
-    auto firstPath = [this](bool bOpen, bool bEnable) {
-        m_btnFile1.SetWindowText(LoadQString(bOpen ? IDS_FILE_OPEN : IDS_FILE_SAVE));
-        m_strPathLabel = LoadQString(bOpen ? IDS_PATH_OPEN : IDS_PATH_SAVE);
-        m_editTemplatePath.EnableWindow(bEnable);
-        m_btnFile1.EnableWindow(bEnable);
-    };
-    auto inputOn = [this](bool bOn) { m_editParam.EnableWindow(bOn); };
-    auto clearText = [this] {
-        m_editParam.SetWindowText(QString());
-        m_strParam.clear();
-    };
+namespace {
 
+// The label of a row whose only input is a typed parameter; 0 for the other rows.
+int TypedParamLabel(std::uint16_t code)
+{
     switch (code) {
     case CMD_VERIFY:
     case CMD_ENROLL:
@@ -80,9 +64,36 @@ void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
     case CMD_CHANGE_TEMPLATE:
     case CMD_CLEAR_TEMPLATE:
     case CMD_GET_TEMPLATE_STATUS:
-        m_strParamLabel = LoadQString(IDS_PARAM_TEMPLATE_NO);
-        inputOn(true);
-        break;
+        return IDS_PARAM_TEMPLATE_NO;
+    case CMD_SET_SECURITY_LEVEL:
+        return IDS_PARAM_SECURITY_LEVEL;
+    case CMD_SET_FINGER_TIME_OUT:
+        return IDS_PARAM_TIME_OUT;
+    case CMD_SET_DEVICE_ID:
+        return IDS_PARAM_DEVICE_ID;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
+{
+    // The rows that only take a typed parameter: its label, the box open.
+    if (const int labelId = TypedParamLabel(code)) {
+        m_strParamLabel = LoadQString(labelId);
+        m_editParam.EnableWindow(true);
+        return;
+    }
+    auto firstPath = [this](bool bOpen, bool bEnable) { LayOutFirstPath(bOpen, bEnable); };
+    auto inputOn = [this](bool bOn) { m_editParam.EnableWindow(bOn); };
+    auto clearText = [this] {
+        m_editParam.SetWindowText(QString());
+        m_strParam.clear();
+    };
+
+    switch (code) {
     case CMD_READ_TEMPLATE:
         m_strParamLabel = LoadQString(IDS_PARAM_TEMPLATE_NO);
         inputOn(true);
@@ -92,18 +103,6 @@ void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
         m_strParamLabel = LoadQString(IDS_PARAM_TEMPLATE_NO);
         inputOn(false);
         firstPath(true, true);
-        break;
-    case CMD_SET_SECURITY_LEVEL:
-        m_strParamLabel = LoadQString(IDS_PARAM_SECURITY_LEVEL);
-        inputOn(true);
-        break;
-    case CMD_SET_FINGER_TIME_OUT:
-        m_strParamLabel = LoadQString(IDS_PARAM_TIME_OUT);
-        inputOn(true);
-        break;
-    case CMD_SET_DEVICE_ID:
-        m_strParamLabel = LoadQString(IDS_PARAM_DEVICE_ID);
-        inputOn(true);
         break;
     case CMD_SET_BAUDRATE:
         m_strParamLabel = LoadQString(IDS_PARAM_BAUD_RATE);
@@ -162,46 +161,26 @@ void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
     }
 }
 
-bool CKelvaneDlg::CheckTemplateNo()
+void CKelvaneDlg::LayOutFirstPath(bool bOpen, bool bEnable)
 {
-    const QString strMissing = FormatString(IDS_TEMPLATE_NO_MISSING, g_nMaxTemplateNo);
-    const QString strAgain = FormatString(IDS_TEMPLATE_NO_AGAIN, g_nMaxTemplateNo);
-    if (m_strParam.isEmpty() || !IsDecimalDigit(m_strParam.at(0))) {
-        AfxMessageBox(strMissing, MB_ICONWARNING);
-        return false;
-    }
-    if (m_strParam.length() > 4) {
-        AfxMessageBox(strAgain, MB_ICONWARNING);
-        return false;
-    }
-    // The leading digits count, as atoi reads them; at most four, so no overflow.
-    const int nTemplateNo = std::atoi(m_strParam.toLatin1().constData());
-    if (nTemplateNo < 1 || nTemplateNo > g_nMaxTemplateNo) {
-        AfxMessageBox(strAgain, MB_ICONWARNING);
-        return false;
-    }
-    return true;
+    // "Save..." boxes stay disabled until there is something to save; "Open..." boxes can be
+    // used at once.
+    m_btnFile1.SetWindowText(LoadQString(bOpen ? IDS_FILE_OPEN : IDS_FILE_SAVE));
+    m_strPathLabel = LoadQString(bOpen ? IDS_PATH_OPEN : IDS_PATH_SAVE);
+    m_editTemplatePath.EnableWindow(bEnable);
+    m_btnFile1.EnableWindow(bEnable);
 }
 
-bool CKelvaneDlg::CheckSecurityLevel()
+bool CKelvaneDlg::CheckParam(ops::ParamKind kind)
 {
-    constexpr int kMaxSecurityLevel = 5;
-    const QString strMissing = FormatString(IDS_SECURITY_LEVEL_MISSING, kMaxSecurityLevel);
-    const QString strAgain = FormatString(IDS_SECURITY_LEVEL_AGAIN, kMaxSecurityLevel);
-    if (m_strParam.isEmpty()) {
-        AfxMessageBox(strMissing, MB_ICONWARNING);
-        return false;
-    }
-    if (m_strParam.length() > 1) {
-        AfxMessageBox(strAgain, MB_ICONWARNING);
-        return false;
-    }
-    const QChar c = m_strParam.at(0);
-    if (c < QLatin1Char('1') || c > QLatin1Char('5')) {
-        AfxMessageBox(strAgain, MB_ICONWARNING);
-        return false;
-    }
-    return true;
+    // Latin-1, one byte a character, as the panel has always counted and read the text.
+    const std::string text = m_strParam.toLatin1().toStdString();
+    std::vector<std::uint8_t> bytes;
+    const auto warning = ops::CheckParam(WindowSession(), kind, text, &bytes);
+    if (!warning)
+        return true;
+    AfxMessageBox(FormatString(warning->nStringId, warning->nArg), MB_ICONWARNING);
+    return false;
 }
 
 QString CKelvaneDlg::HexDump(const std::uint8_t* bytes, int count)
@@ -221,7 +200,7 @@ QString CKelvaneDlg::HexDump(const std::uint8_t* bytes, int count)
 
 void CKelvaneDlg::ShowCommandPacket()
 {
-    ShowCommandPacketOf(g_PacketBuf);
+    ShowCommandPacketOf(WindowSession().packetBuf);
 }
 
 void CKelvaneDlg::ShowCommandPacketOf(const std::uint8_t* packet)

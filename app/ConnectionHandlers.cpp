@@ -1,6 +1,8 @@
 // CKelvaneDlg: connecting, identifying the module, disconnecting, and the port list.
 #include "app/KelvaneDlg.h"
 
+#include "app/WindowSession.h"
+
 #include <QEventLoop>
 
 #include <atomic>
@@ -20,7 +22,6 @@
 #include "platform/UserInterface.h"
 #include "protocol/Report.h"
 #include "protocol/Commands.h"
-#include "protocol/Exchange.h"
 #include "protocol/Packet.h"
 #include "res/ResourceIds.h"
 #include "serial/Serial.h"
@@ -59,8 +60,8 @@ std::uint32_t SearchBaudRate(CKelvaneDlg& dlg, std::uint32_t failedRate)
         return 0;
     QString error;
     const QString path = dlg.PortDevicePath(dlg.m_nComPort, &error);
-    g_Serial.Purge();
-    g_Serial.Close();
+    WindowPort().Purge();
+    WindowPort().Close();
     if (path.isEmpty())
         return 0;
 
@@ -222,7 +223,7 @@ void CKelvaneDlg::OnPortsChanged()
 {
     // While connected, or while a connect runs (its messages handle events), the list stays as
     // it is; the change is applied once the port is closed.
-    if (g_Serial.IsOpen() || m_bConnecting) {
+    if (WindowPort().IsOpen() || m_bConnecting) {
         m_bPortsChanged = true;
         return;
     }
@@ -314,7 +315,7 @@ void CKelvaneDlg::OnConnect()
         OnDisconnect();
         return;
     }
-    g_Serial.Purge();
+    WindowPort().Purge();
     m_strResult = LoadQString(IDS_DEVICE_CONNECTED);
     m_comboCommand.EnableWindow(true);
     m_btnDisconnect.EnableWindow(true);
@@ -337,16 +338,16 @@ int CKelvaneDlg::OpenPort()
         m_strOpenError = error;
         return 0;
     }
-    std::uint32_t rc = g_Serial.Open(path.toLocal8Bit().constData(), 2048, 2048, true);
+    std::uint32_t rc = WindowPort().Open(path.toLocal8Bit().constData(), 2048, 2048, true);
     if (rc == 0) {
         const int nRow = m_nBaudRate >= 0 && m_nBaudRate < BAUD_RATE_COUNT ? m_nBaudRate : 4;
-        rc = g_Serial.SetLineFormat(g_BaudRateTable[nRow], 8, NOPARITY, ONESTOPBIT);
+        rc = WindowPort().SetLineFormat(g_BaudRateTable[nRow], 8, NOPARITY, ONESTOPBIT);
     }
     if (rc == 0)
-        rc = g_Serial.SetEventMask(EV_RXCHAR);
+        rc = WindowPort().SetEventMask(EV_RXCHAR);
     if (rc != 0) {
         m_strOpenError = OpenFailureReason(
-            rc, QString::fromLocal8Bit(g_Serial.LastErrorText().c_str()), path);
+            rc, QString::fromLocal8Bit(WindowPort().LastErrorText().c_str()), path);
         return 0;
     }
     return 1;
@@ -400,6 +401,7 @@ int CKelvaneDlg::IdentifyDevice()
         return 0;
     }
     m_nFingerTimeOut = answer.wDat;
+    WindowSession().nFingerTimeOut = answer.wDat; // the exchange waits for a finger this long
     m_strFingerTimeOut = QStringLiteral("%1 s").arg(answer.wDat);
 
     if (!Query(CMD_GET_DEVICE_NAME, &answer)) {
@@ -409,15 +411,15 @@ int CKelvaneDlg::IdentifyDevice()
     }
     // Bytes 8 to 21: the name up to its first zero byte, or all 14.
     constexpr std::size_t kNameBytes = 14;
-    const char* name = reinterpret_cast<const char*>(g_PacketBuf + OFF_RESP_DAT);
+    const char* name = reinterpret_cast<const char*>(WindowSession().packetBuf + OFF_RESP_DAT);
     ApplyModelTable(std::string(name, strnlen(name, kNameBytes)));
 
     // The name's bytes are 8-bit characters, whatever they are.
     SetWindowText(LoadQString(IDS_WINDOW_TITLE)
                   + QStringLiteral(" (%1-%2)")
-                        .arg(QString::fromLatin1(g_strDeviceName.data(),
-                                                 static_cast<qsizetype>(g_strDeviceName.size())))
-                        .arg(g_nMaxTemplateNo));
+                        .arg(QString::fromLatin1(WindowSession().strDeviceName.data(),
+                                                 static_cast<qsizetype>(WindowSession().strDeviceName.size())))
+                        .arg(WindowSession().nMaxTemplateNo));
     return 1;
 }
 
@@ -429,7 +431,7 @@ void CKelvaneDlg::ApplyModelTable(const std::string& reportedName)
 void CKelvaneDlg::OnDisconnect()
 {
     EndWorker();
-    g_Serial.Close();
+    WindowPort().Close();
     // The simulated module drops what either side left in its pseudo-terminal once it sees the
     // hang-up; a Connect pressed before that would lose its first packet to the flush.
     if (m_pSimModule && m_pSimModule->IsRunning())

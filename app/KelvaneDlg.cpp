@@ -9,13 +9,12 @@
 
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
-#include "protocol/Exchange.h"
+#include "app/WindowSession.h"
 #include "protocol/Report.h"
 #include "res/ResourceIds.h"
+#include "serial/Serial.h"
 #include "sim/SimulatedModule.h"
 #include "ui_KelvaneDlg.h"
-
-CKelvaneDlg* g_pMainDlg = nullptr;
 
 // Resources live in the static library; naming the initializer keeps them linked in.
 static void InitProgramResources()
@@ -24,13 +23,6 @@ static void InitProgramResources()
 }
 
 namespace {
-
-// The exchange reads the finger time-out through this seam, from any thread.
-int MainDialogFingerTimeOut()
-{
-    CKelvaneDlg* dlg = g_pMainDlg;
-    return dlg ? dlg->m_nFingerTimeOut.load() : 0;
-}
 
 QIcon LoadProgramIcon()
 {
@@ -86,8 +78,9 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
                    | Qt::WindowCloseButtonHint);
 
     m_hIcon = LoadProgramIcon();
-    g_pMainDlg = this;
-    SetFingerTimeOutSource(&MainDialogFingerTimeOut);
+    // A new window knows no finger time-out yet: the exchange waits without limit until
+    // identification or Set Finger Time-Out says otherwise.
+    WindowSession().nFingerTimeOut = 0;
 
     OnClicked(IDC_CONNECT, &CKelvaneDlg::OnConnect);
     OnClicked(IDC_DISCONNECT, &CKelvaneDlg::OnDisconnect);
@@ -107,11 +100,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
 CKelvaneDlg::~CKelvaneDlg()
 {
     EndWorker();
-    g_Serial.Close();
-    if (g_pMainDlg == this) {
-        SetFingerTimeOutSource(nullptr);
-        g_pMainDlg = nullptr;
-    }
+    WindowPort().Close();
 }
 
 void CKelvaneDlg::DoDataExchange(CDataExchange* pDX)
@@ -204,7 +193,7 @@ void CKelvaneDlg::OnDestroy()
     SaveSettings();
     // A command still waiting for the module is told to give up before the port closes. On a
     // closed port (after a failed exchange) there is nobody to tell.
-    if (!m_bCmdDone && g_Serial.IsOpen()) {
+    if (!m_bCmdDone && WindowPort().IsOpen()) {
         StartCancelThread();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

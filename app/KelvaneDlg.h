@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "ops/Answer.h"
 #include "ops/Bulk.h"
 #include "app/FramePacer.h"
 #include "app/WindowSettings.h"
@@ -31,7 +32,7 @@
 #include "platform/DialogBase.h"
 #include "platform/PortList.h"
 #include "platform/PortWatcher.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
 
 namespace sim {
 class SimulatedModule;
@@ -47,12 +48,14 @@ struct WorkerMessage
         FpCancelOff,    // the transfer can no longer be cancelled
         CancelFinished, // the cancel thread is done; ok: its answer was read, text shows it
         Call,           // run call on the dialog thread (CallOnDialogThread)
+        Answered,       // an answer of the runner's command; ok: its last
     };
     Kind kind;
     bool ok = false;
     QString text;
     std::function<void()> call;
     unsigned nTicket = 0; // Call: its number, for a worker that waits until it has run
+    ops::Answer answer;   // Answered: the answer, by value
 };
 
 // The command list is the operations layer's catalogue: the same rows in the same order, each
@@ -61,9 +64,6 @@ struct WorkerMessage
 using CommandListEntry = ops::CatalogRow;
 inline constexpr const CommandListEntry (&g_CommandList)[ops::CATALOG_ROWS] = ops::g_Catalog;
 constexpr int COMMAND_LIST_ROWS = ops::CATALOG_ROWS;
-
-class CKelvaneDlg;
-extern CKelvaneDlg* g_pMainDlg;
 
 // LED button state, program-wide (CommandHandlers.cpp): the next press switches the LED on when
 // g_bLedTurnOn; the three-byte LED models step through g_LedPatternTable on those presses.
@@ -146,7 +146,7 @@ public:
     // Device path of a port-list row: "/dev/" + name, a typed absolute path as it stands, or the
     // simulated module's pseudo-terminal (started on demand).
     QString PortDevicePath(int row, QString* error);
-    // Sets the model parameters and g_strDeviceName from the name the module reported.
+    // Sets the model parameters and WindowSession().strDeviceName from the name the module reported.
     static void ApplyModelTable(const std::string& reportedName);
     // Set before OnInitDialog: the port to preselect (a list name or a device path; empty: row
     // 0) and the device name the simulated module reports.
@@ -169,12 +169,14 @@ public:
     void OnSelChangeCommand();
     void ResetCommandPanel();                  // every box and button of the panel cleared
     void LayOutCommandPanel(std::uint16_t code); // the label, input and path boxes of a row
+    void LayOutFirstPath(bool bOpen, bool bEnable); // the first path box and its button
     // The command code of the row last selected (m_nCmdIndex); 0 when no row is.
     std::uint16_t SelectedCommandCode() const;
-    bool CheckTemplateNo();
-    bool CheckSecurityLevel();
+    // The command list's check of the parameter box for kind (ops::CheckParam); its warning,
+    // if any, in a message box. True when the text passes.
+    bool CheckParam(ops::ParamKind kind);
     static QString HexDump(const std::uint8_t* bytes, int count);
-    void ShowCommandPacket(); // of g_PacketBuf
+    void ShowCommandPacket(); // of WindowSession().packetBuf
     void ShowCommandPacketOf(const std::uint8_t* packet); // PACKET_BUF_SIZE bytes
     void ClearCommandView();
     void ClearResponseView();
@@ -183,9 +185,10 @@ public:
 
     // --- Command handlers (CommandHandlers.cpp) ---
     void OnSend();
-    void StartCommand(std::uint16_t code);
-    void StartCommandWord(std::uint16_t code, std::uint16_t value);
-    void StartCommandBytes(std::uint16_t code, std::uint8_t b0, std::uint8_t b1, std::uint8_t b2);
+    // A command without a data phase: shows its packet and has the runner run it with
+    // ops::RunCommand; each answer comes back by value (OnCommandAnswered), the ones before the
+    // last as the runner goes on waiting for the next.
+    void RunCommand(std::uint16_t code, std::vector<std::uint8_t> params = {});
     void OnVerify();
     void OnIdentify();
     void OnIdentifyFree();
@@ -218,10 +221,16 @@ public:
 
     // --- Result display (ResultDisplay.cpp) ---
     void OnCommandDone(bool ok);
-    void ShowResult(std::uint16_t code);
+    // bLast: the runner has ended; else it waits for the command's next answer.
+    void OnCommandAnswered(const ops::Answer& answer, bool bLast);
+    void ShowResult(std::uint16_t code); // of the session's packet buffer
+    // response: PACKET_BUF_SIZE bytes. bRunnerWaits: the runner already waits for the further
+    // answer, so none is started for it.
+    void ShowResultOf(std::uint16_t code, const std::uint8_t* response, bool bRunnerWaits = false);
 
     // --- Worker threads (WorkerThreads.cpp) ---
-    void StartWorker();
+    // Starts threadFn as the one worker for the command in m_wCurCmd.
+    void StartWorker(unsigned (*threadFn)(CKelvaneDlg*) = &CKelvaneDlg::CommandThread);
     // A handler whose exchanges all wait on the worker, one step at a time: StartWorker, and
     // the worker's CommandDone goes to next (on the dialog thread) instead of the display.
     using ResumeStep = void (CKelvaneDlg::*)(bool ok);
@@ -229,6 +238,10 @@ public:
     // Enables FP CANCEL after delay, if the worker started last still waits for its answer then.
     void EnableFpCancelLater(int delayMs);
     static unsigned CommandThread(CKelvaneDlg* dlg);
+    // The runner's thread for RunCommand: ops::RunCommand of m_wCurCmd with m_runParams, each
+    // answer posted as it comes.
+    static unsigned RunnerThread(CKelvaneDlg* dlg);
+    std::vector<std::uint8_t> m_runParams; // set before the runner starts, read by it
     void OnFpCancel();
     void StartCancelThread();
     static unsigned CancelThread(CKelvaneDlg* dlg);
@@ -346,6 +359,8 @@ public:
     bool PostCommandDone(bool ok);
     bool PostPrompt(const QString& text);
     bool PostFpCancelOff();
+    // The runner's: an answer of its command, the last one (bLast) or one it waits on after.
+    bool PostAnswer(ops::Answer answer, bool bLast);
     // Worker thread: runs call on the dialog thread; with wait, returns once it has run (the
     // worker's buffers are the dialog's meanwhile). False, call not run, when EndWorker is ending
     // the worker.
@@ -362,11 +377,16 @@ private:
     void QueueWorkerMessage(WorkerMessage message);
     void OnCancelFinished(bool bShowText, const QString& text);
     void FinishCommand();                                // the finishing step of ShowResult
+    void ShowUnsupported(); // the module lacks the command
+    void ShowNoResponse();  // no valid answer: the message, then disconnect
     void EnableCommandControls();                        // SEND, command list, LED (no cancel pending)
     // The rows of ShowResult by kind, text being the result box's words for the answer.
-    void ShowFingerResult(std::uint16_t code, bool bSuccess, std::uint16_t wDat, const QString& text);
-    bool ShowTransferResult(std::uint16_t code, bool bSuccess, const QString& text); // false: not one
-    void ShowSettingResult(std::uint16_t code, bool bSuccess, std::uint16_t wDat, const QString& text);
+    void ShowFingerResult(const std::uint8_t* response, std::uint16_t code, bool bSuccess,
+                          std::uint16_t wDat, const QString& text);
+    bool ShowTransferResult(const std::uint8_t* response, std::uint16_t code, bool bSuccess,
+                            const QString& text); // false: not one
+    void ShowSettingResult(const std::uint8_t* response, std::uint16_t code, bool bSuccess,
+                           std::uint16_t wDat, const QString& text);
     bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const;
 
     mutable std::mutex m_workerMutex; // guards the fields below up to m_cancelThread

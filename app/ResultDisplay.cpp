@@ -1,10 +1,13 @@
-// The display of every answer: OnCommandDone for a worker's CommandDone, ShowResult for the
-// packet standing in g_PacketBuf. Dialog thread only; when they run, no worker owns g_PacketBuf.
+// The display of every answer: OnCommandAnswered for an answer the runner hands over,
+// OnCommandDone for a worker's CommandDone, ShowResult for the packet standing in the window
+// session's packet buffer. Dialog thread only; when they run, no worker owns that buffer.
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "app/KelvaneDlg.h"
+
+#include "app/WindowSession.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
 #include "platform/StringTable.h"
@@ -25,34 +28,35 @@ QString Hex4(unsigned value)
     return QString::asprintf("%04X", value);
 }
 
-// The result box's words for the answer in g_PacketBuf: the operations layer's, as the command
+// The result box's words for the answer in response: the operations layer's, as the command
 // line prints them. The window judges success by RET's low byte alone.
-QString ResultText(std::uint16_t code, bool bSuccess, std::uint16_t wDat, std::uint16_t wDat2)
+QString ResultText(const std::uint8_t* response, std::uint16_t code, bool bSuccess,
+                   std::uint16_t wDat, std::uint16_t wDat2)
 {
     ops::Answer answer;
     answer.outcome = bSuccess ? ops::Outcome::Done : ops::Outcome::Refused;
     answer.wCode = code;
     answer.wDat = wDat;
     answer.wDat2 = wDat2;
-    answer.response.assign(g_PacketBuf, g_PacketBuf + CMD_PACKET_SIZE);
+    answer.response.assign(response, response + CMD_PACKET_SIZE);
     return QString::fromStdString(ops::DescribeAnswer(answer));
 }
 
 // LEN as far as the buffer holds it, so that a dump or checksum never reaches past the end.
-int BoundedLen()
+int BoundedLen(const std::uint8_t* response)
 {
-    return std::min<int>(GetWord(g_PacketBuf, OFF_LEN), MAX_DATA_PACKET_LEN);
+    return std::min<int>(GetWord(response, OFF_LEN), MAX_DATA_PACKET_LEN);
 }
 
-bool IsDataResponse()
+bool IsDataResponse(const std::uint8_t* response)
 {
-    return GetWord(g_PacketBuf, OFF_PREFIX) == PREFIX_RCM_DATA;
+    return GetWord(response, OFF_PREFIX) == PREFIX_RCM_DATA;
 }
 
 // Bytes of a dump by packet kind: 24 for a response packet, LEN + 8 for a response data packet.
-int DumpSizeByKind()
+int DumpSizeByKind(const std::uint8_t* response)
 {
-    return IsDataResponse() ? BoundedLen() + 8 : static_cast<int>(CMD_PACKET_SIZE);
+    return IsDataResponse(response) ? BoundedLen(response) + 8 : static_cast<int>(CMD_PACKET_SIZE);
 }
 
 using ops::EndsIdentifyFree;
@@ -67,37 +71,75 @@ void CKelvaneDlg::OnCommandDone(bool ok)
         (this->*step)(ok);
         return;
     }
-    if (GetWord(g_PacketBuf, OFF_CMD) == CMD_UNSUPPORTED) {
-        AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
-        m_btnDisconnect.EnableWindow(true);
-        // The command will never finish: a cancel waiting for it may read its own answer now.
-        m_bCmdAbandoned = true;
-        EnableCommandControls();
-        UpdateData(false);
+    if (GetWord(WindowSession().packetBuf, OFF_CMD) == CMD_UNSUPPORTED) {
+        ShowUnsupported();
         return;
     }
     if (!ok) {
-        m_btnDisconnect.EnableWindow(true);
-        m_bCmdAbandoned = true;
-        AfxMessageBox(LoadQString(IDS_NO_RESPONSE), MB_ICONWARNING);
-        OnDisconnect();
+        ShowNoResponse();
         return;
     }
-    ShowResult(GetWord(g_PacketBuf, OFF_CMD));
+    ShowResult(GetWord(WindowSession().packetBuf, OFF_CMD));
     UpdateData(false);
+}
+
+void CKelvaneDlg::OnCommandAnswered(const ops::Answer& answer, bool bLast)
+{
+    switch (answer.outcome) {
+    case ops::Outcome::Unsupported:
+        ShowUnsupported();
+        return;
+    case ops::Outcome::Communication:
+    case ops::Outcome::Stopped:
+        ShowNoResponse();
+        return;
+    case ops::Outcome::Done:
+    case ops::Outcome::Refused:
+        break;
+    }
+    // The display reads a whole packet buffer; what the answer lacks reads as zero.
+    std::uint8_t response[PACKET_BUF_SIZE] = {};
+    std::copy_n(answer.response.begin(), std::min(answer.response.size(), sizeof response),
+                response);
+    ShowResultOf(GetWord(response, OFF_CMD), response, !bLast);
+    UpdateData(false);
+}
+
+void CKelvaneDlg::ShowUnsupported()
+{
+    AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
+    m_btnDisconnect.EnableWindow(true);
+    // The command will never finish: a cancel waiting for it may read its own answer now.
+    m_bCmdAbandoned = true;
+    EnableCommandControls();
+    UpdateData(false);
+}
+
+void CKelvaneDlg::ShowNoResponse()
+{
+    m_btnDisconnect.EnableWindow(true);
+    m_bCmdAbandoned = true;
+    AfxMessageBox(LoadQString(IDS_NO_RESPONSE), MB_ICONWARNING);
+    OnDisconnect();
 }
 
 void CKelvaneDlg::ShowResult(std::uint16_t code)
 {
+    ShowResultOf(code, WindowSession().packetBuf);
+}
+
+void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response,
+                               bool bRunnerWaits)
+{
     ClearResponseView();
 
-    const bool bSuccess = g_PacketBuf[OFF_RET] == 0;
-    const std::uint16_t wRet = g_PacketBuf[OFF_RET];
-    const std::uint16_t wDat = GetWord(g_PacketBuf, OFF_RESP_DAT);
-    const std::uint16_t wDat2 = GetWord(g_PacketBuf, OFF_RESP_DAT2);
-    const int nLen = BoundedLen();
-    const std::uint16_t wCks =
-        IsDataResponse() ? GetWord(g_PacketBuf, 6 + nLen) : GetWord(g_PacketBuf, OFF_CKS_FIXED);
+    const bool bSuccess = response[OFF_RET] == 0;
+    const std::uint16_t wRet = response[OFF_RET];
+    const std::uint16_t wDat = GetWord(response, OFF_RESP_DAT);
+    const std::uint16_t wDat2 = GetWord(response, OFF_RESP_DAT2);
+    const int nLen = BoundedLen(response);
+    const std::uint16_t wCks = IsDataResponse(response) ? GetWord(response, 6 + nLen)
+                                                        : GetWord(response, OFF_CKS_FIXED);
 
     m_strRcm = Hex4(code);
     m_strRet = Hex4(wRet);
@@ -107,24 +149,26 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
     OutputDebugStringA(QString::asprintf("Cmd=%d Result=%d, m_bCmdDone=%d\r\n", int(code),
                                          int(wDat), m_bCmdDone ? 1 : 0));
 
-    const QString text = ResultText(code, bSuccess, wDat, wDat2);
+    const QString text = ResultText(response, code, bSuccess, wDat, wDat2);
     if (ops::IsFingerResultCode(code))
-        ShowFingerResult(code, bSuccess, wDat, text);
-    else if (!ShowTransferResult(code, bSuccess, text))
-        ShowSettingResult(code, bSuccess, wDat, text);
+        ShowFingerResult(response, code, bSuccess, wDat, text);
+    else if (!ShowTransferResult(response, code, bSuccess, text))
+        ShowSettingResult(response, code, bSuccess, wDat, text);
 
     if (WaitsForFurtherAnswer(code, bSuccess, wDat)) {
         // The same command answers again: receive only, SEND and the list stay disabled.
         UpdateData(false);
-        std::memset(g_PacketBuf, 0, sizeof g_PacketBuf);
+        if (bRunnerWaits)
+            return; // the runner owns the packet buffer and reads the next answer itself
+        std::memset(WindowSession().packetBuf, 0, sizeof WindowSession().packetBuf);
         StartWorker();
         return;
     }
     FinishCommand();
 }
 
-void CKelvaneDlg::ShowSettingResult(std::uint16_t code, bool bSuccess, std::uint16_t wDat,
-                                    const QString& text)
+void CKelvaneDlg::ShowSettingResult(const std::uint8_t* response, std::uint16_t code,
+                                    bool bSuccess, std::uint16_t wDat, const QString& text)
 {
     switch (code) {
     case CMD_CLEAR_TEMPLATE:
@@ -157,7 +201,7 @@ void CKelvaneDlg::ShowSettingResult(std::uint16_t code, bool bSuccess, std::uint
     m_btnDisconnect.EnableWindow(true);
     MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
     m_strResult = text;
-    m_strRespPacket = HexDump(g_PacketBuf, CMD_PACKET_SIZE);
+    m_strRespPacket = HexDump(response, CMD_PACKET_SIZE);
     if (!bSuccess)
         return;
     switch (code) {
@@ -169,6 +213,7 @@ void CKelvaneDlg::ShowSettingResult(std::uint16_t code, bool bSuccess, std::uint
     case CMD_GET_FINGER_TIME_OUT:
         // From now on the finger wait uses this value (0: no limit).
         m_nFingerTimeOut = wDat;
+        WindowSession().nFingerTimeOut = wDat;
         m_strFingerTimeOut = QString::asprintf("%d s", int(wDat));
         break;
     default:
@@ -176,16 +221,17 @@ void CKelvaneDlg::ShowSettingResult(std::uint16_t code, bool bSuccess, std::uint
     }
 }
 
-bool CKelvaneDlg::ShowTransferResult(std::uint16_t code, bool bSuccess, const QString& text)
+bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t code,
+                                     bool bSuccess, const QString& text)
 {
     auto copyTemplate = [this] {
-        const int size = std::clamp(g_nTemplateSize + 2, 0, static_cast<int>(TEMPLATE_BUF_SIZE));
-        std::memcpy(m_TemplateData, g_TemplateBuf, static_cast<std::size_t>(size));
+        const int size = std::clamp(WindowSession().nTemplateSize + 2, 0, static_cast<int>(TEMPLATE_BUF_SIZE));
+        std::memcpy(m_TemplateData, WindowSession().templateBuf, static_cast<std::size_t>(size));
     };
     auto finish = [&](int dumpBytes) {
         MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
         m_strResult = text;
-        m_strRespPacket = HexDump(g_PacketBuf, dumpBytes);
+        m_strRespPacket = HexDump(response, dumpBytes);
     };
     switch (code) {
     case CMD_READ_TEMPLATE:
@@ -198,27 +244,27 @@ bool CKelvaneDlg::ShowTransferResult(std::uint16_t code, bool bSuccess, const QS
         }
         m_btnFile1.EnableWindow(bSuccess);
         // A failed Read Template shows its 24-byte answer; the enrolment data whatever came.
-        finish(bSuccess ? BoundedLen() + 8
+        finish(bSuccess ? BoundedLen(response) + 8
                         : code == CMD_READ_TEMPLATE ? static_cast<int>(CMD_PACKET_SIZE)
-                                                    : DumpSizeByKind());
+                                                    : DumpSizeByKind(response));
         return true;
     case CMD_WRITE_TEMPLATE:
         m_btnDisconnect.EnableWindow(true);
-        finish(DumpSizeByKind());
+        finish(DumpSizeByKind(response));
         m_editTemplatePath.EnableWindow(true);
         m_btnFile1.EnableWindow(true);
         return true;
     case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
         m_btnDisconnect.EnableWindow(true);
-        finish(DumpSizeByKind());
+        finish(DumpSizeByKind(response));
         m_btnFile1.EnableWindow(true);
         return true;
     case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
         m_btnFpCancel.EnableWindow(false);
-        finish(DumpSizeByKind());
+        finish(DumpSizeByKind(response));
         // After "downloaded" the module waits for the finger; its verdict is awaited as a
         // further answer of the command.
-        if (!bSuccess || (GetWord(g_PacketBuf, OFF_RESP_DAT) & 0xFF) != PROGRESS_DOWNLOADED) {
+        if (!bSuccess || (GetWord(response, OFF_RESP_DAT) & 0xFF) != PROGRESS_DOWNLOADED) {
             m_btnDisconnect.EnableWindow(true);
             m_btnFile1.EnableWindow(true);
             m_btnFile2.EnableWindow(true);
@@ -233,8 +279,8 @@ bool CKelvaneDlg::ShowTransferResult(std::uint16_t code, bool bSuccess, const QS
     }
 }
 
-void CKelvaneDlg::ShowFingerResult(std::uint16_t code, bool bSuccess, std::uint16_t wDat,
-                                   const QString& text)
+void CKelvaneDlg::ShowFingerResult(const std::uint8_t* response, std::uint16_t code,
+                                   bool bSuccess, std::uint16_t wDat, const QString& text)
 {
     const std::uint8_t resultCode = static_cast<std::uint8_t>(wDat & 0xFF);
     m_strResult = text;
@@ -250,7 +296,7 @@ void CKelvaneDlg::ShowFingerResult(std::uint16_t code, bool bSuccess, std::uint1
     }
     if (code == CMD_ENROLL_AND_STORE_IN_RAM && bSuccess)
         m_bRamEnrolled = true;
-    m_strRespPacket = HexDump(g_PacketBuf, CMD_PACKET_SIZE);
+    m_strRespPacket = HexDump(response, CMD_PACKET_SIZE);
 }
 
 bool CKelvaneDlg::WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const
@@ -264,6 +310,6 @@ void CKelvaneDlg::FinishCommand()
     m_btnFpCancel.EnableWindow(false);
     m_btnSend.SetFocus();
     UpdateData(false);
-    std::memset(g_PacketBuf, 0, sizeof g_PacketBuf);
+    std::memset(WindowSession().packetBuf, 0, sizeof WindowSession().packetBuf);
     m_bCmdDone = true;
 }

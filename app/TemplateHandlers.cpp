@@ -10,6 +10,8 @@
 #include <string>
 
 #include "app/KelvaneDlg.h"
+
+#include "app/WindowSession.h"
 #include "files/TemplateFile.h"
 #include "app/TemplateRules.h"
 #include "ops/TemplateSize.h"
@@ -48,7 +50,7 @@ bool ReadRecordFile(const QString& path, std::uint8_t* buffer, std::size_t* leng
 // Whether the template of the size in force can go out with code's data phase; says why not.
 bool TemplateSendable(std::uint16_t code)
 {
-    if (ops::CanSendTemplate(WindowSession(), code, g_nTemplateSize))
+    if (ops::CanSendTemplate(WindowSession(), code, WindowSession().nTemplateSize))
         return true;
     AfxMessageBox(TemplateSizeRefusedText(), MB_ICONWARNING);
     return false;
@@ -77,7 +79,7 @@ void CKelvaneDlg::OnFileButton1()
         m_strTemplatePath = path;
         UpdateData(false);
         // Save the record just received; the file is replaced as a whole or not at all.
-        if (!ops::IsHoldableTemplateSize(g_nTemplateSize) ||
+        if (!ops::IsHoldableTemplateSize(WindowSession().nTemplateSize) ||
             !WriteTemplateFile(ToLocalPath(m_strTemplatePath), m_TemplateData,
                                ops::RecordSize(WindowSession()))) {
             AfxMessageBox(LoadQString(IDS_SAVE_TEMPLATE_FAILED), MB_ICONERROR);
@@ -148,12 +150,12 @@ bool CKelvaneDlg::LoadTemplateFile()
         AfxMessageBox(TemplateFileTooShortText(length, plan.shortest), MB_ICONWARNING);
         return false;
     }
-    if (IsPlxModel()) {
+    if (WindowSession().IsPlx()) {
         if (plan.fit != ops::RecordFit::Ok) {
             AfxMessageBox(TemplateSizeRefusedText(plan.templateSize), MB_ICONWARNING);
             return false;
         }
-        g_nTemplateSize = static_cast<int>(plan.templateSize);
+        WindowSession().nTemplateSize = static_cast<int>(plan.templateSize);
     }
     return true;
 }
@@ -195,7 +197,7 @@ static bool AnswerAccepted(CKelvaneDlg& dlg, std::uint16_t code, bool ok)
         dlg.OnDisconnect();
         return false;
     }
-    if (GetWord(g_PacketBuf, OFF_RET) != 0) {
+    if (GetWord(WindowSession().packetBuf, OFF_RET) != 0) {
         dlg.ShowResult(code);
         return false;
     }
@@ -206,7 +208,7 @@ static bool AnswerAccepted(CKelvaneDlg& dlg, std::uint16_t code, bool ok)
 
 void CKelvaneDlg::OnReadTemplate()
 {
-    if (!CheckTemplateNo()) {
+    if (!CheckParam(ops::ParamKind::TemplateNo)) {
         RestoreCommandPanel();
         return;
     }
@@ -218,7 +220,7 @@ void CKelvaneDlg::OnReadTemplate()
         ShowCommandPacket();
         m_wCurCmd = CMD_READ_TEMPLATE;
     };
-    // ShowResult keeps the record (from g_TemplateBuf) and offers it for saving.
+    // ShowResult keeps the record (from WindowSession().templateBuf) and offers it for saving.
     ops::TemplateRecord record;
     FinishTransfer(*this, ops::ReadTemplate(WindowSession(), n, &record, hooks));
 }
@@ -234,7 +236,7 @@ void CKelvaneDlg::OnWriteTemplate()
         RestoreCommandPanel();
         return;
     }
-    if (!CheckTemplateNo() || !LoadTemplateFile() || !TemplateSendable(code)) {
+    if (!CheckParam(ops::ParamKind::TemplateNo) || !LoadTemplateFile() || !TemplateSendable(code)) {
         RestoreCommandPanel();
         return;
     }
@@ -248,11 +250,11 @@ void CKelvaneDlg::OnWriteTemplate()
     };
     // The first data packet in the command view: the template number as DAT, the whole packet.
     hooks.onFirstData = [this, n] {
-        const int len = GetWord(g_PacketBuf, OFF_LEN);
+        const int len = GetWord(WindowSession().packetBuf, OFF_LEN);
         ShowCommandPacket();
-        m_strCmdCks = QString::asprintf("%04X", GetWord(g_PacketBuf, OFF_DAT + len));
+        m_strCmdCks = QString::asprintf("%04X", GetWord(WindowSession().packetBuf, OFF_DAT + len));
         m_strCmdDat = QString::asprintf("%04x", static_cast<unsigned>(n & 0xFFFF));
-        m_strCmdPacket = HexDump(g_PacketBuf, len + 8);
+        m_strCmdPacket = HexDump(WindowSession().packetBuf, len + 8);
         UpdateData(false);
     };
     FinishTransfer(*this, ops::WriteTemplate(WindowSession(), n, RecordIn(m_TemplateData), hooks));
@@ -288,7 +290,7 @@ void CKelvaneDlg::OnGetFeatureData()
     m_btnFpCancel.EnableWindow(true);
     std::memset(m_TemplateData, 0, sizeof m_TemplateData);
 
-    BuildCommandPacket(g_PacketBuf, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
+    BuildCommandPacket(WindowSession().packetBuf, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
     ShowCommandPacket();
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     UpdateData(false);
@@ -307,7 +309,7 @@ void CKelvaneDlg::OnFeatureDataAnnounced(bool ok)
         ShowResult(code); // rewritten as Invalid Parameter, the rest of the transfer dropped
         return;
     }
-    // The response stays in g_PacketBuf: the worker sees no packet to send and receives the
+    // The response stays in WindowSession().packetBuf: the worker sees no packet to send and receives the
     // data phase, then queues its CommandDone for the display.
     StartWorker();
 }
@@ -317,7 +319,7 @@ void CKelvaneDlg::OnFeatureDataAnnounced(bool ok)
 void CKelvaneDlg::OnVerifyDownloadedFeature()
 {
     constexpr std::uint16_t code = CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
-    if (IsPlxModel()) {
+    if (WindowSession().IsPlx()) {
         AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
         RestoreCommandPanel();
         return;
@@ -328,7 +330,7 @@ void CKelvaneDlg::OnVerifyDownloadedFeature()
         RestoreCommandPanel();
         return;
     }
-    BuildCommandPacketWord(g_PacketBuf, code,
+    BuildCommandPacketWord(WindowSession().packetBuf, code,
                            static_cast<std::uint16_t>(ops::RecordSize(WindowSession())));
     ShowCommandPacket();
     m_wCurCmd = code;
@@ -345,13 +347,13 @@ void CKelvaneDlg::OnVerifyDownloadedAccepted(bool ok)
     Invalidate();
     m_btnFile1.EnableWindow(false);
 
-    // The record alone, no template number in front; it stands in g_TemplateBuf too.
+    // The record alone, no template number in front; it stands in WindowSession().templateBuf too.
     ops::BuildFirstDataPacket(WindowSession(), code, m_TemplateData,
                               ops::RecordSize(WindowSession()), 0);
-    const int len = GetWord(g_PacketBuf, OFF_LEN);
+    const int len = GetWord(WindowSession().packetBuf, OFF_LEN);
     ShowCommandPacket();
-    m_strCmdCks = QString::asprintf("%04X", GetWord(g_PacketBuf, OFF_DAT + len));
-    m_strCmdPacket = HexDump(g_PacketBuf, len + 8);
+    m_strCmdCks = QString::asprintf("%04X", GetWord(WindowSession().packetBuf, OFF_DAT + len));
+    m_strCmdPacket = HexDump(WindowSession().packetBuf, len + 8);
     UpdateData(false);
     Invalidate();
 
@@ -368,7 +370,7 @@ void CKelvaneDlg::OnVerifyDownloadedAccepted(bool ok)
 void CKelvaneDlg::OnIdentifyDownloadedFeature()
 {
     constexpr std::uint16_t code = CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
-    if (IsPlxModel()) {
+    if (WindowSession().IsPlx()) {
         AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
         RestoreCommandPanel();
         return;
@@ -381,7 +383,7 @@ void CKelvaneDlg::OnIdentifyDownloadedFeature()
     m_btnFile1.EnableWindow(false);
     m_btnFile2.EnableWindow(false);
 
-    BuildCommandPacketWord(g_PacketBuf, code,
+    BuildCommandPacketWord(WindowSession().packetBuf, code,
                            static_cast<std::uint16_t>(ops::RecordSize(WindowSession())));
     ShowCommandPacket();
     m_wCurCmd = code;
@@ -400,10 +402,10 @@ void CKelvaneDlg::OnIdentifyDownloadedAccepted(bool ok)
     // First record, index 1.
     ops::BuildFirstDataPacket(WindowSession(), code, m_TemplateData,
                               ops::RecordSize(WindowSession()), 1);
-    const int len = GetWord(g_PacketBuf, OFF_LEN);
+    const int len = GetWord(WindowSession().packetBuf, OFF_LEN);
     ShowCommandPacket();
-    m_strCmdCks = QString::asprintf("%04X", GetWord(g_PacketBuf, OFF_DAT + len));
-    m_strCmdPacket = HexDump(g_PacketBuf, len + 8);
+    m_strCmdCks = QString::asprintf("%04X", GetWord(WindowSession().packetBuf, OFF_DAT + len));
+    m_strCmdPacket = HexDump(WindowSession().packetBuf, len + 8);
     UpdateData(false);
     Invalidate();
     StartWorkerStep(&CKelvaneDlg::OnIdentifyDownloadedFirstSent);
@@ -430,7 +432,7 @@ void CKelvaneDlg::OnIdentifyDownloadedSecondSent(bool ok)
         return;
     }
     // The verdict finishes the command; "downloaded" has the display wait for the verdict.
-    const bool accepted = GetWord(g_PacketBuf, OFF_RET) == 0;
+    const bool accepted = GetWord(WindowSession().packetBuf, OFF_RET) == 0;
     ShowResult(code);
     if (accepted)
         m_btnFpCancel.EnableWindow(true);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "platform/StringTable.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
 #include "res/ResourceIds.h"
 
 namespace {
@@ -20,7 +20,7 @@ int AsInt(std::size_t length)
 
 QString TemplateSizeRefusedText()
 {
-    return TemplateSizeRefusedText(g_nTemplateSize);
+    return TemplateSizeRefusedText(WindowSession().nTemplateSize);
 }
 
 QString TemplateSizeRefusedText(long templateSize)

@@ -8,7 +8,7 @@
 
 // The message shown when a template cannot go out with a sending data phase
 // (ops::CanSendTemplate refuses it): names its record size. Of the size in force
-// (g_nTemplateSize), or of templateSize bytes (a file that would set it).
+// (the window session's nTemplateSize), or of templateSize bytes (a file that would set it).
 QString TemplateSizeRefusedText();
 QString TemplateSizeRefusedText(long templateSize);
 // The message shown when a template file is longer than the template buffer.

@@ -3,6 +3,8 @@
 // save it as a bitmap or PNG file and shows the file in the image viewer.
 #include "app/UpImage.h"
 
+#include "app/WindowSession.h"
+
 #include <algorithm>
 
 #include "app/KelvaneDlg.h"
@@ -27,8 +29,8 @@ namespace {
 // The three models on which the image transfer cannot be cancelled.
 bool UpImageCancellable()
 {
-    return g_strDeviceName != "KT41" && g_strDeviceName != "PLX340T" &&
-           g_strDeviceName != "PLX290";
+    return WindowSession().strDeviceName != "KT41" && WindowSession().strDeviceName != "PLX340T" &&
+           WindowSession().strDeviceName != "PLX290";
 }
 
 } // namespace
@@ -53,7 +55,7 @@ void CKelvaneDlg::DisableFpCancel()
     m_btnFpCancel.EnableWindow(false);
 }
 
-// Worker thread. Owns g_PacketBuf, g_ImageBuf and the image globals until its CommandDone is
+// Worker thread. Owns WindowSession().packetBuf, g_ImageBuf and the image globals until its CommandDone is
 // handled; texts for the result box go as Prompt messages.
 unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
 {
@@ -89,23 +91,23 @@ unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
         });
     if (aborted)
         return 0;
-    // A refusal (the module's, or of an image that does not fit) is shown from g_PacketBuf; a
+    // A refusal (the module's, or of an image that does not fit) is shown from WindowSession().packetBuf; a
     // command the module lacks fails the exchange and is recognised there too.
     const bool ok = answer.outcome == ops::Outcome::Done || answer.outcome == ops::Outcome::Refused;
     dlg->PostCommandDone(ok);
     return 0;
 }
 
-// The Up Image case of ShowResult: the answer is in g_PacketBuf, the image in g_ImageBuf.
+// The Up Image case of ShowResult: the answer is in WindowSession().packetBuf, the image in g_ImageBuf.
 void CKelvaneDlg::ShowUpImageResult()
 {
     FlushTransferDisplay(); // the last packet's progress, as every step before it
     HideProgress();
     m_btnDisconnect.EnableWindow(true);
-    if (g_PacketBuf[OFF_RET] != 0) {
+    if (WindowSession().packetBuf[OFF_RET] != 0) {
         MessageBeep(MB_OK);
         m_strResult = LoadQString(IDS_RESULT_FAIL) +
-                      QString::fromUtf8(GetErrorMessage(GetWord(g_PacketBuf, OFF_RESP_DAT)).c_str());
+                      QString::fromUtf8(GetErrorMessage(GetWord(WindowSession().packetBuf, OFF_RESP_DAT)).c_str());
         m_btnFile1.EnableWindow(false);
         return;
     }

@@ -6,7 +6,7 @@
 
 #include "app/KelvaneDlg.h"
 #include "platform/UserInterface.h"
-#include "protocol/Globals.h"
+#include "protocol/Commands.h"
 
 namespace {
 

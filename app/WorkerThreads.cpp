@@ -4,8 +4,8 @@
 // - The threads reach the dialog through one channel: a WorkerMessage queued under
 //   m_workerMutex, then the WorkerMessageQueued signal, delivered queued on the dialog thread,
 //   which takes the messages oldest first under the same mutex (so everything a thread wrote
-//   before queueing, g_PacketBuf above all, is visible there).
-// - g_PacketBuf and m_wCurCmd belong to the worker from its start until its CommandDone is
+//   before queueing, WindowSession().packetBuf above all, is visible there).
+// - WindowSession().packetBuf and m_wCurCmd belong to the worker from its start until its CommandDone is
 //   handled on the dialog thread.
 // - Every wait for the module happens on a worker, so the window stays responsive even without
 //   a finger time-out. A handler with several exchanges runs them as steps: each worker's
@@ -25,6 +25,10 @@
 #include <system_error>
 
 #include "app/KelvaneDlg.h"
+
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
+#include "ops/Command.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Exchange.h"
@@ -52,10 +56,10 @@ constexpr std::size_t kMaxQueuedCalls = 64;
 
 // --- Worker ---------------------------------------------------------------------------------
 
-void CKelvaneDlg::StartWorker()
+void CKelvaneDlg::StartWorker(unsigned (*threadFn)(CKelvaneDlg*))
 {
     m_bCmdDone = false;
-    if (!StartWorkerThread(&CKelvaneDlg::CommandThread)) {
+    if (!StartWorkerThread(threadFn)) {
         AfxMessageBox(LoadQString(IDS_CREATE_THREAD_FAILED), MB_ICONWARNING);
         OnDisconnect();
     }
@@ -122,24 +126,33 @@ unsigned CKelvaneDlg::CommandThread(CKelvaneDlg* dlg)
 {
     const std::uint16_t code = dlg->m_wCurCmd;
     bool ok = false;
-    switch (GetWord(g_PacketBuf, OFF_PREFIX)) {
+    switch (GetWord(WindowSession().packetBuf, OFF_PREFIX)) {
     case PREFIX_CMD:
-        ok = SendCommand(code);
+        ok = SendCommand(WindowSession(), code);
         break;
     case PREFIX_CMD_DATA:
-        ok = SendDataPacket(code);
+        ok = SendDataPacket(WindowSession(), code);
         break;
     default:
         // A response left by an exchange the handler ran itself, or a cleared buffer: receive only.
         if (code == CMD_GET_FEATURE_DATA_OF_CAPTURED_FP)
-            ok = ReceiveData(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, g_nTemplateSize + 2);
+            ok = ReceiveDataAck(WindowSession(), CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
         else if (code == CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP)
-            ok = ReceiveDataAck(code); // the verdict after "downloaded" is a response data packet
+            ok = ReceiveDataAck(WindowSession(), code); // the verdict after "downloaded" is a response data packet
         else
-            ok = ReceiveAck(code);
+            ok = ReceiveAck(WindowSession(), code);
         break;
     }
     dlg->PostCommandDone(ok);
+    return 0;
+}
+
+unsigned CKelvaneDlg::RunnerThread(CKelvaneDlg* dlg)
+{
+    // Waits on for the next answer unless EndWorker is ending the runner.
+    const auto onAnswer = [dlg](const ops::Answer& answer) { return dlg->PostAnswer(answer, false); };
+    dlg->PostAnswer(ops::RunCommand(WindowSession(), dlg->m_wCurCmd, dlg->m_runParams, onAnswer),
+                    true);
     return 0;
 }
 
@@ -156,7 +169,17 @@ bool CKelvaneDlg::PostCommandDone(bool ok)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::CommandDone, ok, {}, {}, 0});
+    QueueWorkerMessage({WorkerMessage::Kind::CommandDone, ok, {}, {}, 0, {}});
+    return true;
+}
+
+bool CKelvaneDlg::PostAnswer(ops::Answer answer, bool bLast)
+{
+    std::lock_guard<std::mutex> lock(m_workerMutex);
+    if (m_bWorkerAbort)
+        return false;
+    WorkerMessage message{WorkerMessage::Kind::Answered, bLast, {}, {}, 0, std::move(answer)};
+    QueueWorkerMessage(std::move(message));
     return true;
 }
 
@@ -165,7 +188,7 @@ bool CKelvaneDlg::PostPrompt(const QString& text)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::Prompt, false, text, {}, 0});
+    QueueWorkerMessage({WorkerMessage::Kind::Prompt, false, text, {}, 0, {}});
     return true;
 }
 
@@ -174,7 +197,7 @@ bool CKelvaneDlg::PostFpCancelOff()
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::FpCancelOff, false, {}, {}, 0});
+    QueueWorkerMessage({WorkerMessage::Kind::FpCancelOff, false, {}, {}, 0, {}});
     return true;
 }
 
@@ -188,7 +211,7 @@ bool CKelvaneDlg::CallOnDialogThread(std::function<void()> call, bool wait)
     if (m_bWorkerAbort)
         return false;
     const unsigned ticket = ++m_nCallsQueued;
-    QueueWorkerMessage({WorkerMessage::Kind::Call, false, {}, std::move(call), ticket});
+    QueueWorkerMessage({WorkerMessage::Kind::Call, false, {}, std::move(call), ticket, {}});
     if (!wait)
         return true;
     // EndWorker wakes this wait; what it dropped from the queue never runs.
@@ -215,13 +238,17 @@ void CKelvaneDlg::DeliverWorkerMessages()
             message = std::move(m_workerMessages.front());
             m_workerMessages.pop_front();
             m_workerCv.notify_all(); // room for a worker waiting in CallOnDialogThread
-            if (message.kind == WorkerMessage::Kind::CommandDone)
+            if (message.kind == WorkerMessage::Kind::CommandDone ||
+                (message.kind == WorkerMessage::Kind::Answered && message.ok))
                 m_bWorkerBusy = false;
         }
         const bool destroyed = IsDestroyed(); // nothing left to update
         switch (destroyed ? WorkerMessage::Kind::Call : message.kind) {
         case WorkerMessage::Kind::CommandDone:
             OnCommandDone(message.ok);
+            break;
+        case WorkerMessage::Kind::Answered:
+            OnCommandAnswered(message.answer, message.ok);
             break;
         case WorkerMessage::Kind::Prompt:
             m_strResult = message.text;
@@ -268,7 +295,7 @@ void CKelvaneDlg::EndWorker()
         std::unique_lock<std::mutex> lock(m_workerMutex);
         while (m_bWorkerRunning || m_bCancelRunning) {
             lock.unlock();
-            ExchangePort().CancelPendingIo();
+            WindowSession().Port().CancelPendingIo();
             lock.lock();
             m_workerCv.wait_for(lock, kWakeInterval,
                                 [this] { return !m_bWorkerRunning && !m_bCancelRunning; });
@@ -311,7 +338,7 @@ void CKelvaneDlg::StartCancelThread()
     }
     m_btnDisconnect.EnableWindow(false);
     // Nothing to cancel on a closed port (after a failed exchange, or when closing unconnected).
-    if (!ExchangePort().IsOpen())
+    if (!WindowSession().Port().IsOpen())
         return;
     {
         std::lock_guard<std::mutex> lock(m_workerMutex);
@@ -350,7 +377,7 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
         dlg->m_bCancelRunning = false;
         dlg->m_bCancelWritten = true;
         if (!dlg->m_bCancelStop)
-            dlg->QueueWorkerMessage({WorkerMessage::Kind::CancelFinished, bShowText, text, {}, 0});
+            dlg->QueueWorkerMessage({WorkerMessage::Kind::CancelFinished, bShowText, text, {}, 0, {}});
         dlg->m_workerCv.notify_all();
     };
 
@@ -361,7 +388,7 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
     AddCheckSumTo(g_CancelPacketBuf, true);
 
     std::uint32_t count = 0;
-    const std::uint32_t writeResult = ExchangePort().Write(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
+    const std::uint32_t writeResult = WindowSession().Port().Write(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
                                                            nullptr, CANCEL_IO_TIMEOUT_MS);
     {
         std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
@@ -393,7 +420,7 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
         return 0;
     }
 
-    const std::uint32_t readResult = ExchangePort().Read(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
+    const std::uint32_t readResult = WindowSession().Port().Read(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
                                                          nullptr, CANCEL_IO_TIMEOUT_MS);
     if (count > 0 && WindowSession().observer)
         WindowSession().observer(false, g_CancelPacketBuf, count);

@@ -51,7 +51,8 @@
 #include "platform/UserInterface.h"
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "protocol/Packet.h"
 #include "res/ResourceIds.h"
 #include "serial/Serial.h"
@@ -99,7 +100,7 @@ public:
     int RunModal(QDialog&) override { return IDOK; }
 };
 
-// The exchange's port while a timed operation runs: every byte still goes through g_Serial;
+// The exchange's port while a timed operation runs: every byte still goes through WindowPort();
 // this only counts them. Installed only around the operation: IsOpen and CancelPendingIo are
 // not virtual, so through this stand-in they would see its own, never opened, port.
 class CCountingPort : public CSerial
@@ -113,7 +114,7 @@ public:
     {
         std::uint32_t n = 0;
         const auto t0 = Clock::now();
-        const std::uint32_t rc = g_Serial.Write(data, count, &n, overlapped, timeoutMs);
+        const std::uint32_t rc = WindowPort().Write(data, count, &n, overlapped, timeoutMs);
         m_nOut += n;
         Trace('W', t0, rc, n, count);
         if (pWritten)
@@ -125,7 +126,7 @@ public:
     {
         std::uint32_t n = 0;
         const auto t0 = Clock::now();
-        const std::uint32_t rc = g_Serial.Read(buffer, count, &n, overlapped, timeoutMs);
+        const std::uint32_t rc = WindowPort().Read(buffer, count, &n, overlapped, timeoutMs);
         m_nIn += n;
         Trace('R', t0, rc, n, count);
         if (pRead)
@@ -289,7 +290,7 @@ public:
         QCoreApplication::processEvents();
 
         m_dlg->OnConnect();
-        if (!g_Serial.IsOpen()) {
+        if (!WindowPort().IsOpen()) {
             std::fprintf(stderr, "bench_dialog: cannot connect to %s\n", qPrintable(m_options.port));
             return 1;
         }
@@ -378,7 +379,7 @@ private:
         m_port.Reset();
         const int boxes = m_ui.m_nMessageBoxes;
         m_sampler.Start();
-        SetExchangePort(&m_port);
+        SetWindowSessionPort(&m_port);
         const double cpu0 = CpuSeconds();
         const auto t0 = Clock::now();
         m_dlg->OnSend(); // the transfer runs on a worker; this thread serves the window
@@ -388,7 +389,7 @@ private:
         SpinUntil([this] { return m_dlg->m_bCmdDone.load(); }, 600000);
         const auto t1 = Clock::now();
         const double cpu = CpuSeconds() - cpu0;
-        SetExchangePort(nullptr);
+        SetWindowSessionPort(nullptr);
         m_sampler.Stop();
         const long hwm = StatusKb("VmHWM");
 
@@ -399,7 +400,7 @@ private:
                     upload ? "upload" : "download", run, Seconds(t1 - t0), cpu,
                     static_cast<unsigned long long>(m_port.m_nOut.load()),
                     static_cast<unsigned long long>(m_port.m_nIn.load()), TemplateFiles(m_options.folder, false),
-                    Completed() ? "true" : "false", m_ui.m_nMessageBoxes - boxes, g_nTemplateSize,
+                    Completed() ? "true" : "false", m_ui.m_nMessageBoxes - boxes, WindowSession().nTemplateSize,
                     rssConnected, m_sampler.MaxBetween(0.0, 0.1), m_sampler.MaxBetween(0.5, 1.0),
                     hwm, Percentile(latencies, 0.99), Percentile(latencies, 1.0), m_sampler.Curve().c_str());
         std::fflush(stdout);
@@ -411,14 +412,14 @@ private:
         SelectRow(ROW_UP_IMAGE);
         m_port.Reset();
         m_ui.m_tSaveAsked = {};
-        SetExchangePort(&m_port);
+        SetWindowSessionPort(&m_port);
         const double cpu0 = CpuSeconds();
         const auto t0 = Clock::now();
         m_dlg->OnSend();
         // Done, or failed (the dialog then disconnects).
-        const bool done = SpinUntil([this] { return m_dlg->m_bCmdDone.load() || !g_Serial.IsOpen(); }, 60000);
+        const bool done = SpinUntil([this] { return m_dlg->m_bCmdDone.load() || !WindowPort().IsOpen(); }, 60000);
         const auto t1 = Clock::now();
-        SetExchangePort(nullptr);
+        SetWindowSessionPort(nullptr);
         const bool received = m_ui.m_tSaveAsked != Clock::time_point{};
         const double cpu = CpuSeconds() - cpu0;
         std::printf("{\"op\":\"upimage\",\"run\":%d,\"seconds\":%.6f,\"cpu_seconds\":%.6f,\"seconds_to_image\":%.6f,"
@@ -506,7 +507,7 @@ private:
             std::fprintf(stderr, "bench_dialog: Set Finger Time Out 0 failed\n");
             return 1;
         }
-        const bool unlimited = GetReadTimeout(CMD_VERIFY, false) == INFINITE;
+        const bool unlimited = GetReadTimeout(WindowSession(), CMD_VERIFY, false) == INFINITE;
 
         // Verify template 1 with no finger on the sensor: the worker waits in its read.
         SelectRow(ROW_VERIFY);
@@ -549,18 +550,18 @@ private:
             return Seconds(Clock::now() - t0) * 1000.0 / n;
         };
         auto buildReadTemplate = [](int i) {
-            InitPacket(CMD_READ_TEMPLATE, true);
-            SetWord(g_PacketBuf, OFF_LEN, 2);
-            SetWord(g_PacketBuf, OFF_DAT, static_cast<std::uint16_t>(i));
-            AddCheckSum(true);
+            InitPacketIn(WindowSession().packetBuf, CMD_READ_TEMPLATE, true);
+            SetWord(WindowSession().packetBuf, OFF_LEN, 2);
+            SetWord(WindowSession().packetBuf, OFF_DAT, static_cast<std::uint16_t>(i));
+            AddCheckSumTo(WindowSession().packetBuf, true);
         };
         // The command view as ShowCommandPacket fills it, without its Invalidate.
         auto fillCommandView = [this] {
             m_dlg->ClearCommandView();
-            m_dlg->m_strCmd = QString::asprintf("%04X", GetWord(g_PacketBuf, OFF_CMD));
-            m_dlg->m_strCmdDat = CKelvaneDlg::HexDump(g_PacketBuf + OFF_DAT, 2);
-            m_dlg->m_strCmdCks = QString::asprintf("%04X", GetWord(g_PacketBuf, OFF_CKS_FIXED));
-            m_dlg->m_strCmdPacket = CKelvaneDlg::HexDump(g_PacketBuf, static_cast<int>(CMD_PACKET_SIZE));
+            m_dlg->m_strCmd = QString::asprintf("%04X", GetWord(WindowSession().packetBuf, OFF_CMD));
+            m_dlg->m_strCmdDat = CKelvaneDlg::HexDump(WindowSession().packetBuf + OFF_DAT, 2);
+            m_dlg->m_strCmdCks = QString::asprintf("%04X", GetWord(WindowSession().packetBuf, OFF_CKS_FIXED));
+            m_dlg->m_strCmdPacket = CKelvaneDlg::HexDump(WindowSession().packetBuf, static_cast<int>(CMD_PACKET_SIZE));
             m_dlg->UpdateData(false);
         };
         // The upload's progress step: the line, then the result box painted and pending paints done.
@@ -576,11 +577,11 @@ private:
         };
 
         const double exchange = time([](int i) {
-            InitPacket(CMD_GET_TEMPLATE_STATUS, true);
-            SetWord(g_PacketBuf, OFF_LEN, 2);
-            SetWord(g_PacketBuf, OFF_DAT, static_cast<std::uint16_t>(i));
-            AddCheckSum(true);
-            SendCommand(CMD_GET_TEMPLATE_STATUS);
+            InitPacketIn(WindowSession().packetBuf, CMD_GET_TEMPLATE_STATUS, true);
+            SetWord(WindowSession().packetBuf, OFF_LEN, 2);
+            SetWord(WindowSession().packetBuf, OFF_DAT, static_cast<std::uint16_t>(i));
+            AddCheckSumTo(WindowSession().packetBuf, true);
+            SendCommand(WindowSession(), CMD_GET_TEMPLATE_STATUS);
         });
         const double uiAsIs = time([&](int i) {
             buildReadTemplate(i);
@@ -606,7 +607,7 @@ private:
         auto packetOf = [&](int i) {
             buildReadTemplate(i);
             auto packet = std::make_shared<std::array<std::uint8_t, PACKET_BUF_SIZE>>();
-            std::copy(std::begin(g_PacketBuf), std::end(g_PacketBuf), packet->begin());
+            std::copy(std::begin(WindowSession().packetBuf), std::end(WindowSession().packetBuf), packet->begin());
             return packet;
         };
         const double uiPerStep = time([&](int i) {

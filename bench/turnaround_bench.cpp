@@ -25,12 +25,20 @@
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
+#include "protocol/Session.h"
+#include "serial/Serial.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
 #include "serial/Serial.h"
 
 namespace {
+
+// The host's session, on a port of its own.
+ModuleSession& Host()
+{
+    static ModuleSession session;
+    return session;
+}
 
 std::string PortFromEnv(const char* name)
 {
@@ -132,20 +140,20 @@ void BM_SerialEcho(benchmark::State& state)
 
 void BM_GetEnrollCount(benchmark::State& state)
 {
-    if (!g_Serial.IsOpen()) {
+    if (!Host().Port().IsOpen()) {
         state.SkipWithError("no simulator port (KELVANE_BENCH_SIM_PORT)");
         return;
     }
     for (auto _ : state) {
-        InitPacket(CMD_GET_ENROLL_COUNT, true);
-        AddCheckSum(true);
-        if (!SendCommand(CMD_GET_ENROLL_COUNT) || GetWord(g_PacketBuf, OFF_RET) != 0) {
+        InitPacketIn(Host().packetBuf, CMD_GET_ENROLL_COUNT, true);
+        AddCheckSumTo(Host().packetBuf, true);
+        if (!SendCommand(Host(), CMD_GET_ENROLL_COUNT) || GetWord(Host().packetBuf, OFF_RET) != 0) {
             std::fprintf(stderr, "Get Enroll Count failed after %lld commands: port error %u\n",
-                         static_cast<long long>(state.iterations()), g_Serial.LastError());
+                         static_cast<long long>(state.iterations()), Host().Port().LastError());
             state.SkipWithError("Get Enroll Count failed");
             break;
         }
-        benchmark::DoNotOptimize(g_PacketBuf);
+        benchmark::DoNotOptimize(Host().packetBuf);
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -177,16 +185,16 @@ int main(int argc, char** argv)
     }
     const std::string simPort = PortFromEnv("KELVANE_BENCH_SIM_PORT");
     if (!simPort.empty() &&
-        (g_Serial.Open(simPort.c_str(), 2048, 2048, true) != 0 ||
-         g_Serial.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT) != 0)) {
+        (Host().Port().Open(simPort.c_str(), 2048, 2048, true) != 0 ||
+         Host().Port().SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT) != 0)) {
         std::fprintf(stderr, "cannot open the simulator's port %s\n", simPort.c_str());
-        g_Serial.Close();
+        Host().Port().Close();
     }
-    g_Serial.Purge();
+    Host().Port().Purge();
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_Serial.Close();
+    Host().Port().Close();
     if (g_rawEcho >= 0)
         close(g_rawEcho);
     return 0;

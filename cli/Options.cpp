@@ -8,7 +8,7 @@
 
 #include "cli/HelpFormatter.h"
 #include "cli/Subcommands.h"
-#include "protocol/Globals.h"
+#include "protocol/Commands.h"
 
 #ifndef KELVANE_VERSION
 #define KELVANE_VERSION "0"

@@ -2,7 +2,6 @@
 
 #include "ops/Describe.h"
 #include "protocol/Commands.h"
-#include "protocol/Globals.h"
 
 namespace ops {
 

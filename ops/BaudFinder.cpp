@@ -7,7 +7,6 @@
 #include "ops/Command.h"
 #include "ops/Connect.h"
 #include "protocol/Commands.h"
-#include "protocol/Globals.h"
 #include "protocol/Session.h"
 
 namespace ops {

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "protocol/Commands.h"
-#include "protocol/Globals.h"
 #include "protocol/Session.h"
 #include "res/ResourceIds.h"
 

@@ -63,8 +63,7 @@ Answer Identify(ModuleSession& session, DeviceInfo* info, int* failTextId)
         return answer;
     }
     info->nFingerTimeOut = answer.wDat;
-    if (session.nFingerTimeOut.load() >= 0)
-        session.nFingerTimeOut = answer.wDat; // the exchange waits for a finger this long
+    session.nFingerTimeOut = answer.wDat; // the exchange waits for a finger this long
     if (!Query(session, CMD_GET_DEVICE_NAME, &answer)) {
         if (answer.outcome == Outcome::Refused)
             *failTextId = IDS_NO_DEVICE_NAME;

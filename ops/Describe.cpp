@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "protocol/Commands.h"
-#include "protocol/Globals.h"
 #include "protocol/Packet.h"
 #include "protocol/Strings.h"
 #include "res/ResourceIds.h"

@@ -3,6 +3,17 @@
 #include "protocol/Strings.h"
 #include "res/ResourceIds.h"
 
+const std::uint32_t g_BaudRateTable[BAUD_RATE_COUNT] = {9600,   19200,  38400,  57600,
+                                                        115200, 230400, 460800, 921600};
+
+int BaudRateRow(std::uint32_t rate)
+{
+    for (int row = 0; row < BAUD_RATE_COUNT; ++row)
+        if (g_BaudRateTable[row] == rate)
+            return row;
+    return -1;
+}
+
 bool IsFingerCommand(std::uint16_t code)
 {
     switch (code) {

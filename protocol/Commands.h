@@ -92,6 +92,14 @@ enum class WaitClass { Standard, Finger, Connect };
 constexpr std::uint32_t TIMEOUT_STANDARD = 15000;
 constexpr std::uint32_t TIMEOUT_CONNECT = 1500;
 
+// The baud rates by row of the baud list (the list offers the first seven); Set BaudRate sends
+// the row + 1.
+constexpr int BAUD_RATE_COUNT = 8;
+extern const std::uint32_t g_BaudRateTable[BAUD_RATE_COUNT];
+
+// The baud list's row of a rate, or -1.
+int BaudRateRow(std::uint32_t rate);
+
 // True for the eleven commands that wait for a finger.
 bool IsFingerCommand(std::uint16_t code);
 

@@ -1,10 +1,8 @@
 #include "protocol/Exchange.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
-#include "protocol/Globals.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
 #include "protocol/Session.h"
@@ -19,13 +17,6 @@ constexpr std::uint32_t kDataWriteTimeoutMs = 15000;
 constexpr std::size_t kDiscardLimit = 256 * 1024;
 // The largest template size whose record (the template and 2 bytes) fits the template buffer.
 constexpr int kMaxTemplateSize = static_cast<int>(TEMPLATE_BUF_SIZE) - 2;
-
-int NoFingerTimeOut()
-{
-    return 0;
-}
-
-std::atomic<FingerTimeOutSource> g_fingerTimeOutSource{&NoFingerTimeOut};
 
 void Report(ModuleSession& session, const std::string& text, const std::string& caption)
 {
@@ -92,21 +83,6 @@ void DiscardUntilQuiet(CSerial& port, std::uint32_t quietMs)
     }
 }
 
-void SetFingerTimeOutSource(FingerTimeOutSource source)
-{
-    g_fingerTimeOutSource = source ? source : &NoFingerTimeOut;
-}
-
-int ProgramFingerTimeOut()
-{
-    return g_fingerTimeOutSource.load()();
-}
-
-std::uint32_t GetReadTimeout(std::uint16_t code, bool bDataPacket)
-{
-    return GetReadTimeout(WindowSession(), code, bDataPacket);
-}
-
 std::uint32_t GetReadTimeout(const ModuleSession& session, std::uint16_t code, bool bDataPacket)
 {
     switch (GetWaitClass(code, bDataPacket)) {
@@ -127,36 +103,6 @@ std::uint32_t GetReadTimeout(const ModuleSession& session, std::uint16_t code, b
 std::uint32_t GetWriteTimeout(std::uint16_t code)
 {
     return code == CMD_TEST_CONNECTION ? TIMEOUT_CONNECT : TIMEOUT_STANDARD;
-}
-
-CSerial& ExchangePort()
-{
-    return WindowSession().Port();
-}
-
-void SetExchangePort(CSerial* port)
-{
-    WindowSession().pPort = port ? port : &g_Serial;
-}
-
-bool SendCommand(std::uint16_t code)
-{
-    return SendCommand(WindowSession(), code);
-}
-
-bool ReceiveAck(std::uint16_t code)
-{
-    return ReceiveAck(WindowSession(), code);
-}
-
-bool SendDataPacket(std::uint16_t code)
-{
-    return SendDataPacket(WindowSession(), code);
-}
-
-bool ReceiveDataAck(std::uint16_t code)
-{
-    return ReceiveDataAck(WindowSession(), code);
 }
 
 bool SendCommand(ModuleSession& session, std::uint16_t code)
@@ -316,8 +262,3 @@ bool ReceiveDataAck(ModuleSession& session, std::uint16_t code)
     return bPassed;
 }
 
-bool ReceiveData(std::uint16_t code, int length)
-{
-    (void)length;
-    return ReceiveDataAck(code);
-}

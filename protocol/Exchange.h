@@ -1,21 +1,21 @@
-// The blocking request/response exchange with the module, and its data phases.
+// The blocking request/response exchange with the module on one session, and its data phases.
 //
-// All five operations take the code of the command in progress and return true when every
-// packet received passed CheckPacket (or a data phase was abandoned by FP CANCEL: a complete
-// response data packet with RCM 0x130 that passes the check), false after a communication
-// failure, which they have already reported through ReportMessage, or after a failed check. A
-// damaged packet that reads 0x130 in its RCM field ends the data phase with false; what the
-// module still sends is dropped. None of them looks at RET. Only one exchange on g_PacketBuf runs
-// at a time; they may be called from any thread.
+// All four operations take the session and the code of the command in progress and return true
+// when every packet received passed CheckPacket (or a data phase was abandoned by FP CANCEL: a
+// complete response data packet with RCM 0x130 that passes the check), false after a
+// communication failure, which they have already reported through the session's reporter, or
+// after a failed check. A damaged packet that reads 0x130 in its RCM field ends the data phase
+// with false; what the module still sends is dropped. None of them looks at RET. Only one
+// exchange runs on a session at a time; the caller picks the thread.
 //
-// A data phase grows g_nTemplateSize (by 2 per packet, or to the count received on the PLX
-// models) but never past TEMPLATE_BUF_SIZE - 2, so that the record of g_nTemplateSize + 2 bytes
-// always lies inside g_TemplateBuf.
+// A data phase grows the session's nTemplateSize (by 2 per packet, or to the count received on
+// the PLX models) but never past TEMPLATE_BUF_SIZE - 2, so that the record of nTemplateSize + 2
+// bytes always lies inside its templateBuf.
 //
 // A read or write ended by CancelPendingIo or Close (how a waiting worker is stopped) ends the
 // operation with false and shows nothing. An answer shorter than its packet fails the check.
 // A response data packet whose LEN exceeds MAX_DATA_PACKET_LEN, or whose data would run past
-// g_TemplateBuf, is refused without being stored: what the module still sends is read and
+// templateBuf, is refused without being stored: what the module still sends is read and
 // dropped until the line is quiet for 100 ms, and the operation returns false.
 #pragma once
 
@@ -33,23 +33,8 @@ bool ReceiveAck(ModuleSession& session, std::uint16_t code);
 bool SendDataPacket(ModuleSession& session, std::uint16_t code);
 bool ReceiveDataAck(ModuleSession& session, std::uint16_t code);
 
-// The same on the window's session (g_Serial, g_PacketBuf, g_TemplateBuf, ...).
-bool SendCommand(std::uint16_t code);
-bool ReceiveAck(std::uint16_t code);
-bool SendDataPacket(std::uint16_t code);
-bool ReceiveDataAck(std::uint16_t code);
-bool ReceiveData(std::uint16_t code, int length); // length plays no part
-
-// The program-wide finger time-out in seconds (0: wait for ever), read once per operation by
-// sessions that have no value of their own (the window's). The dialog installs its own source;
-// the default reads 0. Callable from any thread.
-using FingerTimeOutSource = int (*)();
-void SetFingerTimeOutSource(FingerTimeOutSource source);
-int ProgramFingerTimeOut();
-
 // Time-out in ms of a read of the answer to code (INFINITE for no limit).
 std::uint32_t GetReadTimeout(const ModuleSession& session, std::uint16_t code, bool bDataPacket);
-std::uint32_t GetReadTimeout(std::uint16_t code, bool bDataPacket);
 // Time-out in ms of writing a command packet for code.
 std::uint32_t GetWriteTimeout(std::uint16_t code);
 
@@ -61,7 +46,3 @@ std::uint32_t GetWriteTimeout(std::uint16_t code);
 // simulated module sends each packet whole after its wire time).
 void DiscardUntilQuiet(CSerial& port, std::uint32_t quietMs = 100);
 
-// The port the window's session uses: g_Serial unless a test installs a stand-in (nullptr
-// restores).
-CSerial& ExchangePort();
-void SetExchangePort(CSerial* port);

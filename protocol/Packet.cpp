@@ -21,11 +21,6 @@ static std::size_t ChecksumExtent(const std::uint8_t* packet, bool bFixed)
     return DATA_PACKET_HEADER_SIZE + len;
 }
 
-void InitPacket(std::uint16_t code, bool bCommand)
-{
-    InitPacketIn(g_PacketBuf, code, bCommand);
-}
-
 void InitPacketIn(std::uint8_t* packet, std::uint16_t code, bool bCommand)
 {
     std::memset(packet, 0, PACKET_BUF_SIZE);
@@ -69,16 +64,6 @@ std::uint16_t AddCheckSumTo(std::uint8_t* packet, bool bFixed)
     const std::uint16_t sum = SumBytes(packet, extent);
     SetWord(packet, extent, sum);
     return sum;
-}
-
-std::uint16_t GetCheckSum(bool bFixed)
-{
-    return GetCheckSumOf(g_PacketBuf, bFixed);
-}
-
-std::uint16_t AddCheckSum(bool bFixed)
-{
-    return AddCheckSumTo(g_PacketBuf, bFixed);
 }
 
 bool CheckPacket(const std::uint8_t* packet, std::uint16_t prefix, std::uint16_t code)

@@ -28,11 +28,6 @@ constexpr std::size_t OFF_RESP_DAT = 8; // first DAT word of a response
 constexpr std::size_t OFF_RESP_DAT2 = 10;
 constexpr std::size_t OFF_CKS_FIXED = 22; // CKS of the 24-byte kinds
 
-// The window's packet buffer (its session's, see Session.h): every outgoing packet is built here
-// and every answer lands here. Only one exchange uses it at a time; ownership passes by thread
-// start and posted message.
-extern std::uint8_t (&g_PacketBuf)[PACKET_BUF_SIZE];
-
 inline std::uint16_t GetWord(const std::uint8_t* buf, std::size_t offset)
 {
     return static_cast<std::uint16_t>(buf[offset] | (buf[offset + 1] << 8));
@@ -47,9 +42,8 @@ inline void SetWord(std::uint8_t* buf, std::size_t offset, std::uint16_t value)
 // 16-bit wrapping sum of count bytes.
 std::uint16_t SumBytes(const std::uint8_t* bytes, std::size_t count);
 
-// Clears all of g_PacketBuf, writes PREFIX_CMD (bCommand) or PREFIX_CMD_DATA and the code.
-void InitPacket(std::uint16_t code, bool bCommand);
-// Same on any buffer of PACKET_BUF_SIZE bytes.
+// Clears all of packet (PACKET_BUF_SIZE bytes), writes PREFIX_CMD (bCommand) or PREFIX_CMD_DATA
+// and the code.
 void InitPacketIn(std::uint8_t* packet, std::uint16_t code, bool bCommand);
 
 // The one builder of a 24-byte command packet in packet (PACKET_BUF_SIZE bytes): cleared, code,
@@ -60,14 +54,9 @@ void BuildCommandPacket(std::uint8_t* packet, std::uint16_t code, const std::uin
 void BuildCommandPacket(std::uint8_t* packet, std::uint16_t code);
 void BuildCommandPacketWord(std::uint8_t* packet, std::uint16_t code, std::uint16_t value);
 
-// Checksum of the packet in g_PacketBuf: over 22 bytes (bFixed) or LEN + 6 bytes.
-std::uint16_t GetCheckSum(bool bFixed);
-
-// As GetCheckSum, and stores the sum at offset 22 (bFixed) or 6 + LEN; returns it.
-std::uint16_t AddCheckSum(bool bFixed);
-
-// Same as the two above, on any buffer of PACKET_BUF_SIZE bytes (cancel buffer, simulator).
+// Checksum of packet (PACKET_BUF_SIZE bytes): over 22 bytes (bFixed) or LEN + 6 bytes.
 std::uint16_t GetCheckSumOf(const std::uint8_t* packet, bool bFixed);
+// As GetCheckSumOf, and stores the sum at offset 22 (bFixed) or 6 + LEN; returns it.
 std::uint16_t AddCheckSumTo(std::uint8_t* packet, bool bFixed);
 
 // True when PREFIX and RCM match and the stored CKS equals the sum over 22 bytes

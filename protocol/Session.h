@@ -1,10 +1,8 @@
 // One conversation with one module: its port, the packet and template buffers of its exchanges,
 // and the model parameters that identification sets and the template transfers rewrite.
 //
-// The window drives one module through WindowSession(), whose members are the program-wide
-// names (g_Serial, g_PacketBuf, g_TemplateBuf, g_nTemplateSize, g_strDeviceName, ...). The
-// command line opens one session per port, so several modules are driven at once in one
-// process. A session runs one exchange at a time; which thread runs it is the caller's choice,
+// Each front end owns its sessions: the window one, on the port it opens; the command line one
+// per port, so several modules are driven at once in one process. A session runs one exchange at a time; which thread runs it is the caller's choice,
 // and a hand-over between threads must be ordered by the caller (thread start, join, a queued
 // call). Only CancelPendingIo on the port may come from another thread at any time.
 #pragma once
@@ -33,7 +31,7 @@ struct ModuleSession
 {
     // A session on a port of its own (the command line's).
     ModuleSession();
-    // A session on a port owned elsewhere (the window's g_Serial, a test's stand-in).
+    // A session on a port owned elsewhere (the window's, a test's stand-in).
     explicit ModuleSession(CSerial& port);
     ~ModuleSession();
     ModuleSession(const ModuleSession&) = delete;
@@ -43,7 +41,7 @@ struct ModuleSession
     // True when strDeviceName is exactly "PLX340T" or "PLX290".
     bool IsPlx() const;
     // Seconds of the module's finger time-out as the exchange sees it (0: no limit).
-    int FingerTimeOut() const;
+    int FingerTimeOut() const { return nFingerTimeOut.load(); }
 
     CSerial* pPort;
     std::unique_ptr<CSerial> pOwnPort; // set when the session owns its port
@@ -55,9 +53,9 @@ struct ModuleSession
     int nMaxTemplateNo = DEFAULT_MAX_TEMPLATE_NO;
     std::string strDeviceName; // model name, "" until identified
 
-    // Seconds; a negative value defers to the program-wide source (SetFingerTimeOutSource),
-    // which is how the window's session reads the dialog's setting.
-    std::atomic<int> nFingerTimeOut{-1};
+    // Seconds, 0: no limit. Set by identification and Set Finger Time-Out; read by the exchange
+    // on the session's thread, so the owner may set it from another thread at any time.
+    std::atomic<int> nFingerTimeOut{0};
     // Where the exchange's communication messages go; null: ReportMessage.
     MessageReporter reporter;
     // The text of the last communication message the exchange gave on this session.
@@ -69,6 +67,3 @@ struct ModuleSession
     // also takes the cancel's own answer off the line.
     std::atomic<bool> bCancelSent{false};
 };
-
-// The window's session: g_Serial and the program-wide buffers and model parameters.
-ModuleSession& WindowSession();

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "protocol/Commands.h"
-#include "protocol/Globals.h"
 #include "sim/SimulatedModule.h"
 #include "sim/Template.h"
 

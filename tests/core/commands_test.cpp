@@ -8,7 +8,8 @@
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
+#include "protocol/Session.h"
+#include "serial/Serial.h"
 #include "protocol/Strings.h"
 
 namespace {
@@ -90,9 +91,6 @@ TEST(ErrorMessageLookup, LookupCanBeReplacedWhileOtherThreadsLoadTexts)
     EXPECT_EQ(wrong, 0);
 }
 
-int g_testFingerTimeOut = 0;
-int TestFingerTimeOut() { return g_testFingerTimeOut; }
-
 struct TimeoutRow
 {
     std::uint16_t code;
@@ -104,19 +102,14 @@ struct TimeoutRow
 class ReadTimeout : public ::testing::TestWithParam<TimeoutRow>
 {
 protected:
-    void SetUp() override { SetFingerTimeOutSource(&TestFingerTimeOut); }
-    void TearDown() override
-    {
-        SetFingerTimeOutSource(nullptr);
-        g_testFingerTimeOut = 0;
-    }
+    ModuleSession session;
 };
 
 TEST_P(ReadTimeout, ByWaitClass)
 {
     const TimeoutRow& row = GetParam();
-    g_testFingerTimeOut = row.fingerTimeOut;
-    EXPECT_EQ(GetReadTimeout(row.code, row.dataPacket), row.expected);
+    session.nFingerTimeOut = row.fingerTimeOut;
+    EXPECT_EQ(GetReadTimeout(session, row.code, row.dataPacket), row.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -152,30 +145,31 @@ TEST(WriteTimeout, ConnectionTestAloneIsShort)
     EXPECT_EQ(GetWriteTimeout(CMD_GET_DEVICE_NAME), 15000u);
 }
 
-TEST(Globals, DefaultsAndBaudRates)
+TEST(Session, DefaultsAndBaudRates)
 {
-    EXPECT_EQ(g_nTemplateSize, 496);
-    EXPECT_EQ(g_nTemplatePacketLen, 498);
-    EXPECT_EQ(g_nMaxTemplateNo, 3000);
-    EXPECT_EQ(g_strDeviceName, "");
-    EXPECT_FALSE(g_Serial.IsOpen());
+    const ModuleSession session;
+    EXPECT_EQ(session.nTemplateSize, 496);
+    EXPECT_EQ(session.nTemplatePacketLen, 498);
+    EXPECT_EQ(session.nMaxTemplateNo, 3000);
+    EXPECT_EQ(session.strDeviceName, "");
+    EXPECT_EQ(session.FingerTimeOut(), 0);
+    EXPECT_FALSE(session.Port().IsOpen());
     const std::uint32_t rates[] = {9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
     for (int i = 0; i < BAUD_RATE_COUNT; ++i)
         EXPECT_EQ(g_BaudRateTable[i], rates[i]);
 }
 
-TEST(Globals, PlxModelsByExactName)
+TEST(Session, PlxModelsByExactName)
 {
-    const std::string saved = g_strDeviceName;
+    ModuleSession session;
     for (const char* name : {"PLX340T", "PLX290"}) {
-        g_strDeviceName = name;
-        EXPECT_TRUE(IsPlxModel()) << name;
+        session.strDeviceName = name;
+        EXPECT_TRUE(session.IsPlx()) << name;
     }
     for (const char* name : {"", "plx340t", "PLX340", "PLX290 ", "PLX3400T", "KT06"}) {
-        g_strDeviceName = name;
-        EXPECT_FALSE(IsPlxModel()) << name;
+        session.strDeviceName = name;
+        EXPECT_FALSE(session.IsPlx()) << name;
     }
-    g_strDeviceName = saved;
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
+#include "protocol/Session.h"
+#include "serial/Serial.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
 #include "protocol/Strings.h"
@@ -22,10 +23,23 @@ namespace {
 using namespace coretest;
 using Clock = std::chrono::steady_clock;
 
+// The port the fixture opens, and the session of the exchanges under test on it.
+CSerial& TestPort()
+{
+    static CSerial port;
+    return port;
+}
+
+ModuleSession& TestSession()
+{
+    static ModuleSession session(TestPort());
+    return session;
+}
+
 void BuildCommand(std::uint16_t code)
 {
-    InitPacket(code, true);
-    AddCheckSum(true);
+    InitPacketIn(TestSession().packetBuf, code, true);
+    AddCheckSumTo(TestSession().packetBuf, true);
 }
 
 Bytes Pattern(std::size_t count, std::uint8_t seed)
@@ -53,21 +67,21 @@ class Exchange : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(g_Serial.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS)
-            << g_Serial.LastErrorText();
-        g_nTemplateSize = 496;
-        g_strDeviceName = "";
-        std::memset(g_TemplateBuf, 0, sizeof g_TemplateBuf);
+        ASSERT_EQ(TestPort().Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS)
+            << TestPort().LastErrorText();
+        TestSession().nTemplateSize = 496;
+        TestSession().strDeviceName = "";
+        std::memset(TestSession().templateBuf, 0, sizeof TestSession().templateBuf);
     }
 
     void TearDown() override
     {
-        g_Serial.Close();
-        SetExchangePort(nullptr);
+        TestPort().Close();
+        TestSession().pPort = &TestPort();
         SetStringLookup(nullptr);
-        SetFingerTimeOutSource(nullptr);
-        g_nTemplateSize = 496;
-        g_strDeviceName = "";
+        TestSession().nFingerTimeOut = 0;
+        TestSession().nTemplateSize = 496;
+        TestSession().strDeviceName = "";
     }
 
     // The next command and its answer go through cleanly: the port holds nothing stale.
@@ -75,8 +89,8 @@ protected:
     {
         ScriptedPeer peer(pty, {Expect(24), Send(ResponsePacket(CMD_GET_DEVICE_ID, 0, 9))});
         BuildCommand(CMD_GET_DEVICE_ID);
-        EXPECT_TRUE(SendCommand(CMD_GET_DEVICE_ID));
-        EXPECT_EQ(GetWord(g_PacketBuf, OFF_RESP_DAT), 9);
+        EXPECT_TRUE(SendCommand(TestSession(), CMD_GET_DEVICE_ID));
+        EXPECT_EQ(GetWord(TestSession().packetBuf, OFF_RESP_DAT), 9);
         EXPECT_TRUE(peer.Finish());
     }
 
@@ -88,11 +102,11 @@ TEST_F(Exchange, CommandRoundTrip)
 {
     ScriptedPeer peer(pty, {Expect(24), Send(ResponsePacket(CMD_GET_FW_VERSION, 0, 0x0102))});
     BuildCommand(CMD_GET_FW_VERSION);
-    EXPECT_TRUE(SendCommand(CMD_GET_FW_VERSION));
+    EXPECT_TRUE(SendCommand(TestSession(), CMD_GET_FW_VERSION));
     EXPECT_TRUE(peer.Finish());
     EXPECT_EQ(peer.Received(), CommandPacket(CMD_GET_FW_VERSION));
-    EXPECT_EQ(GetWord(g_PacketBuf, OFF_PREFIX), PREFIX_RCM);
-    EXPECT_EQ(GetWord(g_PacketBuf, OFF_RESP_DAT), 0x0102);
+    EXPECT_EQ(GetWord(TestSession().packetBuf, OFF_PREFIX), PREFIX_RCM);
+    EXPECT_EQ(GetWord(TestSession().packetBuf, OFF_RESP_DAT), 0x0102);
     EXPECT_TRUE(reporter.Messages().empty());
 }
 
@@ -109,7 +123,7 @@ TEST_F(Exchange, RoundTripsDoNotWaitOutTheInterByteGap)
     const auto start = Clock::now();
     for (int i = 0; i < kTrips; ++i) {
         BuildCommand(CMD_GET_SECURITY_LEVEL);
-        ASSERT_TRUE(SendCommand(CMD_GET_SECURITY_LEVEL));
+        ASSERT_TRUE(SendCommand(TestSession(), CMD_GET_SECURITY_LEVEL));
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     EXPECT_LT(ms.count(), kTrips * 30);
@@ -128,13 +142,13 @@ TEST_P(ReceiveAckRefuses, AnswerWithoutMessage)
 {
     ScriptedPeer peer(pty, {Expect(24), Send(GetParam().answer)});
     BuildCommand(CMD_GET_DEVICE_NAME);
-    EXPECT_FALSE(SendCommand(CMD_GET_DEVICE_NAME));
+    EXPECT_FALSE(SendCommand(TestSession(), CMD_GET_DEVICE_NAME));
     EXPECT_TRUE(peer.Finish());
     EXPECT_TRUE(reporter.Messages().empty());
 }
 
 // The command packet with its prefix bytes swapped sums to the command's own checksum: cut
-// before its CKS, only the command's leftover bytes in g_PacketBuf could complete it.
+// before its CKS, only the command's leftover bytes in TestSession().packetBuf could complete it.
 Bytes ShortAnswerMatchingTheLeftoverChecksum()
 {
     Bytes b = CommandPacket(CMD_GET_DEVICE_NAME);
@@ -159,7 +173,7 @@ TEST_F(Exchange, SilenceAfterTheConnectionTestIsReportedAfterItsTimeOut)
     ScriptedPeer peer(pty, {Expect(24)});
     BuildCommand(CMD_TEST_CONNECTION);
     const auto start = Clock::now();
-    EXPECT_FALSE(SendCommand(CMD_TEST_CONNECTION));
+    EXPECT_FALSE(SendCommand(TestSession(), CMD_TEST_CONNECTION));
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     EXPECT_GE(ms.count(), 1500);
     EXPECT_LT(ms.count(), 10000);
@@ -176,18 +190,18 @@ TEST_F(Exchange, WriteFailuresOfCommandAndDataPacketsShowTheirOwnTexts)
     // its own id.
     SetStringLookup([](int id) { return "#" + std::to_string(id); });
     CSerial closed;
-    SetExchangePort(&closed);
+    TestSession().pPort = &closed;
     BuildCommand(CMD_GET_DEVICE_ID);
-    EXPECT_FALSE(SendCommand(CMD_GET_DEVICE_ID));
-    InitPacket(CMD_WRITE_TEMPLATE, false);
-    SetWord(g_PacketBuf, OFF_LEN, 2);
-    AddCheckSum(false);
-    EXPECT_FALSE(SendDataPacket(CMD_WRITE_TEMPLATE));
+    EXPECT_FALSE(SendCommand(TestSession(), CMD_GET_DEVICE_ID));
+    InitPacketIn(TestSession().packetBuf, CMD_WRITE_TEMPLATE, false);
+    SetWord(TestSession().packetBuf, OFF_LEN, 2);
+    AddCheckSumTo(TestSession().packetBuf, false);
+    EXPECT_FALSE(SendDataPacket(TestSession(), CMD_WRITE_TEMPLATE));
 
     // Without the dialog's table the English texts are as before.
     SetStringLookup(nullptr);
     BuildCommand(CMD_GET_DEVICE_ID);
-    EXPECT_FALSE(SendCommand(CMD_GET_DEVICE_ID));
+    EXPECT_FALSE(SendCommand(TestSession(), CMD_GET_DEVICE_ID));
 
     const auto messages = reporter.Messages();
     ASSERT_EQ(messages.size(), 3u);
@@ -203,9 +217,9 @@ TEST_F(Exchange, WriteFailuresOfCommandAndDataPacketsShowTheirOwnTexts)
 
 TEST_F(Exchange, DataPacketWithLenBeyondTheBufferIsNeverWritten)
 {
-    InitPacket(CMD_WRITE_TEMPLATE, false);
-    SetWord(g_PacketBuf, OFF_LEN, 5000);
-    EXPECT_FALSE(SendDataPacket(CMD_WRITE_TEMPLATE));
+    InitPacketIn(TestSession().packetBuf, CMD_WRITE_TEMPLATE, false);
+    SetWord(TestSession().packetBuf, OFF_LEN, 5000);
+    EXPECT_FALSE(SendDataPacket(TestSession(), CMD_WRITE_TEMPLATE));
     EXPECT_EQ(reporter.Messages().size(), 1u);
     EXPECT_TRUE(pty.Receive(1, 100).empty());
 }
@@ -219,11 +233,11 @@ TEST_F(Exchange, CancelledReadEndsTheExchangeWithoutAMessage)
     auto tidReady = tid.get_future();
     auto worker = std::async(std::launch::async, [&] {
         tid.set_value(CurrentTid());
-        return SendCommand(CMD_VERIFY);
+        return SendCommand(TestSession(), CMD_VERIFY);
     });
     ASSERT_EQ(pty.Receive(24).size(), 24u);
     ASSERT_TRUE(WaitUntilBlocked(tidReady.get()));
-    g_Serial.CancelPendingIo();
+    TestPort().CancelPendingIo();
     ASSERT_EQ(worker.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_FALSE(worker.get());
     EXPECT_TRUE(reporter.Messages().empty());
@@ -236,18 +250,18 @@ TEST_F(Exchange, CancelCommandIsWrittenWhileTheWorkerWaits)
     auto tidReady = tid.get_future();
     auto worker = std::async(std::launch::async, [&] {
         tid.set_value(CurrentTid());
-        return SendCommand(CMD_IDENTIFY);
+        return SendCommand(TestSession(), CMD_IDENTIFY);
     });
     ASSERT_EQ(pty.Receive(24), CommandPacket(CMD_IDENTIFY));
     ASSERT_TRUE(WaitUntilBlocked(tidReady.get()));
 
     // The cancel goes out from a buffer of its own while the worker's read is pending.
     const Bytes cancel = CommandPacket(CMD_FP_CANCEL);
-    EXPECT_EQ(g_Serial.Write(cancel.data(), 24, nullptr, nullptr, 15000), ERROR_SUCCESS);
+    EXPECT_EQ(TestPort().Write(cancel.data(), 24, nullptr, nullptr, 15000), ERROR_SUCCESS);
     EXPECT_EQ(pty.Receive(24), cancel);
     pty.Send(ResponsePacket(CMD_IDENTIFY, 1, RESULT_CANCELLED));
     EXPECT_TRUE(worker.get());
-    EXPECT_EQ(GetWord(g_PacketBuf, OFF_RESP_DAT), RESULT_CANCELLED);
+    EXPECT_EQ(GetWord(TestSession().packetBuf, OFF_RESP_DAT), RESULT_CANCELLED);
 }
 
 // Data packets of a data phase: code, data of each packet.
@@ -274,7 +288,7 @@ class DataPhase : public Exchange, public ::testing::WithParamInterface<PhaseCas
 TEST_P(DataPhase, CollectsEveryPacketAndSizesTheTemplate)
 {
     const PhaseCase& c = GetParam();
-    g_strDeviceName = c.device;
+    TestSession().strDeviceName = c.device;
     Bytes expected;
     std::vector<PeerStep> steps;
     for (std::size_t i = 0; i < c.sizes.size(); ++i) {
@@ -283,10 +297,10 @@ TEST_P(DataPhase, CollectsEveryPacketAndSizesTheTemplate)
         steps.push_back(Send(DataPacketFor(c.code, data)));
     }
     ScriptedPeer peer(pty, steps);
-    EXPECT_TRUE(ReceiveData(c.code, 0));
+    EXPECT_TRUE(ReceiveDataAck(TestSession(), c.code));
     EXPECT_TRUE(peer.Finish());
-    EXPECT_EQ(g_nTemplateSize, c.finalTemplateSize);
-    EXPECT_EQ(Bytes(g_TemplateBuf, g_TemplateBuf + expected.size()), expected);
+    EXPECT_EQ(TestSession().nTemplateSize, c.finalTemplateSize);
+    EXPECT_EQ(Bytes(TestSession().templateBuf, TestSession().templateBuf + expected.size()), expected);
     EXPECT_TRUE(reporter.Messages().empty());
     ExpectPortReady();
 }
@@ -312,10 +326,10 @@ TEST_F(Exchange, BadChecksumInADataPhaseStillReadsTheRestThenFails)
     ScriptedPeer peer(pty, {Send(DataPacketFor(CMD_READ_TEMPLATE, p1)),
                             Send(WithBadChecksum(DataPacketFor(CMD_READ_TEMPLATE, p2))),
                             Send(DataPacketFor(CMD_READ_TEMPLATE, p3))});
-    EXPECT_FALSE(ReceiveData(CMD_READ_TEMPLATE, 0));
+    EXPECT_FALSE(ReceiveDataAck(TestSession(), CMD_READ_TEMPLATE));
     EXPECT_TRUE(peer.Finish());
-    EXPECT_EQ(g_nTemplateSize, 500);
-    EXPECT_EQ(Bytes(g_TemplateBuf + 400, g_TemplateBuf + 500), p3);
+    EXPECT_EQ(TestSession().nTemplateSize, 500);
+    EXPECT_EQ(Bytes(TestSession().templateBuf + 400, TestSession().templateBuf + 500), p3);
     EXPECT_TRUE(reporter.Messages().empty());
     ExpectPortReady();
 }
@@ -325,7 +339,7 @@ TEST_F(Exchange, ShortBodyFailsTheCheck)
     const Bytes packet = ResponseDataPacket(CMD_UP_IMAGE, 0, Pattern(100, 9));
     // Cut before the checksum, then a pause longer than the gap.
     ScriptedPeer peer(pty, {Send(Bytes(packet.begin(), packet.end() - 2)), Pause(200)});
-    EXPECT_FALSE(ReceiveData(CMD_UP_IMAGE, 0));
+    EXPECT_FALSE(ReceiveDataAck(TestSession(), CMD_UP_IMAGE));
     EXPECT_TRUE(peer.Finish());
 }
 
@@ -333,9 +347,9 @@ TEST_F(Exchange, CancelPacketEndsThePhaseAsSuccess)
 {
     ScriptedPeer peer(pty, {Send(DataPacketFor(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, Pattern(200, 1))),
                             Send(ResponseDataPacket(CMD_FP_CANCEL, 0, {}))});
-    EXPECT_TRUE(ReceiveData(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, 0));
+    EXPECT_TRUE(ReceiveDataAck(TestSession(), CMD_GET_FEATURE_DATA_OF_CAPTURED_FP));
     EXPECT_TRUE(peer.Finish());
-    EXPECT_EQ(GetWord(g_PacketBuf, OFF_CMD), CMD_FP_CANCEL);
+    EXPECT_EQ(GetWord(TestSession().packetBuf, OFF_CMD), CMD_FP_CANCEL);
     const auto messages = reporter.Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, "Cancelled.");
@@ -369,14 +383,14 @@ class DamagedCancelPacket : public Exchange, public ::testing::WithParamInterfac
 
 TEST_P(DamagedCancelPacket, FailsThePhaseWithoutTakingItAsCancelled)
 {
-    SetFingerTimeOutSource([] { return 1; }); // the body of a cut packet is awaited 2 s
+    TestSession().nFingerTimeOut = 1; // the body of a cut packet is awaited 2 s
     // A sound cancel answer is already in the buffer: a body that is not read in full must not
     // be completed by those stale bytes.
     const Bytes sound = CancelPacket();
-    std::memcpy(g_PacketBuf, sound.data(), sound.size());
+    std::memcpy(TestSession().packetBuf, sound.data(), sound.size());
 
     ScriptedPeer peer(pty, GetParam().steps);
-    EXPECT_FALSE(ReceiveData(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, 0));
+    EXPECT_FALSE(ReceiveDataAck(TestSession(), CMD_GET_FEATURE_DATA_OF_CAPTURED_FP));
     EXPECT_TRUE(peer.Finish());
     EXPECT_TRUE(reporter.Messages().empty());
     ExpectPortReady();
@@ -399,14 +413,14 @@ TEST_P(OversizedLen, IsRefusedWithoutOverrunAndThePortStaysUsable)
     // A header announcing 0xFFFF bytes, followed by some of them (or all).
     Bytes packet = {0xA5, 0x5A, 0x0A, 0x01, 0xFF, 0xFF};
     packet = Concat(packet, Bytes(GetParam(), 0xEE));
-    std::memset(g_TemplateBuf, 0xCC, sizeof g_TemplateBuf);
+    std::memset(TestSession().templateBuf, 0xCC, sizeof TestSession().templateBuf);
     std::vector<PeerStep> steps = {Send(packet)};
     ScriptedPeer peer(pty, steps);
-    EXPECT_FALSE(ReceiveData(CMD_READ_TEMPLATE, 0));
+    EXPECT_FALSE(ReceiveDataAck(TestSession(), CMD_READ_TEMPLATE));
     EXPECT_TRUE(peer.Finish());
-    for (std::size_t i = 0; i < sizeof g_TemplateBuf; ++i)
-        ASSERT_EQ(g_TemplateBuf[i], 0xCC) << i;
-    EXPECT_EQ(g_nTemplateSize, 496);
+    for (std::size_t i = 0; i < sizeof TestSession().templateBuf; ++i)
+        ASSERT_EQ(TestSession().templateBuf[i], 0xCC) << i;
+    EXPECT_EQ(TestSession().nTemplateSize, 496);
     ExpectPortReady();
 }
 
@@ -416,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(Followers, OversizedLen,
 TEST_F(Exchange, DataBeyondTheTemplateBufferIsRefused)
 {
     // Packets of 4094 template bytes: the sixth would run past the 20480-byte buffer.
-    g_nTemplateSize = 30000;
+    TestSession().nTemplateSize = 30000;
     std::vector<PeerStep> steps;
     Bytes expected;
     for (int i = 0; i < 7; ++i) {
@@ -426,11 +440,11 @@ TEST_F(Exchange, DataBeyondTheTemplateBufferIsRefused)
         steps.push_back(Send(DataPacketFor(CMD_READ_TEMPLATE, data)));
     }
     ScriptedPeer peer(pty, steps);
-    EXPECT_FALSE(ReceiveData(CMD_READ_TEMPLATE, 0));
+    EXPECT_FALSE(ReceiveDataAck(TestSession(), CMD_READ_TEMPLATE));
     EXPECT_TRUE(peer.Finish());
-    EXPECT_EQ(Bytes(g_TemplateBuf, g_TemplateBuf + expected.size()), expected);
-    // The record of g_nTemplateSize + 2 bytes still fits the buffer.
-    EXPECT_LE(g_nTemplateSize + 2, static_cast<int>(TEMPLATE_BUF_SIZE));
+    EXPECT_EQ(Bytes(TestSession().templateBuf, TestSession().templateBuf + expected.size()), expected);
+    // The record of TestSession().nTemplateSize + 2 bytes still fits the buffer.
+    EXPECT_LE(TestSession().nTemplateSize + 2, static_cast<int>(TEMPLATE_BUF_SIZE));
     ExpectPortReady();
 }
 
@@ -454,9 +468,9 @@ class TemplateSizeBound : public Exchange, public ::testing::WithParamInterface<
 TEST_P(TemplateSizeBound, TheRecordAlwaysFitsTheBuffer)
 {
     const BoundCase& c = GetParam();
-    SetFingerTimeOutSource([] { return 1; });
-    g_strDeviceName = c.device;
-    g_nTemplateSize = c.startSize;
+    TestSession().nFingerTimeOut = 1;
+    TestSession().strDeviceName = c.device;
+    TestSession().nTemplateSize = c.startSize;
     Bytes expected;
     std::vector<PeerStep> steps;
     for (std::size_t i = 0; i < c.sizes.size(); ++i) {
@@ -465,11 +479,11 @@ TEST_P(TemplateSizeBound, TheRecordAlwaysFitsTheBuffer)
         steps.push_back(Send(DataPacketFor(c.code, data)));
     }
     ScriptedPeer peer(pty, steps);
-    EXPECT_TRUE(ReceiveData(c.code, 0));
+    EXPECT_TRUE(ReceiveDataAck(TestSession(), c.code));
     EXPECT_TRUE(peer.Finish());
-    EXPECT_EQ(g_nTemplateSize, c.finalTemplateSize);
-    EXPECT_LE(g_nTemplateSize + 2, static_cast<int>(TEMPLATE_BUF_SIZE));
-    EXPECT_EQ(Bytes(g_TemplateBuf, g_TemplateBuf + expected.size()), expected);
+    EXPECT_EQ(TestSession().nTemplateSize, c.finalTemplateSize);
+    EXPECT_LE(TestSession().nTemplateSize + 2, static_cast<int>(TEMPLATE_BUF_SIZE));
+    EXPECT_EQ(Bytes(TestSession().templateBuf, TestSession().templateBuf + expected.size()), expected);
     ExpectPortReady();
 }
 
@@ -488,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Exchange, HeaderCutShortIsRefused)
 {
     ScriptedPeer peer(pty, {Send({0xA5, 0x5A, 0x0A}), Pause(200)});
-    EXPECT_FALSE(ReceiveData(CMD_READ_TEMPLATE, 0));
+    EXPECT_FALSE(ReceiveDataAck(TestSession(), CMD_READ_TEMPLATE));
     EXPECT_TRUE(peer.Finish());
     ExpectPortReady();
 }
@@ -508,21 +522,21 @@ class SendData : public Exchange, public ::testing::WithParamInterface<SendCase>
 TEST_P(SendData, SplitsTheTemplateIntoPacketsOfTheFirstOnesLen)
 {
     const SendCase& c = GetParam();
-    g_nTemplateSize = c.templateSize;
+    TestSession().nTemplateSize = c.templateSize;
     const Bytes templ = Pattern(TEMPLATE_BUF_SIZE, 0x21);
-    std::memcpy(g_TemplateBuf, templ.data(), templ.size());
+    std::memcpy(TestSession().templateBuf, templ.data(), templ.size());
 
-    InitPacket(c.code, false);
-    SetWord(g_PacketBuf, OFF_LEN, c.len);
-    SetWord(g_PacketBuf, OFF_DAT, 7); // template number / index
+    InitPacketIn(TestSession().packetBuf, c.code, false);
+    SetWord(TestSession().packetBuf, OFF_LEN, c.len);
+    SetWord(TestSession().packetBuf, OFF_DAT, 7); // template number / index
     const std::size_t chunk = c.len - 2u;
-    std::memcpy(g_PacketBuf + c.dest, g_TemplateBuf, std::min<std::size_t>(chunk, c.len + 6u - c.dest));
-    AddCheckSum(false);
+    std::memcpy(TestSession().packetBuf + c.dest, TestSession().templateBuf, std::min<std::size_t>(chunk, c.len + 6u - c.dest));
+    AddCheckSumTo(TestSession().packetBuf, false);
 
     const std::size_t packetSize = c.len + 8u;
     ScriptedPeer peer(pty, {Expect(packetSize * c.packets),
                             Send(ResponseDataPacket(c.code, 0, {7, 0}))});
-    EXPECT_TRUE(SendDataPacket(c.code));
+    EXPECT_TRUE(SendDataPacket(TestSession(), c.code));
     ASSERT_TRUE(peer.Finish());
     EXPECT_TRUE(reporter.Messages().empty());
 
@@ -552,7 +566,7 @@ INSTANTIATE_TEST_SUITE_P(
         SendCase{"IdentifyDownloadedThreePackets", CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, 8, 496, 202, 3},
         SendCase{"VerifyDownloadedSliceAtOffset6", CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, 6, 496, 202, 3},
         SendCase{"WriteTemplateOnePacket", CMD_WRITE_TEMPLATE, 8, 496, 498, 1},
-        // The last slice would reach past g_TemplateBuf: its tail is zero.
+        // The last slice would reach past TestSession().templateBuf: its tail is zero.
         SendCase{"LastSliceEndsAtTheBuffer", CMD_WRITE_TEMPLATE, 8, 20480, 3002, 7},
         // A packet that carries no template bytes cannot move the transfer on.
         SendCase{"EmptySliceSendsOnePacket", CMD_WRITE_TEMPLATE, 8, 496, 2, 1},

@@ -10,15 +10,18 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The buffer every packet of these tests is built in.
+std::uint8_t g_packet[PACKET_BUF_SIZE];
+
 Bytes Head(std::size_t count)
 {
-    return Bytes(g_PacketBuf, g_PacketBuf + count);
+    return Bytes(g_packet, g_packet + count);
 }
 
 TEST(PacketWire, TestConnectionCommandBytes)
 {
-    InitPacket(0x150, true);
-    EXPECT_EQ(AddCheckSum(true), 0x150);
+    InitPacketIn(g_packet, 0x150, true);
+    EXPECT_EQ(AddCheckSumTo(g_packet, true), 0x150);
     const Bytes expected = {0x55, 0xAA, 0x50, 0x01, 0, 0, 0, 0, 0, 0, 0, 0,
                             0,    0,    0,    0,    0, 0, 0, 0, 0, 0, 0x50, 0x01};
     EXPECT_EQ(Head(24), expected);
@@ -26,10 +29,10 @@ TEST(PacketWire, TestConnectionCommandBytes)
 
 TEST(PacketWire, ReadTemplateCommandWithWordParameter)
 {
-    InitPacket(0x10A, true);
-    SetWord(g_PacketBuf, OFF_LEN, 2);
-    SetWord(g_PacketBuf, OFF_DAT, 1);
-    AddCheckSum(true);
+    InitPacketIn(g_packet, 0x10A, true);
+    SetWord(g_packet, OFF_LEN, 2);
+    SetWord(g_packet, OFF_DAT, 1);
+    AddCheckSumTo(g_packet, true);
     const Bytes expected = {0x55, 0xAA, 0x0A, 0x01, 0x02, 0x00, 0x01, 0x00, 0, 0,    0,   0,
                             0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0x0D, 0x01};
     EXPECT_EQ(Head(24), expected);
@@ -37,11 +40,11 @@ TEST(PacketWire, ReadTemplateCommandWithWordParameter)
 
 TEST(PacketWire, CommandDataPacketBytes)
 {
-    InitPacket(0x10B, false);
+    InitPacketIn(g_packet, 0x10B, false);
     const std::uint8_t data[] = {0x01, 0x00, 0x11, 0x22, 0x33, 0x44};
-    SetWord(g_PacketBuf, OFF_LEN, sizeof data);
-    std::memcpy(g_PacketBuf + OFF_DAT, data, sizeof data);
-    AddCheckSum(false);
+    SetWord(g_packet, OFF_LEN, sizeof data);
+    std::memcpy(g_packet + OFF_DAT, data, sizeof data);
+    AddCheckSumTo(g_packet, false);
     const Bytes expected = {0x5A, 0xA5, 0x0B, 0x01, 0x06, 0x00, 0x01,
                             0x00, 0x11, 0x22, 0x33, 0x44, 0xBC, 0x01};
     EXPECT_EQ(Head(14), expected);
@@ -49,10 +52,10 @@ TEST(PacketWire, CommandDataPacketBytes)
 
 TEST(PacketWire, InitPacketClearsEveryByteOfAnEarlierPacket)
 {
-    std::memset(g_PacketBuf, 0xEE, PACKET_BUF_SIZE);
-    InitPacket(0x112, true);
+    std::memset(g_packet, 0xEE, PACKET_BUF_SIZE);
+    InitPacketIn(g_packet, 0x112, true);
     for (std::size_t i = 4; i < PACKET_BUF_SIZE; ++i)
-        ASSERT_EQ(g_PacketBuf[i], 0) << "offset " << i;
+        ASSERT_EQ(g_packet[i], 0) << "offset " << i;
 }
 
 // A packet in a buffer of the full size, built by the test.

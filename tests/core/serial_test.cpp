@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "protocol/Globals.h"
+#include "protocol/Commands.h"
 #include "serial/Serial.h"
 #include "support/PtyPair.h"
 #include "support/ScriptedPeer.h"

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "app/KelvaneDlg.h"
-#include "protocol/Globals.h"
 #include "support/DialogHarness.h"
 #include "support/FuzzInput.h"
 

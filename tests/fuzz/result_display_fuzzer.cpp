@@ -1,7 +1,8 @@
-// Fuzzes the result display: OnCommandDone and ShowResult on whatever packet stands in
-// g_PacketBuf, for every command code, with the model, the template size and the image size
-// in force chosen by the fuzzer. When the display waits for a further answer of the same
-// command, the worker it starts reads the rest of the input as the module's next answers.
+// Fuzzes the result display: OnCommandDone and ShowResult on whatever packet stands in the
+// window session's packet buffer, for every command code, with the model, the template size and
+// the image size in force chosen by the fuzzer. When the display waits for a further answer of
+// the same command, the worker it starts reads the rest of the input as the module's next
+// answers.
 //
 // Input: code selector, raw code (2), flags, model, finger time-out, template size (2),
 // image width (2), image height (2), length of the packet (2), the packet, then the bytes the
@@ -18,7 +19,8 @@
 
 #include "app/KelvaneDlg.h"
 #include "app/UpImage.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "protocol/Packet.h"
 #include "support/DialogHarness.h"
 #include "support/FuzzInput.h"
@@ -47,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CKelvaneDlg& dlg = fuzzdlg::Dlg();
 
     // The handlers only ever leave a template size the buffers can hold.
-    g_nTemplateSize = std::clamp(templateSize, 0, static_cast<int>(TEMPLATE_BUF_SIZE) - 2);
+    WindowSession().nTemplateSize = std::clamp(templateSize, 0, static_cast<int>(TEMPLATE_BUF_SIZE) - 2);
     g_nImageWidth = width;
     g_nImageHeight = height;
     g_nImageReceived = width * height;
@@ -57,9 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dlg.m_btnSend.EnableWindow(false);
     dlg.m_comboCommand.EnableWindow(false);
 
-    std::memset(g_PacketBuf, 0, sizeof g_PacketBuf);
+    std::memset(WindowSession().packetBuf, 0, sizeof WindowSession().packetBuf);
     const std::size_t take = std::min(packetBytes, in.RestSize());
-    std::memcpy(g_PacketBuf, in.Rest(), take);
+    std::memcpy(WindowSession().packetBuf, in.Rest(), take);
     FuzzInput rest(in.Rest() + take, in.RestSize() - take);
     fuzzdlg::Port().Load(rest.Rest(), rest.RestSize());
 
@@ -71,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         dlg.ShowResult(code);
         break;
     case 1:
-        SetWord(g_PacketBuf, OFF_CMD, code);
+        SetWord(WindowSession().packetBuf, OFF_CMD, code);
         dlg.OnCommandDone(true);
         break;
     case 2:

@@ -25,7 +25,8 @@
 #include "support/CommandFixture.h"
 #include "support/DataTestFiles.h"
 #include "protocol/Commands.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
 
@@ -162,9 +163,9 @@ TEST_P(TemplateFileReadTest, WriteTemplateRefusesTheFileAndSendsNothing)
     EXPECT_EQ(Ui().Messages()[0].flags, MB_ICONWARNING);
     EXPECT_TRUE(HostPackets(CMD_WRITE_TEMPLATE).empty());
     EXPECT_TRUE(Sim().TemplateAt(2).empty());
-    EXPECT_EQ(g_nTemplateSize, 496);
+    EXPECT_EQ(WindowSession().nTemplateSize, 496);
     EXPECT_TRUE(IsUsable(IDC_SEND)) << "ready for another file";
-    EXPECT_TRUE(g_Serial.IsOpen());
+    EXPECT_TRUE(WindowPort().IsOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TemplateFileReadTest, ::testing::ValuesIn(READ_CASES), CaseName);
@@ -268,7 +269,7 @@ TEST_F(BadFileTest, UploadIntoAFolderThatCannotBeWrittenNamesEveryTemplate)
     EXPECT_TRUE(Result().endsWith("Templates not saved : 2, 5")) << Result().toStdString();
     EXPECT_EQ(Sim().OccupiedSlots(), (std::vector<int>{2, 5}));
     EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"plainfile"});
-    EXPECT_TRUE(g_Serial.IsOpen());
+    EXPECT_TRUE(WindowPort().IsOpen());
 }
 
 // --- Destinations that are no regular file ----------------------------------------------------
@@ -361,7 +362,7 @@ TEST_P(DestinationTest, IsReportedNotSavedAndLeftAsItWas)
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(m_dir.Entries(), entries);
     EXPECT_TRUE(IsUsable(IDC_COMMAND_LIST)); // (SEND waits for a row after Upload All)
-    EXPECT_TRUE(g_Serial.IsOpen());
+    EXPECT_TRUE(WindowPort().IsOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, DestinationTest, ::testing::ValuesIn(DESTINATION_CASES),
@@ -445,7 +446,7 @@ TEST_P(DownloadCheckTest, StopsBeforeClearingAndNamesTheFile)
     EXPECT_EQ(ReadAll(m_dir / "0003.fpt"), good);
     EXPECT_TRUE(IsUsable(IDC_SEND));
     EXPECT_TRUE(IsEnabled(IDC_DISCONNECT));
-    EXPECT_TRUE(g_Serial.IsOpen());
+    EXPECT_TRUE(WindowPort().IsOpen());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DownloadCheckTest, ::testing::ValuesIn(DOWNLOAD_CASES),

@@ -6,7 +6,8 @@
 
 #include "support/DialogFixture.h"
 #include "platform/UserInterface.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "protocol/Report.h"
 #include "serial/Serial.h"
 
@@ -65,7 +66,7 @@ TEST_F(BaudFinderTest, YesFindsTheRateSelectsItAndConnects)
     EXPECT_EQ(Dlg().m_comboBaudRate.GetWindowText(), QStringLiteral("57600"));
     EXPECT_EQ(Dlg().m_nBaudRate, 3);
     EXPECT_EQ(Title(), QStringLiteral("Tarnwick  (KT06-3000)"));
-    EXPECT_TRUE(g_Serial.IsOpen());
+    EXPECT_TRUE(WindowPort().IsOpen());
     EXPECT_FALSE(IsUsable(1041)); // the rate is fixed while connected, as after any connect
     EXPECT_TRUE(IsUsable(1042));
 
@@ -84,7 +85,7 @@ TEST_F(BaudFinderTest, NoLeavesTheWindowDisconnectedWithoutTryingAnotherRate)
     ExpectNoAnswerThenQuestion();
     EXPECT_EQ(Text(1028), QStringLiteral("Device was disconnected."));
     EXPECT_EQ(Dlg().m_comboBaudRate.GetWindowText(), QStringLiteral("115200"));
-    EXPECT_FALSE(g_Serial.IsOpen());
+    EXPECT_FALSE(WindowPort().IsOpen());
     EXPECT_TRUE(IsUsable(1000));
     EXPECT_TRUE(IsUsable(1041));
     EXPECT_TRUE(Sim().ReceivedPackets().empty()); // nothing reached it at a rate it understands

@@ -13,7 +13,8 @@
 
 #include "platform/StringTable.h"
 #include "protocol/Commands.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "protocol/Report.h"
 #include "support/CommandFixture.h"
 #include "support/DataTestFiles.h"
@@ -167,7 +168,7 @@ TEST_P(CloseDuringTransferTest, AsksAndStopsBetweenTemplatesOnlyOnYes)
         ASSERT_TRUE(WaitUntil([this] { return !Dlg().isVisible(); }, WAIT_MS)) << "the window stays";
         EXPECT_TRUE(Dlg().IsDestroyed());
         EXPECT_FALSE(Dlg().m_hWorkerThread.joinable()) << "the worker has ended and been joined";
-        EXPECT_FALSE(g_Serial.IsOpen());
+        EXPECT_FALSE(WindowPort().IsOpen());
         EXPECT_TRUE(Received(CMD_FP_CANCEL).empty()) << "a stop between templates sends nothing";
         const std::vector<int> moved = Moved(c.upload);
         EXPECT_GE(moved.size(), 3u);
@@ -180,7 +181,7 @@ TEST_P(CloseDuringTransferTest, AsksAndStopsBetweenTemplatesOnlyOnYes)
         EXPECT_FALSE(Dlg().IsDestroyed());
         EXPECT_TRUE(Result().contains(LoadQString(IDS_COMPLETED))) << Result().toStdString();
         EXPECT_EQ(Moved(c.upload).size(), static_cast<std::size_t>(TEMPLATES));
-        EXPECT_TRUE(g_Serial.IsOpen());
+        EXPECT_TRUE(WindowPort().IsOpen());
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "support/DialogFixture.h"
 #include "platform/StringTable.h"
 #include "protocol/Commands.h"
@@ -211,9 +213,9 @@ class TemplateNoCheckTest : public DialogFixture, public ::testing::WithParamInt
 TEST_P(TemplateNoCheckTest, AcceptsOrNamesTheRange)
 {
     const CheckCase& c = GetParam();
-    g_nMaxTemplateNo = c.maxTemplateNo;
+    WindowSession().nMaxTemplateNo = c.maxTemplateNo;
     Dlg().m_strParam = QString::fromUtf8(c.input);
-    EXPECT_EQ(Dlg().CheckTemplateNo(), c.messageId == 0);
+    EXPECT_EQ(Dlg().CheckParam(ops::ParamKind::TemplateNo), c.messageId == 0);
     const auto messages = Ui().Messages();
     if (c.messageId == 0) {
         EXPECT_TRUE(messages.empty());
@@ -243,7 +245,7 @@ TEST_P(SecurityLevelCheckTest, AcceptsOneToFive)
 {
     const CheckCase& c = GetParam();
     Dlg().m_strParam = QString::fromUtf8(c.input);
-    EXPECT_EQ(Dlg().CheckSecurityLevel(), c.messageId == 0);
+    EXPECT_EQ(Dlg().CheckParam(ops::ParamKind::SecurityLevel), c.messageId == 0);
     const QStringList texts = Ui().MessageTexts();
     if (c.messageId == 0) {
         EXPECT_TRUE(texts.isEmpty());
@@ -280,47 +282,47 @@ TEST(HexDumpTest, TenBytesAPerLineWithSevenBlanksBeforeEachFollowingLine)
 
 TEST_F(CommandPanelTest, ShowsAVerifyPacket)
 {
-    InitPacket(CMD_VERIFY, true);
-    SetWord(g_PacketBuf, OFF_LEN, 2);
-    SetWord(g_PacketBuf, OFF_DAT, 1);
-    const std::uint16_t cks = AddCheckSum(true);
+    InitPacketIn(WindowSession().packetBuf, CMD_VERIFY, true);
+    SetWord(WindowSession().packetBuf, OFF_LEN, 2);
+    SetWord(WindowSession().packetBuf, OFF_DAT, 1);
+    const std::uint16_t cks = AddCheckSumTo(WindowSession().packetBuf, true);
     Dlg().ShowCommandPacket();
     EXPECT_EQ(Text(1035), QStringLiteral("0101"));
     EXPECT_EQ(Text(1037), QStringLiteral("01  00  "));
     EXPECT_EQ(Text(1038), QString::asprintf("%04X", cks));
-    EXPECT_EQ(Dlg().m_strCmdPacket, CKelvaneDlg::HexDump(g_PacketBuf, 24));
+    EXPECT_EQ(Dlg().m_strCmdPacket, CKelvaneDlg::HexDump(WindowSession().packetBuf, 24));
     EXPECT_EQ(Dlg().m_strCmdPacket.count(QStringLiteral("\r\n")), 2);
 }
 
 TEST_F(CommandPanelTest, ShowsADataPacketByItsLength)
 {
-    InitPacket(CMD_WRITE_TEMPLATE, false);
-    SetWord(g_PacketBuf, OFF_LEN, 500);
+    InitPacketIn(WindowSession().packetBuf, CMD_WRITE_TEMPLATE, false);
+    SetWord(WindowSession().packetBuf, OFF_LEN, 500);
     for (int i = 0; i < 500; ++i)
-        g_PacketBuf[OFF_DAT + i] = static_cast<std::uint8_t>(i);
-    AddCheckSum(false);
+        WindowSession().packetBuf[OFF_DAT + i] = static_cast<std::uint8_t>(i);
+    AddCheckSumTo(WindowSession().packetBuf, false);
     Dlg().ShowCommandPacket();
-    EXPECT_EQ(Dlg().m_strCmdCks, QString::asprintf("%04X", GetWord(g_PacketBuf, 506)));
-    EXPECT_EQ(Dlg().m_strCmdPacket, CKelvaneDlg::HexDump(g_PacketBuf, 508));
+    EXPECT_EQ(Dlg().m_strCmdCks, QString::asprintf("%04X", GetWord(WindowSession().packetBuf, 506)));
+    EXPECT_EQ(Dlg().m_strCmdPacket, CKelvaneDlg::HexDump(WindowSession().packetBuf, 508));
     EXPECT_EQ(Dlg().m_strCmdPacket.count(QStringLiteral("\r\n")) + 1, 51);
 
     // A command packet is always 24 bytes with CKS at 22, whatever LEN says.
-    InitPacket(CMD_VERIFY, true);
-    SetWord(g_PacketBuf, OFF_LEN, 30);
-    SetWord(g_PacketBuf, OFF_CKS_FIXED, 0xBEEF);
+    InitPacketIn(WindowSession().packetBuf, CMD_VERIFY, true);
+    SetWord(WindowSession().packetBuf, OFF_LEN, 30);
+    SetWord(WindowSession().packetBuf, OFF_CKS_FIXED, 0xBEEF);
     Dlg().ShowCommandPacket();
     EXPECT_EQ(Dlg().m_strCmdCks, QStringLiteral("BEEF"));
-    EXPECT_EQ(Dlg().m_strCmdPacket, CKelvaneDlg::HexDump(g_PacketBuf, 24));
+    EXPECT_EQ(Dlg().m_strCmdPacket, CKelvaneDlg::HexDump(WindowSession().packetBuf, 24));
 }
 
 TEST_F(CommandPanelTest, ADamagedLengthCannotMakeTheViewReadPastTheBuffer)
 {
-    InitPacket(CMD_WRITE_TEMPLATE, false);
-    SetWord(g_PacketBuf, OFF_LEN, 0xFFFF);
+    InitPacketIn(WindowSession().packetBuf, CMD_WRITE_TEMPLATE, false);
+    SetWord(WindowSession().packetBuf, OFF_LEN, 0xFFFF);
     Dlg().ShowCommandPacket();
     const int lines = Dlg().m_strCmdPacket.count(QStringLiteral("\r\n")) + 1;
     EXPECT_EQ(lines, static_cast<int>((PACKET_BUF_SIZE + 9) / 10));
-    std::memset(g_PacketBuf, 0, PACKET_BUF_SIZE);
+    std::memset(WindowSession().packetBuf, 0, PACKET_BUF_SIZE);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <cstring>
 
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "support/CommandFixture.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
@@ -26,7 +28,7 @@ TEST_F(ModuleFaultTest, SilentModuleIsReportedAndTheDialogDisconnects)
         module.SetFault(sim::FaultKind::Silence, sim::FaultPhase::Response, CMD_FINGER_DETECT);
     }));
     ASSERT_TRUE(Send(21));
-    ASSERT_TRUE(WaitUntil([&] { return !g_Serial.IsOpen(); }, 15000));
+    ASSERT_TRUE(WaitUntil([&] { return !WindowPort().IsOpen(); }, 15000));
     Settle();
 
     const auto messages = Ui().Messages();
@@ -55,7 +57,7 @@ TEST_F(ModuleFaultTest, UnsupportedCommandIsReportedAndTheConnectionStays)
 
     EXPECT_EQ(Ui().MessageTexts(), QStringList{"Unsupported Command!"});
     EXPECT_EQ(Ui().Messages()[0].caption, "Tarnwick Demo Program");
-    EXPECT_TRUE(g_Serial.IsOpen());
+    EXPECT_TRUE(WindowPort().IsOpen());
     EXPECT_TRUE(IsEnabled(1009));
     EXPECT_TRUE(IsEnabled(1042));
     EXPECT_TRUE(IsEnabled(1001));
@@ -131,14 +133,14 @@ class AnswerDecodingTest : public CommandFixture, public ::testing::WithParamInt
 protected:
     void PutResponse(std::uint16_t code, std::uint8_t ret, std::uint16_t dat, std::uint16_t dat2)
     {
-        std::memset(g_PacketBuf, 0, PACKET_BUF_SIZE);
-        SetWord(g_PacketBuf, OFF_PREFIX, PREFIX_RCM);
-        SetWord(g_PacketBuf, OFF_CMD, code);
-        SetWord(g_PacketBuf, OFF_LEN, 6);
-        g_PacketBuf[OFF_RET] = ret;
-        SetWord(g_PacketBuf, OFF_RESP_DAT, dat);
-        SetWord(g_PacketBuf, OFF_RESP_DAT2, dat2);
-        AddCheckSum(true);
+        std::memset(WindowSession().packetBuf, 0, PACKET_BUF_SIZE);
+        SetWord(WindowSession().packetBuf, OFF_PREFIX, PREFIX_RCM);
+        SetWord(WindowSession().packetBuf, OFF_CMD, code);
+        SetWord(WindowSession().packetBuf, OFF_LEN, 6);
+        WindowSession().packetBuf[OFF_RET] = ret;
+        SetWord(WindowSession().packetBuf, OFF_RESP_DAT, dat);
+        SetWord(WindowSession().packetBuf, OFF_RESP_DAT2, dat2);
+        AddCheckSumTo(WindowSession().packetBuf, true);
     }
 };
 
@@ -146,7 +148,7 @@ TEST_P(AnswerDecodingTest, ShowsTheAnswerAndFinishesTheCommand)
 {
     const AnswerCase& c = GetParam();
     PutResponse(c.code, c.ret, c.dat, c.dat2);
-    const std::uint16_t cks = GetWord(g_PacketBuf, OFF_CKS_FIXED);
+    const std::uint16_t cks = GetWord(WindowSession().packetBuf, OFF_CKS_FIXED);
     Dlg().m_bCmdDone = false;
     Dlg().ShowResult(c.code);
 
@@ -160,7 +162,7 @@ TEST_P(AnswerDecodingTest, ShowsTheAnswerAndFinishesTheCommand)
     ASSERT_FALSE(Traces().isEmpty());
     EXPECT_EQ(Traces().last(),
               QString::asprintf("Cmd=%d Result=%d, m_bCmdDone=0\r\n", c.code, c.dat));
-    EXPECT_EQ(g_PacketBuf[0], 0); // cleared for the next command
+    EXPECT_EQ(WindowSession().packetBuf[0], 0); // cleared for the next command
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AnswerDecodingTest, ::testing::ValuesIn(kAnswers),
@@ -169,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, AnswerDecodingTest, ::testing::ValuesIn(kAnswers)
 TEST_F(AnswerDecodingTest, DeviceNameLongerThanItsFourteenBytesIsCut)
 {
     PutResponse(CMD_GET_DEVICE_NAME, 0, 0, 0);
-    SetWord(g_PacketBuf, OFF_LEN, 40);
-    std::memcpy(g_PacketBuf + 8, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 26);
+    SetWord(WindowSession().packetBuf, OFF_LEN, 40);
+    std::memcpy(WindowSession().packetBuf + 8, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 26);
     Dlg().ShowResult(CMD_GET_DEVICE_NAME);
     EXPECT_EQ(Result(), "Result : Success.\nDevice ID : ABCDEFGHIJKLMN");
 }
@@ -178,11 +180,11 @@ TEST_F(AnswerDecodingTest, DeviceNameLongerThanItsFourteenBytesIsCut)
 TEST_F(AnswerDecodingTest, ResponseDataPacketShowsItsOwnChecksumAndLength)
 {
     // Verify Downloaded Feature answered by a response data packet of LEN 4.
-    std::memset(g_PacketBuf, 0, PACKET_BUF_SIZE);
-    SetWord(g_PacketBuf, OFF_PREFIX, PREFIX_RCM_DATA);
-    SetWord(g_PacketBuf, OFF_CMD, CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP);
-    SetWord(g_PacketBuf, OFF_LEN, 4);
-    const std::uint16_t cks = AddCheckSum(false);
+    std::memset(WindowSession().packetBuf, 0, PACKET_BUF_SIZE);
+    SetWord(WindowSession().packetBuf, OFF_PREFIX, PREFIX_RCM_DATA);
+    SetWord(WindowSession().packetBuf, OFF_CMD, CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP);
+    SetWord(WindowSession().packetBuf, OFF_LEN, 4);
+    const std::uint16_t cks = AddCheckSumTo(WindowSession().packetBuf, false);
     Dlg().ShowResult(CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP);
     EXPECT_EQ(Result(), "Result : Verify OK");
     EXPECT_EQ(Text(1033), QString::asprintf("%04X", cks));

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "support/CommandFixture.h"
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
@@ -164,7 +166,7 @@ TEST_F(FingerCommandTest, CancelWithNoCommandRunningReadsTheAnswerAtOnce)
 TEST_F(FingerCommandTest, DialogStaysResponsiveWhileAFingerCommandWaitsWithoutLimit)
 {
     ASSERT_TRUE(ConnectWaitingModule());
-    EXPECT_EQ(GetReadTimeout(CMD_VERIFY, false), INFINITE);
+    EXPECT_EQ(GetReadTimeout(WindowSession(), CMD_VERIFY, false), INFINITE);
     ASSERT_TRUE(Sim().EnrollFinger(1, 1));
     ASSERT_TRUE(Send(0, "1"));
     ASSERT_TRUE(Sim().WaitForFingerWait(5000));
@@ -202,7 +204,7 @@ TEST_F(FingerCommandTest, DisconnectWhileTheEnrolmentWaitsEndsTheWorkerAndShowsN
 
     ASSERT_TRUE(Click(1001));
     EXPECT_FALSE(Dlg().m_hWorkerThread.joinable());
-    EXPECT_FALSE(g_Serial.IsOpen());
+    EXPECT_FALSE(WindowPort().IsOpen());
     EXPECT_EQ(Result(), "Device was disconnected.");
 
     // The module now answers (the finger arrives), but nobody listens any more.
@@ -286,7 +288,7 @@ TEST_F(FingerCommandTest, ClosingTheDialogWhileAFingerCommandWaitsSendsTheCancel
     ASSERT_TRUE(Sim().WaitForFingerWait(5000));
 
     Dlg().EndDialog(IDCANCEL);
-    EXPECT_FALSE(g_Serial.IsOpen());
+    EXPECT_FALSE(WindowPort().IsOpen());
     EXPECT_FALSE(Dlg().m_hWorkerThread.joinable());
     ASSERT_TRUE(WaitUntil([&] { return Received(CMD_FP_CANCEL).size() == 1; }, 5000));
     Settle();

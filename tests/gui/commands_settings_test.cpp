@@ -3,6 +3,8 @@
 // the LED button.
 #include <gtest/gtest.h>
 
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "support/CommandFixture.h"
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
@@ -157,14 +159,14 @@ TEST_F(SettingsTest, FingerTimeOutZeroIsShownAsZeroSecondsAndMakesFingerWaitsUnl
     options.fingerDelayMs = -1;
     ASSERT_TRUE(ConnectSimulator(options));
     EXPECT_EQ(Text(1026), "5 s");
-    EXPECT_EQ(GetReadTimeout(CMD_VERIFY, false), 6000u);
+    EXPECT_EQ(GetReadTimeout(WindowSession(), CMD_VERIFY, false), 6000u);
 
     ASSERT_TRUE(Send(16, "0"));
     ASSERT_TRUE(WaitForCommandDone());
     EXPECT_EQ(Result(), "Result : Success\r\nFinger Time Out: 0 s");
     EXPECT_EQ(Text(1026), "0 s");
     EXPECT_EQ(Dlg().m_nFingerTimeOut, 0);
-    EXPECT_EQ(GetReadTimeout(CMD_VERIFY, false), INFINITE);
+    EXPECT_EQ(GetReadTimeout(WindowSession(), CMD_VERIFY, false), INFINITE);
 
     ASSERT_TRUE(Send(14, "2"));
     ASSERT_TRUE(WaitForCommandDone());
@@ -176,7 +178,7 @@ TEST_F(SettingsTest, RefusedSettingLeavesTheShownValueAlone)
     ASSERT_TRUE(ConnectSimulator());
     // The module refuses a level of 6; the dialog's own check lets no such level through, so the
     // packet is sent as the handler would build it.
-    Dlg().StartCommandWord(CMD_SET_SECURITY_LEVEL, 6);
+    Dlg().RunCommand(CMD_SET_SECURITY_LEVEL, {6, 0});
     ASSERT_TRUE(WaitForCommandDone());
     EXPECT_EQ(Result(), "Result : Fail\r\nInvalid Security Level");
     EXPECT_EQ(Text(1025), "3");
@@ -282,7 +284,7 @@ TEST_F(LedButtonTest, ThreeByteModelStepsThroughThePatternsOnAndSendsSevenSevenO
     sim::ModuleOptions options;
     options.deviceName = "PLX340T";
     ASSERT_TRUE(ConnectSimulator(options));
-    ASSERT_EQ(g_strDeviceName, "PLX340T");
+    ASSERT_EQ(WindowSession().strDeviceName, "PLX340T");
 
     const std::uint8_t expectedOn[LED_PATTERN_COUNT][2] = {
         {3, 3}, {5, 5}, {6, 6}, {1, 1}, {2, 2}, {4, 4}, {0, 0},

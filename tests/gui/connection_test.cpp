@@ -12,7 +12,8 @@
 
 #include "support/DialogFixture.h"
 #include "platform/StringTable.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "protocol/Report.h"
 #include "serial/Serial.h"
 
@@ -53,14 +54,14 @@ class ModelTableTest : public ::testing::TestWithParam<ModelCase>
 TEST_P(ModelTableTest, SetsTheModelParameters)
 {
     const ModelCase& c = GetParam();
-    g_nTemplateSize = -1;
-    g_nTemplatePacketLen = -1;
-    g_nMaxTemplateNo = -1;
+    WindowSession().nTemplateSize = -1;
+    WindowSession().nTemplatePacketLen = -1;
+    WindowSession().nMaxTemplateNo = -1;
     CKelvaneDlg::ApplyModelTable(c.reported);
-    EXPECT_EQ(g_strDeviceName, c.displayName);
-    EXPECT_EQ(g_nTemplateSize, c.templateSize);
-    EXPECT_EQ(g_nTemplatePacketLen, c.templateSize + 2);
-    EXPECT_EQ(g_nMaxTemplateNo, c.maxTemplateNo);
+    EXPECT_EQ(WindowSession().strDeviceName, c.displayName);
+    EXPECT_EQ(WindowSession().nTemplateSize, c.templateSize);
+    EXPECT_EQ(WindowSession().nTemplatePacketLen, c.templateSize + 2);
+    EXPECT_EQ(WindowSession().nMaxTemplateNo, c.maxTemplateNo);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ModelTableTest, ::testing::ValuesIn(kModelTable));
@@ -85,7 +86,7 @@ TEST_P(ConnectModelTest, ShowsTheModelInTheTitle)
     options.deviceName = c.deviceName;
     ASSERT_TRUE(ConnectSimulator(options)) << Ui().MessageTexts().join(" | ").toStdString();
     EXPECT_EQ(Title(), QStringLiteral("Tarnwick ") + QString::fromUtf8(c.titleEnd));
-    EXPECT_EQ(g_nMaxTemplateNo, c.maxTemplateNo);
+    EXPECT_EQ(WindowSession().nMaxTemplateNo, c.maxTemplateNo);
     EXPECT_EQ(Text(1028), QStringLiteral("Device was connected."));
     EXPECT_TRUE(Ui().MessageTexts().isEmpty());
 }
@@ -111,8 +112,8 @@ TEST_F(ConnectionTest, ReadsTheSettingsAndUnlocksTheCommandList)
     EXPECT_EQ(Text(1025), QStringLiteral("4"));
     EXPECT_EQ(Text(1026), QStringLiteral("7 s"));
     EXPECT_EQ(Dlg().m_nFingerTimeOut.load(), 7);
-    EXPECT_EQ(g_strDeviceName, "KT06");
-    EXPECT_TRUE(g_Serial.IsOpen());
+    EXPECT_EQ(WindowSession().strDeviceName, "KT06");
+    EXPECT_TRUE(WindowPort().IsOpen());
     for (int id : {1042, 1001, 1008})
         EXPECT_TRUE(IsUsable(id)) << "control " << id;
     for (int id : {1000, 1040, 1041, 1009, 1005})
@@ -125,13 +126,13 @@ TEST_F(ConnectionTest, DisconnectClosesThePortAndKeepsTheModel)
     options.deviceName = "KT41";
     ASSERT_TRUE(ConnectSimulator(options));
     ASSERT_TRUE(Click(1001));
-    EXPECT_FALSE(g_Serial.IsOpen());
+    EXPECT_FALSE(WindowPort().IsOpen());
     EXPECT_EQ(Text(1028), QStringLiteral("Device was disconnected."));
     EXPECT_EQ(Text(1025), QString());
     EXPECT_EQ(Text(1026), QString());
     EXPECT_EQ(Title(), QStringLiteral("Tarnwick  (KT41-500)"));
-    EXPECT_EQ(g_nMaxTemplateNo, 500);
-    EXPECT_EQ(g_nTemplateSize, 810);
+    EXPECT_EQ(WindowSession().nMaxTemplateNo, 500);
+    EXPECT_EQ(WindowSession().nTemplateSize, 810);
 
     // The same port again: a second connect works.
     ASSERT_TRUE(Click(1000));
@@ -157,8 +158,8 @@ TEST_F(ConnectionTest, AFailedReconnectKeepsTheOldTitleAndModel)
 
     EXPECT_EQ(Text(1028), QStringLiteral("Device was disconnected."));
     EXPECT_EQ(Title(), QStringLiteral("Tarnwick  (KT41-500)"));
-    EXPECT_EQ(g_nMaxTemplateNo, 500);
-    EXPECT_FALSE(g_Serial.IsOpen());
+    EXPECT_EQ(WindowSession().nMaxTemplateNo, 500);
+    EXPECT_FALSE(WindowPort().IsOpen());
     EXPECT_TRUE(IsUsable(1000));
     EXPECT_TRUE(IsUsable(1040));
     EXPECT_FALSE(IsUsable(1042));

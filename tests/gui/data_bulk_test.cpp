@@ -12,7 +12,8 @@
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "support/DataTestFiles.h"
 #include "support/DialogFixture.h"
 #include "support/ScriptedPort.h"
@@ -327,10 +328,10 @@ TEST_F(BulkTransferTest, UploadAllSavesNoRecordLongerThanTheBuffer)
         port.Queue(Sealed(packet));
     }
     Dlg().m_strTemplatePath = QString::fromStdString(m_dir.Path());
-    SetExchangePort(&port);
+    SetWindowSessionPort(&port);
     Dlg().OnUploadAllTemplates();
     ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
-    SetExchangePort(nullptr);
+    SetWindowSessionPort(nullptr);
 
     const std::string file = m_dir / "0001.fpt";
     if (std::filesystem::exists(file)) {

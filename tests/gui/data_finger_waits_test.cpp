@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "support/CommandFixture.h"
 #include "support/DataTestFiles.h"
 #include "protocol/Commands.h"
@@ -55,7 +57,7 @@ public:
               m_fired = true;
               while (!m_disarmed) {
                   lock.unlock();
-                  ExchangePort().CancelPendingIo();
+                  WindowSession().Port().CancelPendingIo();
                   lock.lock();
                   m_cv.wait_for(lock, 10ms, [this] { return m_disarmed; });
               }
@@ -244,7 +246,7 @@ TEST_P(SilentModuleTest, TheWindowStaysResponsiveAndCanBeClosed)
     EXPECT_EQ(Sim().FaultsFired(), 1);
 
     Dlg().EndDialog(IDCANCEL);
-    EXPECT_FALSE(g_Serial.IsOpen());
+    EXPECT_FALSE(WindowPort().IsOpen());
     EXPECT_FALSE(Dlg().m_hWorkerThread.joinable());
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "app/BmpDialog.h"
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "files/BmpFile.h"
 #include "app/UpImage.h"
 #include "platform/StringTable.h"
@@ -191,14 +193,14 @@ TEST_F(UpImageTest, PacketsBeyondTheAnnouncedImageAreRefused)
         for (std::size_t n : c.packets)
             port.Queue(DataAnswer(CMD_UP_IMAGE, n, 0x55));
         port.Queue(DataAnswer(CMD_UP_IMAGE, 100, 0x77)); // the rest of the refused transfer
-        SetExchangePort(&port);
+        SetWindowSessionPort(&port);
         std::memset(g_ImageBuf, 0xAB, sizeof g_ImageBuf);
         Ui().Clear();
 
         Dlg().OnUpImage();
         const bool done = WaitForCommandDone();
         Dlg().EndWorker();
-        SetExchangePort(nullptr);
+        SetWindowSessionPort(nullptr);
         ASSERT_TRUE(done);
 
         EXPECT_EQ(Dlg().m_strResult, FailText(RESULT_INVALID_PARAMETER));

@@ -7,7 +7,8 @@
 #include "support/DialogFixture.h"
 #include "platform/StringTable.h"
 #include "protocol/Commands.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
 #include "support/DataTestFiles.h"
@@ -95,7 +96,7 @@ TEST_F(TemplateTransferTest, ReadTemplateThenSaveWritesTheRecord)
     ASSERT_TRUE(Click(IDC_SEND));
 
     EXPECT_EQ(Dlg().m_strResult, FormatString(139, 5));
-    EXPECT_EQ(g_nTemplateSize, 496);
+    EXPECT_EQ(WindowSession().nTemplateSize, 496);
     ASSERT_TRUE(IsEnabled(IDC_FILE1));
 
     const std::string path = m_dir / "five.fpt";
@@ -186,7 +187,7 @@ TEST_F(TemplateTransferTest, PlxWriteTemplateGoesOutIn498ByteSlices)
     ASSERT_TRUE(TypeText(IDC_PARAM, "3"));
     ASSERT_TRUE(Click(IDC_SEND));
 
-    EXPECT_EQ(g_nTemplateSize, 19968);
+    EXPECT_EQ(WindowSession().nTemplateSize, 19968);
     const auto commands = HostPackets(CMD_WRITE_TEMPLATE, PREFIX_CMD);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].Word(6), 19970);
@@ -227,7 +228,7 @@ TEST_P(PlxTemplateRoundTripTest, ReadSaveWriteKeepsTheTemplate)
     ASSERT_TRUE(TypeText(IDC_PARAM, "5"));
     ASSERT_TRUE(Click(IDC_SEND));
     EXPECT_EQ(Dlg().m_strResult, FormatString(139, 5));
-    EXPECT_EQ(g_nTemplateSize, size);
+    EXPECT_EQ(WindowSession().nTemplateSize, size);
 
     const std::string path = m_dir / "plx.fpt";
     ASSERT_TRUE(SaveTo(path));
@@ -242,7 +243,7 @@ TEST_P(PlxTemplateRoundTripTest, ReadSaveWriteKeepsTheTemplate)
     ASSERT_TRUE(TypeText(IDC_PARAM, "6"));
     ASSERT_TRUE(Click(IDC_SEND));
     EXPECT_EQ(Dlg().m_strResult, FormatString(139, 6));
-    EXPECT_EQ(g_nTemplateSize, size);
+    EXPECT_EQ(WindowSession().nTemplateSize, size);
     EXPECT_EQ(Sim().TemplateAt(6), kept);
 }
 
@@ -257,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Models, PlxTemplateRoundTripTest,
 TEST_F(TemplateTransferTest, TemplateFilesBeyondTheBuffersAreRefused)
 {
     ASSERT_TRUE(ConnectSimulator(Model("PLX340T")));
-    const int sizeBefore = g_nTemplateSize;
+    const int sizeBefore = WindowSession().nTemplateSize;
     for (std::size_t length : {std::size_t{20421}, std::size_t{20480}, std::size_t{20481},
                                std::size_t{40000}}) {
         const std::string path = m_dir / ("t" + std::to_string(length) + ".fpt");
@@ -269,7 +270,7 @@ TEST_F(TemplateTransferTest, TemplateFilesBeyondTheBuffersAreRefused)
         ASSERT_TRUE(Click(IDC_SEND));
         ASSERT_EQ(Ui().Messages().size(), 1u) << length;
         EXPECT_EQ(Ui().Messages()[0].flags, MB_ICONWARNING);
-        EXPECT_EQ(g_nTemplateSize, sizeBefore) << length;
+        EXPECT_EQ(WindowSession().nTemplateSize, sizeBefore) << length;
         EXPECT_TRUE(IsEnabled(IDC_SEND)) << length; // ready for the next try
     }
     EXPECT_TRUE(HostPackets(CMD_WRITE_TEMPLATE, PREFIX_CMD).empty());
@@ -281,7 +282,7 @@ TEST_F(TemplateTransferTest, TemplateFilesBeyondTheBuffersAreRefused)
     ASSERT_TRUE(ChooseFile(IDC_FILE1, path));
     ASSERT_TRUE(TypeText(IDC_PARAM, "1"));
     ASSERT_TRUE(Click(IDC_SEND));
-    EXPECT_EQ(g_nTemplateSize, 20418);
+    EXPECT_EQ(WindowSession().nTemplateSize, 20418);
     EXPECT_EQ(HostPackets(CMD_WRITE_TEMPLATE, PREFIX_CMD_DATA).size(), 41u);
 }
 
@@ -430,20 +431,20 @@ TEST_F(TemplateTransferTest, AnnouncedTemplateSizesBeyondTheBuffersAreRefused)
         ScriptedPort port;
         port.Queue(SuccessAnswer(c.code, c.announced));
         port.Queue(DataAnswer(c.code, 1000, 0x11));
-        SetExchangePort(&port);
+        SetWindowSessionPort(&port);
         Dlg().m_strParam = "1";
         Dlg().m_bRamEnrolled = true;
         if (c.code == CMD_READ_TEMPLATE)
             Dlg().OnReadTemplate();
         else
             Dlg().OnGetEnrollData();
-        SetExchangePort(nullptr);
+        SetWindowSessionPort(nullptr);
 
         EXPECT_EQ(Dlg().m_strResult,
                   LoadQString(140) + QString::fromUtf8(GetErrorMessage(RESULT_INVALID_PARAMETER).c_str()))
             << c.announced;
         EXPECT_EQ(port.Unread(), 0u) << c.announced;
-        EXPECT_EQ(g_nTemplateSize, 496) << c.announced;
+        EXPECT_EQ(WindowSession().nTemplateSize, 496) << c.announced;
         EXPECT_FALSE(IsEnabled(IDC_FILE1)) << c.announced;
     }
 }

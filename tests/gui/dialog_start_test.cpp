@@ -13,7 +13,8 @@
 #include "support/DialogFixture.h"
 #include "support/GuiTestApp.h"
 #include "platform/StringTable.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "protocol/Report.h"
 
 namespace {
@@ -135,10 +136,10 @@ TEST_F(DialogStartTest, MessagesArrivingAfterTheDialogClosedAreDropped)
 TEST_F(DialogStartTest, ClosingWhileConnectedClosesThePort)
 {
     ASSERT_TRUE(ConnectSimulator());
-    ASSERT_TRUE(g_Serial.IsOpen());
+    ASSERT_TRUE(WindowPort().IsOpen());
     Dlg().EndDialog(IDCANCEL);
     ProcessEvents();
-    EXPECT_FALSE(g_Serial.IsOpen());
+    EXPECT_FALSE(WindowPort().IsOpen());
     EXPECT_TRUE(Ui().MessageTexts().isEmpty());
 }
 
@@ -243,7 +244,7 @@ TEST_F(ChineseDialogTest, ShowsChineseCaptionsAndKeepsTheFixedTextsEnglish)
 
     // A message from the table in Chinese, under the fixed English caption.
     Dlg().m_strParam.clear();
-    EXPECT_FALSE(Dlg().CheckTemplateNo());
+    EXPECT_FALSE(Dlg().CheckParam(ops::ParamKind::TemplateNo));
     const auto messages = Ui().Messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, QStringLiteral("请输入模板编号！(1~3000)"));

@@ -15,7 +15,7 @@
 
 #include "app/WindowSettings.h"
 #include "platform/UserInterface.h"
-#include "protocol/Globals.h"
+#include "protocol/Commands.h"
 #include "support/DialogFixture.h"
 
 namespace {

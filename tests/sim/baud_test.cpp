@@ -5,7 +5,6 @@
 #include <ostream>
 
 #include "protocol/Commands.h"
-#include "protocol/Globals.h"
 #include "support/SimHost.h"
 
 using namespace simtest;
@@ -40,7 +39,7 @@ TEST_P(SimBaud, AHostAtAnotherRateGetsNoAnswer)
     EXPECT_TRUE(host.module.ReceivedPackets().empty());
 
     // The same port set to the module's rate: the garbage left nothing behind.
-    ASSERT_EQ(g_Serial.SetLineFormat(GetParam().module, 8, NOPARITY, ONESTOPBIT), 0u);
+    ASSERT_EQ(HostSession().Port().SetLineFormat(GetParam().module, 8, NOPARITY, ONESTOPBIT), 0u);
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
     EXPECT_EQ(SimHost::Current(), Ok(0));
     EXPECT_EQ(host.module.ReceivedPackets().size(), 1u);

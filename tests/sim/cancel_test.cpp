@@ -7,7 +7,6 @@
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
 #include "protocol/Packet.h"
 #include "support/SimHost.h"
 
@@ -93,12 +92,12 @@ TEST_P(SimCancel, WaitingCommandAnswersCancelledThenTheCancelIsAnswered)
     c.setup(host);
     Canceller canceller(host);
     for (std::size_t i = 0; i <= c.before.size(); ++i) {
-        ASSERT_TRUE(i == 0 ? host.Command(c.code, c.param) : ReceiveAck(c.code));
+        ASSERT_TRUE(i == 0 ? host.Command(c.code, c.param) : ReceiveAck(HostSession(), c.code));
         EXPECT_EQ(SimHost::Rcm(), c.code);
         EXPECT_EQ(SimHost::Current(), i < c.before.size() ? c.before[i] : Fail(RESULT_CANCELLED));
     }
     ASSERT_TRUE(canceller.Join());
-    ASSERT_TRUE(ReceiveAck(CMD_FP_CANCEL));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_FP_CANCEL));
     EXPECT_EQ(SimHost::Current(), Ok(0));
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
 }
@@ -119,20 +118,20 @@ TEST(SimCancelDataPhase, VerifyDownloadedEndsUnderTheCancelsCode)
     host.SetFingerTimeOut(0);
     const auto record = host.module.FingerTemplate(5);
     ASSERT_TRUE(host.Command(CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, 498));
-    InitPacket(CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, false);
-    SetWord(g_PacketBuf, OFF_LEN, 498);
-    std::memcpy(g_PacketBuf + 6, record.data(), 498);
-    AddCheckSum(false);
-    std::memcpy(g_TemplateBuf, record.data(), 498);
+    InitPacketIn(HostSession().packetBuf, CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, false);
+    SetWord(HostSession().packetBuf, OFF_LEN, 498);
+    std::memcpy(HostSession().packetBuf + 6, record.data(), 498);
+    AddCheckSumTo(HostSession().packetBuf, false);
+    std::memcpy(HostSession().templateBuf, record.data(), 498);
     Canceller canceller(host);
-    ASSERT_TRUE(SendDataPacket(CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP));
-    EXPECT_EQ(GetWord(g_PacketBuf, OFF_PREFIX), PREFIX_RCM_DATA);
+    ASSERT_TRUE(SendDataPacket(HostSession(), CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP));
+    EXPECT_EQ(GetWord(HostSession().packetBuf, OFF_PREFIX), PREFIX_RCM_DATA);
     EXPECT_EQ(SimHost::Rcm(), CMD_FP_CANCEL);
-    EXPECT_TRUE(CheckPacket(g_PacketBuf, PREFIX_RCM_DATA, CMD_FP_CANCEL));
+    EXPECT_TRUE(CheckPacket(HostSession().packetBuf, PREFIX_RCM_DATA, CMD_FP_CANCEL));
     EXPECT_EQ(SimHost::Current(), Fail(RESULT_CANCELLED));
     EXPECT_EQ(host.Messages(), std::vector<std::string>{"Cancelled."});
     ASSERT_TRUE(canceller.Join());
-    ASSERT_TRUE(ReceiveAck(CMD_FP_CANCEL));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_FP_CANCEL));
     EXPECT_EQ(SimHost::Current(), Ok(0));
 }
 
@@ -145,18 +144,18 @@ TEST(SimCancelDataPhase, ImageStreamStopsAtTheCancel)
     ASSERT_TRUE(host.Command(CMD_UP_IMAGE));
     ASSERT_TRUE(SimHost::Current().ok);
     for (int i = 0; i < 3; ++i) {
-        ASSERT_TRUE(ReceiveData(CMD_UP_IMAGE, 0));
+        ASSERT_TRUE(ReceiveDataAck(HostSession(), CMD_UP_IMAGE));
         ASSERT_EQ(SimHost::Rcm(), CMD_UP_IMAGE);
     }
     ASSERT_TRUE(host.WriteCancel());
     int imagePackets = 3;
     while (SimHost::Rcm() == CMD_UP_IMAGE && imagePackets < 149) {
-        ASSERT_TRUE(ReceiveData(CMD_UP_IMAGE, 0));
+        ASSERT_TRUE(ReceiveDataAck(HostSession(), CMD_UP_IMAGE));
         imagePackets += SimHost::Rcm() == CMD_UP_IMAGE;
     }
     EXPECT_EQ(SimHost::Rcm(), CMD_FP_CANCEL);
     EXPECT_LT(imagePackets, 10);
-    ASSERT_TRUE(ReceiveAck(CMD_FP_CANCEL));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_FP_CANCEL));
     EXPECT_EQ(SimHost::Current(), Ok(0));
 }
 
@@ -167,9 +166,9 @@ TEST(SimCancelDataPhase, CancelInsteadOfTemplateData)
     ASSERT_TRUE(host.Command(CMD_WRITE_TEMPLATE, 498));
     ASSERT_TRUE(SimHost::Current().ok);
     ASSERT_TRUE(host.WriteCancel());
-    ASSERT_TRUE(ReceiveDataAck(CMD_WRITE_TEMPLATE));
+    ASSERT_TRUE(ReceiveDataAck(HostSession(), CMD_WRITE_TEMPLATE));
     EXPECT_EQ(SimHost::Rcm(), CMD_FP_CANCEL);
-    ASSERT_TRUE(ReceiveAck(CMD_FP_CANCEL));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_FP_CANCEL));
     EXPECT_EQ(SimHost::Current(), Ok(0));
     EXPECT_EQ(host.module.EnrolledCount(), 0);
 }

@@ -8,7 +8,6 @@
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
 #include "protocol/Packet.h"
 #include "support/SimHost.h"
 
@@ -17,7 +16,7 @@ using sim::PacketRecord;
 
 namespace {
 
-constexpr std::uint8_t STALE = 0xEE; // what g_TemplateBuf held before a transfer
+constexpr std::uint8_t STALE = 0xEE; // what HostSession().templateBuf held before a transfer
 
 class SimDataPhase : public testing::TestWithParam<ModelCase>
 {
@@ -25,7 +24,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(host.Connect());
-        std::memset(g_TemplateBuf, STALE, sizeof g_TemplateBuf);
+        std::memset(HostSession().templateBuf, STALE, sizeof HostSession().templateBuf);
     }
 
     int Size() const { return GetParam().templateSize; }
@@ -37,10 +36,10 @@ protected:
         const std::string name = GetParam().name;
         return name == "PLX340T" ? 5 : name == "PLX290" ? 3 : 1;
     }
-    // The host's record as the dialog files it: g_nTemplateSize + 2 bytes of its buffer.
+    // The host's record as the dialog files it: HostSession().nTemplateSize + 2 bytes of its buffer.
     static std::vector<std::uint8_t> HostRecord()
     {
-        return {g_TemplateBuf, g_TemplateBuf + g_nTemplateSize + 2};
+        return {HostSession().templateBuf, HostSession().templateBuf + HostSession().nTemplateSize + 2};
     }
     // A module record as a template file holds it: on a PLX model with 2 more bytes.
     std::vector<std::uint8_t> AsFile(std::vector<std::uint8_t> record) const
@@ -66,22 +65,22 @@ protected:
         return result;
     }
 
-    // Write Template of a template file as the dialog does it: announce g_nTemplateSize + 2,
+    // Write Template of a template file as the dialog does it: announce HostSession().nTemplateSize + 2,
     // then the data packets led by the template number (498-byte slices of LEN 500 on a PLX
     // model).
     bool WriteTemplate(int slot, const std::vector<std::uint8_t>& record)
     {
-        g_nTemplateSize = static_cast<int>(record.size()) - 2;
-        if (!host.Command(CMD_WRITE_TEMPLATE, g_nTemplateSize + 2) || !SimHost::Current().ok)
+        HostSession().nTemplateSize = static_cast<int>(record.size()) - 2;
+        if (!host.Command(CMD_WRITE_TEMPLATE, HostSession().nTemplateSize + 2) || !SimHost::Current().ok)
             return false;
-        InitPacket(CMD_WRITE_TEMPLATE, false);
-        const std::size_t first = IsPlxModel() ? 498 : record.size();
-        SetWord(g_PacketBuf, OFF_LEN, static_cast<std::uint16_t>(first + 2));
-        SetWord(g_PacketBuf, OFF_DAT, static_cast<std::uint16_t>(slot));
-        std::memcpy(g_PacketBuf + 8, record.data(), first);
-        AddCheckSum(false);
-        std::memcpy(g_TemplateBuf, record.data(), record.size());
-        return SendDataPacket(CMD_WRITE_TEMPLATE);
+        InitPacketIn(HostSession().packetBuf, CMD_WRITE_TEMPLATE, false);
+        const std::size_t first = HostSession().IsPlx() ? 498 : record.size();
+        SetWord(HostSession().packetBuf, OFF_LEN, static_cast<std::uint16_t>(first + 2));
+        SetWord(HostSession().packetBuf, OFF_DAT, static_cast<std::uint16_t>(slot));
+        std::memcpy(HostSession().packetBuf + 8, record.data(), first);
+        AddCheckSumTo(HostSession().packetBuf, false);
+        std::memcpy(HostSession().templateBuf, record.data(), record.size());
+        return SendDataPacket(HostSession(), CMD_WRITE_TEMPLATE);
     }
 
     SimHost host{SimHost::Quick(GetParam().name)};
@@ -100,11 +99,11 @@ TEST_P(SimDataPhase, ReadTemplateArrivesWholeAndEndsWithTheLastPacket)
     ASSERT_TRUE(SimHost::Current().ok);
     // The host's count rule adds 2 per packet after the first: it ends at the template size.
     EXPECT_EQ(SimHost::Current().dat, Size() + 4 - 2 * (static_cast<int>(Packets()) - 1));
-    g_nTemplateSize = SimHost::Current().dat - 4;
-    ASSERT_TRUE(ReceiveData(CMD_READ_TEMPLATE, SimHost::Current().dat));
+    HostSession().nTemplateSize = SimHost::Current().dat - 4;
+    ASSERT_TRUE(ReceiveDataAck(HostSession(), CMD_READ_TEMPLATE));
     EXPECT_EQ(SimHost::Current().ok, true);
-    EXPECT_EQ(g_nTemplateSize, Size());
-    EXPECT_TRUE(std::equal(record.begin(), record.end(), g_TemplateBuf));
+    EXPECT_EQ(HostSession().nTemplateSize, Size());
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), HostSession().templateBuf));
 
     const auto data = Sent(PREFIX_RCM_DATA);
     ASSERT_EQ(data.size(), Packets());
@@ -117,8 +116,8 @@ TEST_P(SimDataPhase, ReadTemplateArrivesWholeAndEndsWithTheLastPacket)
     EXPECT_EQ(carried, Record()); // no padding
     if (GetParam().plx) {
         // The last 2 bytes of the host's record are not the module's: its buffer keeps them.
-        EXPECT_EQ(g_TemplateBuf[Size()], STALE);
-        EXPECT_EQ(g_TemplateBuf[Size() + 1], STALE);
+        EXPECT_EQ(HostSession().templateBuf[Size()], STALE);
+        EXPECT_EQ(HostSession().templateBuf[Size() + 1], STALE);
     }
     // The host stopped reading exactly at the module's last packet.
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
@@ -129,18 +128,18 @@ TEST_P(SimDataPhase, ATemplateReadSavedWrittenAndReadAgainIsTheSame)
 {
     host.module.EnrollFinger(3, 9);
     ASSERT_TRUE(host.Command(CMD_READ_TEMPLATE, 3));
-    g_nTemplateSize = SimHost::Current().dat - 4;
-    ASSERT_TRUE(ReceiveData(CMD_READ_TEMPLATE, 0));
+    HostSession().nTemplateSize = SimHost::Current().dat - 4;
+    ASSERT_TRUE(ReceiveDataAck(HostSession(), CMD_READ_TEMPLATE));
     const auto saved = HostRecord(); // what the dialog saves to a file
     ASSERT_EQ(saved.size(), static_cast<std::size_t>(Size()) + 2);
     ASSERT_TRUE(WriteTemplate(4, saved));
     EXPECT_EQ(SimHost::Current(), Ok(4));
     EXPECT_EQ(host.module.TemplateAt(4), host.module.TemplateAt(3));
 
-    std::memset(g_TemplateBuf, STALE, sizeof g_TemplateBuf);
+    std::memset(HostSession().templateBuf, STALE, sizeof HostSession().templateBuf);
     ASSERT_TRUE(host.Command(CMD_READ_TEMPLATE, 4));
-    g_nTemplateSize = SimHost::Current().dat - 4;
-    ASSERT_TRUE(ReceiveData(CMD_READ_TEMPLATE, 0));
+    HostSession().nTemplateSize = SimHost::Current().dat - 4;
+    ASSERT_TRUE(ReceiveDataAck(HostSession(), CMD_READ_TEMPLATE));
     const auto again = HostRecord();
     ASSERT_EQ(again.size(), saved.size());
     EXPECT_TRUE(std::equal(saved.begin(), saved.begin() + static_cast<long>(Record()), again.begin()));
@@ -153,7 +152,7 @@ TEST_P(SimDataPhase, WriteTemplateArrivesInTheHostsSlices)
     host.module.ClearPacketLog();
     ASSERT_TRUE(WriteTemplate(17, AsFile(record)));
     EXPECT_EQ(SimHost::Rcm(), CMD_WRITE_TEMPLATE);
-    EXPECT_EQ(GetWord(g_PacketBuf, OFF_PREFIX), PREFIX_RCM_DATA);
+    EXPECT_EQ(GetWord(HostSession().packetBuf, OFF_PREFIX), PREFIX_RCM_DATA);
     EXPECT_EQ(SimHost::Current(), Ok(17));
     EXPECT_EQ(host.module.TemplateAt(17), record);
 
@@ -175,17 +174,17 @@ TEST_P(SimDataPhase, EnrollDataIsTheEnrolledFingersRecord)
     host.module.SetAutoFinger(5, 6);
     ASSERT_TRUE(host.Command(CMD_ENROLL_AND_STORE_IN_RAM));
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(ReceiveAck(CMD_ENROLL_AND_STORE_IN_RAM));
+        ASSERT_TRUE(ReceiveAck(HostSession(), CMD_ENROLL_AND_STORE_IN_RAM));
     ASSERT_EQ(SimHost::Current(), Ok(0));
 
     ASSERT_TRUE(host.Command(CMD_GET_ENROLL_DATA));
     ASSERT_TRUE(SimHost::Current().ok);
     EXPECT_EQ(SimHost::Current().dat, Size() + 2 - 2 * (static_cast<int>(Packets()) - 1));
-    g_nTemplateSize = SimHost::Current().dat - 2;
-    ASSERT_TRUE(ReceiveData(CMD_GET_ENROLL_DATA, 0));
-    EXPECT_EQ(g_nTemplateSize, Size());
+    HostSession().nTemplateSize = SimHost::Current().dat - 2;
+    ASSERT_TRUE(ReceiveDataAck(HostSession(), CMD_GET_ENROLL_DATA));
+    EXPECT_EQ(HostSession().nTemplateSize, Size());
     const auto expected = host.module.FingerTemplate(6);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), g_TemplateBuf));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), HostSession().templateBuf));
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
 }
 
@@ -195,11 +194,11 @@ TEST_P(SimDataPhase, FeatureDataIsTheCapturedFingersRecord)
     ASSERT_TRUE(host.Command(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP));
     ASSERT_TRUE(SimHost::Current().ok);
     EXPECT_EQ(SimHost::Current().dat, Size() + 2 - 2 * (static_cast<int>(Packets()) - 1));
-    g_nTemplateSize = SimHost::Current().dat - 2;
-    ASSERT_TRUE(ReceiveData(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, 0));
-    EXPECT_EQ(g_nTemplateSize, Size());
+    HostSession().nTemplateSize = SimHost::Current().dat - 2;
+    ASSERT_TRUE(ReceiveDataAck(HostSession(), CMD_GET_FEATURE_DATA_OF_CAPTURED_FP));
+    EXPECT_EQ(HostSession().nTemplateSize, Size());
     const auto expected = host.module.FingerTemplate(7);
-    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), g_TemplateBuf));
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), HostSession().templateBuf));
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
 }
 
@@ -207,7 +206,7 @@ TEST_P(SimDataPhase, DownloadedFeaturesOrUnsupportedOnPlx)
 {
     const auto mine = host.module.FingerTemplate(5);
     const auto other = host.module.FingerTemplate(6);
-    g_nTemplateSize = Size();
+    HostSession().nTemplateSize = Size();
     if (GetParam().plx) {
         for (std::uint16_t code : {CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
                                    CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP}) {
@@ -223,12 +222,12 @@ TEST_P(SimDataPhase, DownloadedFeaturesOrUnsupportedOnPlx)
         host.module.SetAutoFinger(5, finger);
         ASSERT_TRUE(host.Command(CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, Size() + 2));
         ASSERT_TRUE(SimHost::Current().ok);
-        InitPacket(CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, false);
-        SetWord(g_PacketBuf, OFF_LEN, static_cast<std::uint16_t>(Record()));
-        std::memcpy(g_PacketBuf + 6, mine.data(), mine.size());
-        AddCheckSum(false);
-        std::memcpy(g_TemplateBuf, mine.data(), mine.size());
-        ASSERT_TRUE(SendDataPacket(CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP));
+        InitPacketIn(HostSession().packetBuf, CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, false);
+        SetWord(HostSession().packetBuf, OFF_LEN, static_cast<std::uint16_t>(Record()));
+        std::memcpy(HostSession().packetBuf + 6, mine.data(), mine.size());
+        AddCheckSumTo(HostSession().packetBuf, false);
+        std::memcpy(HostSession().templateBuf, mine.data(), mine.size());
+        ASSERT_TRUE(SendDataPacket(HostSession(), CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP));
         EXPECT_EQ(SimHost::Rcm(), CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP);
         EXPECT_EQ(SimHost::Current().ok, finger == 5);
         if (finger != 5) {
@@ -240,13 +239,13 @@ TEST_P(SimDataPhase, DownloadedFeaturesOrUnsupportedOnPlx)
     // finger already lies on the sensor. After 0xA1 the verdict follows the next capture (the
     // automatic finger 6, the first feature).
     auto sendFeature = [&](std::uint16_t index, const std::vector<std::uint8_t>& record) {
-        InitPacket(CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, false);
-        SetWord(g_PacketBuf, OFF_LEN, static_cast<std::uint16_t>(Record() + 2));
-        SetWord(g_PacketBuf, OFF_DAT, index);
-        std::memcpy(g_PacketBuf + 8, record.data(), record.size());
-        AddCheckSum(false);
-        std::memcpy(g_TemplateBuf, record.data(), record.size());
-        return SendDataPacket(CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP);
+        InitPacketIn(HostSession().packetBuf, CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, false);
+        SetWord(HostSession().packetBuf, OFF_LEN, static_cast<std::uint16_t>(Record() + 2));
+        SetWord(HostSession().packetBuf, OFF_DAT, index);
+        std::memcpy(HostSession().packetBuf + 8, record.data(), record.size());
+        AddCheckSumTo(HostSession().packetBuf, false);
+        std::memcpy(HostSession().templateBuf, record.data(), record.size());
+        return SendDataPacket(HostSession(), CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP);
     };
     for (bool fingerOnSensor : {false, true}) {
         SCOPED_TRACE(fingerOnSensor);
@@ -259,7 +258,7 @@ TEST_P(SimDataPhase, DownloadedFeaturesOrUnsupportedOnPlx)
         ASSERT_TRUE(sendFeature(2, mine));
         EXPECT_EQ(SimHost::Current(), fingerOnSensor ? Ok(2) : Ok(PROGRESS_DOWNLOADED));
         if (!fingerOnSensor) {
-            ASSERT_TRUE(ReceiveDataAck(CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP));
+            ASSERT_TRUE(ReceiveDataAck(HostSession(), CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP));
             EXPECT_EQ(SimHost::Current(), Ok(1));
         }
     }
@@ -279,16 +278,16 @@ TEST(SimWriteTemplate, Refusals)
     host.module.EnrollFinger(2, 1);
     const auto record = host.module.FingerTemplate(3);
     auto write = [&](int slot, const std::vector<std::uint8_t>& rec) {
-        g_nTemplateSize = 496;
+        HostSession().nTemplateSize = 496;
         if (!host.Command(CMD_WRITE_TEMPLATE, 498))
             return Answer{};
-        InitPacket(CMD_WRITE_TEMPLATE, false);
-        SetWord(g_PacketBuf, OFF_LEN, 500);
-        SetWord(g_PacketBuf, OFF_DAT, static_cast<std::uint16_t>(slot));
-        std::memcpy(g_PacketBuf + 8, rec.data(), 498);
-        AddCheckSum(false);
-        std::memcpy(g_TemplateBuf, rec.data(), 498);
-        EXPECT_TRUE(SendDataPacket(CMD_WRITE_TEMPLATE));
+        InitPacketIn(HostSession().packetBuf, CMD_WRITE_TEMPLATE, false);
+        SetWord(HostSession().packetBuf, OFF_LEN, 500);
+        SetWord(HostSession().packetBuf, OFF_DAT, static_cast<std::uint16_t>(slot));
+        std::memcpy(HostSession().packetBuf + 8, rec.data(), 498);
+        AddCheckSumTo(HostSession().packetBuf, false);
+        std::memcpy(HostSession().templateBuf, rec.data(), 498);
+        EXPECT_TRUE(SendDataPacket(HostSession(), CMD_WRITE_TEMPLATE));
         return SimHost::Current();
     };
     EXPECT_EQ(write(2, record), Fail(RESULT_TEMPLATE_EXISTS));

@@ -21,8 +21,9 @@
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
 #include "protocol/Packet.h"
+#include "protocol/Session.h"
+#include "serial/Serial.h"
 #include "protocol/Report.h"
 
 namespace {
@@ -135,20 +136,27 @@ private:
     std::string m_buffer;
 };
 
+// The host's side of the exchange, on a port of its own.
+ModuleSession& HostSession()
+{
+    static ModuleSession session;
+    return session;
+}
+
 bool Command(std::uint16_t code, int param = -1)
 {
-    InitPacket(code, true);
+    InitPacketIn(HostSession().packetBuf, code, true);
     if (param >= 0) {
-        SetWord(g_PacketBuf, OFF_LEN, 2);
-        SetWord(g_PacketBuf, OFF_DAT, static_cast<std::uint16_t>(param));
+        SetWord(HostSession().packetBuf, OFF_LEN, 2);
+        SetWord(HostSession().packetBuf, OFF_DAT, static_cast<std::uint16_t>(param));
     }
-    AddCheckSum(true);
-    return SendCommand(code);
+    AddCheckSumTo(HostSession().packetBuf, true);
+    return SendCommand(HostSession(), code);
 }
 
 std::uint16_t Dat()
 {
-    return GetWord(g_PacketBuf, OFF_RESP_DAT);
+    return GetWord(HostSession().packetBuf, OFF_RESP_DAT);
 }
 
 // The module's bytes after Up Image, walked as its answer and then data packets: the image
@@ -213,9 +221,9 @@ TEST(SimExecutable, DrivenFromStandardInput)
         ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
         EXPECT_EQ(port, target);
 
-        ASSERT_EQ(g_Serial.Open(link.c_str(), 2048, 2048, true), 0u);
+        ASSERT_EQ(HostSession().Port().Open(link.c_str(), 2048, 2048, true), 0u);
         ASSERT_TRUE(Command(CMD_GET_DEVICE_NAME));
-        EXPECT_STREQ(reinterpret_cast<const char*>(g_PacketBuf + 8), "KT41");
+        EXPECT_STREQ(reinterpret_cast<const char*>(HostSession().packetBuf + 8), "KT41");
 
         EXPECT_EQ(simulator.Say("enroll 5 3"), "slot 5 holds finger 3");
         ASSERT_TRUE(Command(CMD_GET_ENROLL_COUNT));
@@ -224,8 +232,8 @@ TEST(SimExecutable, DrivenFromStandardInput)
         EXPECT_EQ(simulator.Say("finger 3"), "finger 3 placed");
         ASSERT_TRUE(Command(CMD_VERIFY, 5));
         EXPECT_EQ(Dat(), PROGRESS_RELEASE_FINGER);
-        ASSERT_TRUE(ReceiveAck(CMD_VERIFY));
-        EXPECT_EQ(GetWord(g_PacketBuf, OFF_RET), 0);
+        ASSERT_TRUE(ReceiveAck(HostSession(), CMD_VERIFY));
+        EXPECT_EQ(GetWord(HostSession().packetBuf, OFF_RET), 0);
         EXPECT_EQ(Dat(), 5);
 
         EXPECT_EQ(simulator.Say("fault badcks"), "fault badcks armed");
@@ -236,11 +244,11 @@ TEST(SimExecutable, DrivenFromStandardInput)
         // The name is all that follows the command word, also when it occurs in that word.
         EXPECT_EQ(simulator.Say("name me").rfind("device me: ", 0), 0u);
         ASSERT_TRUE(Command(CMD_GET_DEVICE_NAME));
-        EXPECT_STREQ(reinterpret_cast<const char*>(g_PacketBuf + 8), "me");
+        EXPECT_STREQ(reinterpret_cast<const char*>(HostSession().packetBuf + 8), "me");
         EXPECT_EQ(simulator.Say("frobnicate").rfind("not understood", 0), 0u);
         simulator.Say("quit");
         EXPECT_EQ(simulator.Wait(5000), 0);
-        g_Serial.Close();
+        HostSession().Port().Close();
     }
     EXPECT_NE(access(link.c_str(), F_OK), 0); // the link goes with the program
 
@@ -262,9 +270,9 @@ TEST(SimExecutable, ServesWithoutStandardInputUntilTerminated)
     const std::string port = simulator.ReadLine();
     ASSERT_FALSE(port.empty());
     simulator.CloseInput(); // as when started in the background
-    ASSERT_EQ(g_Serial.Open(port.c_str(), 2048, 2048, true), 0u);
+    ASSERT_EQ(HostSession().Port().Open(port.c_str(), 2048, 2048, true), 0u);
     EXPECT_TRUE(Command(CMD_TEST_CONNECTION));
-    g_Serial.Close();
+    HostSession().Port().Close();
     simulator.Signal(SIGTERM);
     EXPECT_EQ(simulator.Wait(5000), 0);
     SetMessageReporter(nullptr);
@@ -276,10 +284,10 @@ TEST(SimExecutable, RestartPutsASetRateInForce)
     Simulator simulator({"--quiet"}, "/dev/null");
     const std::string port = simulator.ReadLine();
     ASSERT_FALSE(port.empty());
-    ASSERT_EQ(g_Serial.Open(port.c_str(), 2048, 2048, true), 0u);
-    ASSERT_EQ(g_Serial.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT), 0u);
+    ASSERT_EQ(HostSession().Port().Open(port.c_str(), 2048, 2048, true), 0u);
+    ASSERT_EQ(HostSession().Port().SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT), 0u);
     ASSERT_TRUE(Command(CMD_SET_BAUDRATE, 4)); // row 4: 57600
-    g_Serial.Close();
+    HostSession().Port().Close();
 
     const std::string restarted = simulator.Say("restart");
     const std::string prefix = "restarted at 57600 baud on ";
@@ -289,10 +297,10 @@ TEST(SimExecutable, RestartPutsASetRateInForce)
     simulator.ReadLine();
     EXPECT_EQ(simulator.ReadLine().rfind("baud 57600 (after restart 57600)", 0), 0u);
 
-    ASSERT_EQ(g_Serial.Open(restarted.substr(prefix.size()).c_str(), 2048, 2048, true), 0u);
-    ASSERT_EQ(g_Serial.SetLineFormat(57600, 8, NOPARITY, ONESTOPBIT), 0u);
+    ASSERT_EQ(HostSession().Port().Open(restarted.substr(prefix.size()).c_str(), 2048, 2048, true), 0u);
+    ASSERT_EQ(HostSession().Port().SetLineFormat(57600, 8, NOPARITY, ONESTOPBIT), 0u);
     EXPECT_TRUE(Command(CMD_TEST_CONNECTION));
-    g_Serial.Close();
+    HostSession().Port().Close();
     simulator.Signal(SIGTERM);
     EXPECT_EQ(simulator.Wait(5000), 0);
     SetMessageReporter(nullptr);

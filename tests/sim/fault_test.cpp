@@ -7,7 +7,6 @@
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
 #include "protocol/Packet.h"
 #include "support/SimHost.h"
 
@@ -35,8 +34,8 @@ bool ReadTemplate(SimHost& h)
     h.module.EnrollFinger(3, 9);
     if (!h.Command(CMD_READ_TEMPLATE, 3) || !SimHost::Current().ok)
         return false;
-    g_nTemplateSize = SimHost::Current().dat - 4;
-    return ReceiveData(CMD_READ_TEMPLATE, 0);
+    HostSession().nTemplateSize = SimHost::Current().dat - 4;
+    return ReceiveDataAck(HostSession(), CMD_READ_TEMPLATE);
 }
 
 bool FeatureDataWithin1s(SimHost& h)
@@ -44,8 +43,8 @@ bool FeatureDataWithin1s(SimHost& h)
     h.SetFingerTimeOut(1);
     if (!h.Command(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP) || !SimHost::Current().ok)
         return false;
-    g_nTemplateSize = SimHost::Current().dat - 2;
-    return ReceiveData(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, 0);
+    HostSession().nTemplateSize = SimHost::Current().dat - 2;
+    return ReceiveDataAck(HostSession(), CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
 }
 
 bool UpImage(SimHost& h)
@@ -54,7 +53,7 @@ bool UpImage(SimHost& h)
         return false;
     std::size_t left = 256u * 288u;
     while (left > 0) {
-        if (!ReceiveData(CMD_UP_IMAGE, 0) || SimHost::Len() < 2 || SimHost::Len() - 2u > left)
+        if (!ReceiveDataAck(HostSession(), CMD_UP_IMAGE) || SimHost::Len() < 2 || SimHost::Len() - 2u > left)
             return false;
         left -= SimHost::Len() - 2u;
     }
@@ -71,8 +70,8 @@ bool UploadFive(SimHost& h)
             return false;
         if (!h.Command(CMD_READ_TEMPLATE, slot) || !SimHost::Current().ok)
             return false;
-        g_nTemplateSize = SimHost::Current().dat - 4;
-        if (!ReceiveData(CMD_READ_TEMPLATE, 0))
+        HostSession().nTemplateSize = SimHost::Current().dat - 4;
+        if (!ReceiveDataAck(HostSession(), CMD_READ_TEMPLATE))
             return false;
     }
     return true;
@@ -169,7 +168,7 @@ TEST_P(SimFault, HostSeesTheFaultAndTheModuleServesAgainAfterAReconnect)
     ASSERT_TRUE(host.Connect());
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
     ASSERT_TRUE(host.Command(CMD_GET_DEVICE_NAME));
-    EXPECT_STREQ(reinterpret_cast<const char*>(g_PacketBuf + 8), c.model);
+    EXPECT_STREQ(reinterpret_cast<const char*>(HostSession().packetBuf + 8), c.model);
     if (c.fires) {
         EXPECT_EQ(host.module.Fault().kind, FaultKind::None); // one-shot
     }
@@ -202,7 +201,7 @@ TEST(SimFaultCancel, SilentCancelAnswerAfterTheCommandsOwn)
     EXPECT_EQ(SimHost::Current(), Fail(RESULT_CANCELLED)); // the waiting command still ends
     std::uint8_t buf[CMD_PACKET_SIZE];
     std::uint32_t got = 0;
-    EXPECT_EQ(g_Serial.Read(buf, sizeof buf, &got, nullptr, 300), ERROR_TIMEOUT);
+    EXPECT_EQ(HostSession().Port().Read(buf, sizeof buf, &got, nullptr, 300), ERROR_TIMEOUT);
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
 }
 
@@ -221,7 +220,7 @@ TEST(SimFaultCancel, BadChecksumOnTheCancelAnswer)
     ASSERT_TRUE(host.Command(CMD_GET_FEATURE_DATA_OF_CAPTURED_FP));
     canceller.join();
     EXPECT_EQ(SimHost::Current(), Fail(RESULT_CANCELLED));
-    EXPECT_FALSE(ReceiveAck(CMD_FP_CANCEL));
+    EXPECT_FALSE(ReceiveAck(HostSession(), CMD_FP_CANCEL));
 }
 
 TEST(SimFaultPersistent, StaysUntilCleared)

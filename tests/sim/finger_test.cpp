@@ -5,7 +5,6 @@
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
 #include "protocol/Packet.h"
 #include "support/SimHost.h"
 
@@ -110,7 +109,7 @@ TEST_P(SimFinger, AnswersInOrderAndNothingMore)
     c.setup(host);
     for (std::size_t i = 0; i < c.answers.size(); ++i) {
         SCOPED_TRACE("answer " + std::to_string(i + 1));
-        ASSERT_TRUE(i == 0 ? host.Command(c.code, c.param) : ReceiveAck(c.code));
+        ASSERT_TRUE(i == 0 ? host.Command(c.code, c.param) : ReceiveAck(HostSession(), c.code));
         EXPECT_EQ(SimHost::Current(), c.answers[i]);
     }
     // No answer is left behind: the next command gets its own.
@@ -134,17 +133,17 @@ TEST(SimFingerEnrolment, StoresTheFingersTemplateAndMatchesItLater)
     host.module.SetAutoFinger(5, 8);
     ASSERT_TRUE(host.Command(CMD_ENROLL, 2));
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(ReceiveAck(CMD_ENROLL));
+        ASSERT_TRUE(ReceiveAck(HostSession(), CMD_ENROLL));
     EXPECT_EQ(SimHost::Current(), Ok(2));
     EXPECT_EQ(host.module.TemplateAt(2), host.module.FingerTemplate(8));
 
     // The same finger is found again; another one is not.
     ASSERT_TRUE(host.Command(CMD_IDENTIFY));
-    ASSERT_TRUE(ReceiveAck(CMD_IDENTIFY));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_IDENTIFY));
     EXPECT_EQ(SimHost::Current(), Ok(2));
     host.module.SetAutoFinger(5, 9);
     ASSERT_TRUE(host.Command(CMD_VERIFY, 2));
-    ASSERT_TRUE(ReceiveAck(CMD_VERIFY));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_VERIFY));
     EXPECT_EQ(SimHost::Current(), Fail(RESULT_VERIFY_NG));
 }
 
@@ -158,15 +157,15 @@ TEST(SimFingerEnrolment, EachCaptureNeedsAFreshTouch)
     host.module.PlaceFinger(3);
     ASSERT_TRUE(host.Command(CMD_ENROLL, 1));
     EXPECT_EQ(SimHost::Current(), INPUT);
-    ASSERT_TRUE(ReceiveAck(CMD_ENROLL));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_ENROLL));
     EXPECT_EQ(SimHost::Current(), TWO);
     EXPECT_FALSE(host.module.FingerPresent()); // the capture took it
     ASSERT_TRUE(host.module.WaitForFingerWait(5000));
     host.module.PlaceFinger(3);
-    ASSERT_TRUE(ReceiveAck(CMD_ENROLL));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_ENROLL));
     EXPECT_EQ(SimHost::Current(), ONE);
     host.module.PlaceFinger(4); // a different finger for the last capture
-    ASSERT_TRUE(ReceiveAck(CMD_ENROLL));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_ENROLL));
     EXPECT_EQ(SimHost::Current(), Fail(RESULT_GENERALIZE_FAIL));
     EXPECT_TRUE(host.module.TemplateAt(1).empty());
 }
@@ -179,7 +178,7 @@ TEST(SimFingerEnrolment, DuplicateCheckAppliesToEnrollOneTime)
     ASSERT_TRUE(host.Command(CMD_SET_DUPLICATION_CHECK, 1));
     ASSERT_TRUE(host.Command(CMD_ENROLL_ONE_TIME, 20));
     EXPECT_EQ(SimHost::Current(), RELEASE);
-    ASSERT_TRUE(ReceiveAck(CMD_ENROLL_ONE_TIME));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_ENROLL_ONE_TIME));
     EXPECT_EQ(SimHost::Current(), Fail(RESULT_DUPLICATED_ID, 11));
     EXPECT_TRUE(host.module.TemplateAt(20).empty());
 }
@@ -193,10 +192,10 @@ TEST(SimFingerEnrolment, IdentifyFreeAnswersOncePerIdentification)
     EXPECT_EQ(SimHost::Current(), RELEASE);
     for (int round = 0; round < 3; ++round) {
         if (round > 0) {
-            ASSERT_TRUE(ReceiveAck(CMD_IDENTIFY_FREE));
+            ASSERT_TRUE(ReceiveAck(HostSession(), CMD_IDENTIFY_FREE));
             EXPECT_EQ(SimHost::Current(), RELEASE);
         }
-        ASSERT_TRUE(ReceiveAck(CMD_IDENTIFY_FREE));
+        ASSERT_TRUE(ReceiveAck(HostSession(), CMD_IDENTIFY_FREE));
         EXPECT_EQ(SimHost::Current(), Ok(6));
     }
     // Ended as the dialog ends it: FP CANCEL, then the 0x41 answer, then the cancel's answer.
@@ -204,13 +203,13 @@ TEST(SimFingerEnrolment, IdentifyFreeAnswersOncePerIdentification)
     ASSERT_TRUE(host.WriteCancel());
     Answer last;
     for (int i = 0; i < 10; ++i) {
-        ASSERT_TRUE(ReceiveAck(CMD_IDENTIFY_FREE));
+        ASSERT_TRUE(ReceiveAck(HostSession(), CMD_IDENTIFY_FREE));
         last = SimHost::Current();
         if (!last.ok && last.dat == RESULT_CANCELLED)
             break;
     }
     EXPECT_EQ(last, Fail(RESULT_CANCELLED));
-    ASSERT_TRUE(ReceiveAck(CMD_FP_CANCEL));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_FP_CANCEL));
     EXPECT_EQ(SimHost::Current(), Ok(0));
 }
 
@@ -231,7 +230,7 @@ TEST(SimFingerEnrolment, FingerWaitsForeverWithTimeOutZero)
     });
     ASSERT_TRUE(host.Command(CMD_VERIFY, 3));
     EXPECT_EQ(SimHost::Current(), RELEASE);
-    ASSERT_TRUE(ReceiveAck(CMD_VERIFY));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_VERIFY));
     EXPECT_EQ(SimHost::Current(), Ok(3));
     finger.join();
 }

@@ -6,7 +6,6 @@
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
 #include "protocol/Packet.h"
 #include "support/SimHost.h"
 
@@ -22,23 +21,23 @@ struct Received
 };
 
 // The host's image worker: the answer gives width and height, then data packets until
-// width x height bytes are in, each refused beyond g_nTemplatePacketLen + 2.
+// width x height bytes are in, each refused beyond HostSession().nTemplatePacketLen + 2.
 bool UpImage(SimHost& host, Received* image)
 {
     if (!host.Command(CMD_UP_IMAGE) || !SimHost::Current().ok)
         return false;
-    image->width = GetWord(g_PacketBuf, OFF_RESP_DAT);
-    image->height = GetWord(g_PacketBuf, OFF_RESP_DAT2);
+    image->width = GetWord(HostSession().packetBuf, OFF_RESP_DAT);
+    image->height = GetWord(HostSession().packetBuf, OFF_RESP_DAT2);
     const std::size_t total = static_cast<std::size_t>(image->width) * image->height;
     while (image->pixels.size() < total) {
-        if (!ReceiveData(CMD_UP_IMAGE, 0) || !SimHost::Current().ok)
+        if (!ReceiveDataAck(HostSession(), CMD_UP_IMAGE) || !SimHost::Current().ok)
             return false;
         const std::uint16_t len = SimHost::Len();
-        if (len > g_nTemplatePacketLen + 2)
+        if (len > HostSession().nTemplatePacketLen + 2)
             return false;
         image->maxLen = std::max(image->maxLen, len);
         image->lastData = static_cast<std::uint16_t>(len - 2);
-        image->pixels.insert(image->pixels.end(), g_PacketBuf + 8, g_PacketBuf + 6 + len);
+        image->pixels.insert(image->pixels.end(), HostSession().packetBuf + 8, HostSession().packetBuf + 6 + len);
         ++image->packets;
     }
     return image->pixels.size() == total;

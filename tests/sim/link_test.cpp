@@ -6,7 +6,6 @@
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
 #include "protocol/Packet.h"
 #include "support/SimHost.h"
 
@@ -35,11 +34,11 @@ TEST(SimLink, PacedDataPhaseArrivesWholeInItsWireTime)
     host.module.EnrollFinger(1, 4);
     const auto start = Clock::now();
     ASSERT_TRUE(host.Command(CMD_READ_TEMPLATE, 1));
-    g_nTemplateSize = SimHost::Current().dat - 4;
-    ASSERT_TRUE(ReceiveData(CMD_READ_TEMPLATE, 0));
+    HostSession().nTemplateSize = SimHost::Current().dat - 4;
+    ASSERT_TRUE(ReceiveDataAck(HostSession(), CMD_READ_TEMPLATE));
     EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(700));
     const auto record = host.module.TemplateAt(1);
-    EXPECT_TRUE(std::equal(record.begin(), record.end(), g_TemplateBuf));
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), HostSession().templateBuf));
 }
 
 TEST(SimLink, HostLeavingDuringAFingerWaitEndsTheCommand)
@@ -50,11 +49,11 @@ TEST(SimLink, HostLeavingDuringAFingerWaitEndsTheCommand)
     ASSERT_TRUE(host.Connect());
     host.SetFingerTimeOut(0);
     host.module.EnrollFinger(1, 1);
-    InitPacket(CMD_VERIFY, true);
-    SetWord(g_PacketBuf, OFF_LEN, 2);
-    SetWord(g_PacketBuf, OFF_DAT, 1);
-    AddCheckSum(true);
-    ASSERT_EQ(g_Serial.Write(g_PacketBuf, 24, nullptr, nullptr, 1000), 0u);
+    InitPacketIn(HostSession().packetBuf, CMD_VERIFY, true);
+    SetWord(HostSession().packetBuf, OFF_LEN, 2);
+    SetWord(HostSession().packetBuf, OFF_DAT, 1);
+    AddCheckSumTo(HostSession().packetBuf, true);
+    ASSERT_EQ(HostSession().Port().Write(HostSession().packetBuf, 24, nullptr, nullptr, 1000), 0u);
     ASSERT_TRUE(host.module.WaitForFingerWait(5000));
     host.Disconnect(); // as the dialog's Disconnect while a worker waits
     ASSERT_TRUE(host.module.WaitUntilIdle(5000));
@@ -64,7 +63,7 @@ TEST(SimLink, HostLeavingDuringAFingerWaitEndsTheCommand)
     ASSERT_TRUE(host.Connect());
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
     ASSERT_TRUE(host.Command(CMD_VERIFY, 1));
-    ASSERT_TRUE(ReceiveAck(CMD_VERIFY));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_VERIFY));
     EXPECT_EQ(SimHost::Current(), Ok(1));
 }
 

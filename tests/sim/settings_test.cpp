@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "protocol/Commands.h"
-#include "protocol/Globals.h"
 #include "protocol/Packet.h"
 #include "support/SimHost.h"
 
@@ -115,7 +114,7 @@ TEST(SimSettings, UnknownCodeAnswersUnsupported)
         SCOPED_TRACE(code);
         EXPECT_FALSE(host.Command(code)); // the answer's RCM is not the command's
         EXPECT_EQ(SimHost::Rcm(), CMD_UNSUPPORTED);
-        EXPECT_TRUE(CheckPacket(g_PacketBuf, PREFIX_RCM, CMD_UNSUPPORTED));
+        EXPECT_TRUE(CheckPacket(HostSession().packetBuf, PREFIX_RCM, CMD_UNSUPPORTED));
     }
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION)); // and the module goes on
 }
@@ -135,10 +134,10 @@ TEST_P(SimDeviceName, ReportedInFourteenBytes)
     SimHost host(SimHost::Quick(GetParam().deviceName));
     ASSERT_TRUE(host.Connect());
     ASSERT_TRUE(host.Command(CMD_GET_DEVICE_NAME));
-    EXPECT_EQ(GetWord(g_PacketBuf, OFF_RET), 0);
+    EXPECT_EQ(GetWord(HostSession().packetBuf, OFF_RET), 0);
     EXPECT_EQ(SimHost::Len(), 16); // RET and the 14 name bytes
-    const std::string name(reinterpret_cast<const char*>(g_PacketBuf + 8),
-                           strnlen(reinterpret_cast<const char*>(g_PacketBuf + 8), 14));
+    const std::string name(reinterpret_cast<const char*>(HostSession().packetBuf + 8),
+                           strnlen(reinterpret_cast<const char*>(HostSession().packetBuf + 8), 14));
     EXPECT_EQ(name, GetParam().reported);
 }
 

@@ -66,7 +66,7 @@ TEST_F(SimState, TemplatesAndSettingsOutliveTheModule)
         ASSERT_TRUE(host.Connect());
         host.module.SetAutoFinger(5, 3);
         ASSERT_TRUE(host.Command(CMD_ENROLL_ONE_TIME, 4));
-        ASSERT_TRUE(ReceiveAck(CMD_ENROLL_ONE_TIME));
+        ASSERT_TRUE(ReceiveAck(HostSession(), CMD_ENROLL_ONE_TIME));
         ASSERT_EQ(SimHost::Current(), Ok(4));
         for (auto [code, value] : {std::pair{CMD_SET_SECURITY_LEVEL, 2}, {CMD_SET_FINGER_TIME_OUT, 9},
                                    {CMD_SET_DUPLICATION_CHECK, 1}, {CMD_SET_BAUDRATE, 3},
@@ -91,7 +91,7 @@ TEST_F(SimState, TemplatesAndSettingsOutliveTheModule)
     }
     host.module.SetAutoFinger(5, 3);
     ASSERT_TRUE(host.Command(CMD_VERIFY, 4));
-    ASSERT_TRUE(ReceiveAck(CMD_VERIFY));
+    ASSERT_TRUE(ReceiveAck(HostSession(), CMD_VERIFY));
     EXPECT_EQ(SimHost::Current(), Ok(4));
 }
 

@@ -15,7 +15,8 @@
 #include "platform/Trace.h"
 #include "platform/UserInterface.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "protocol/Report.h"
 
 namespace fuzzdlg {
@@ -79,7 +80,7 @@ void Init()
     SetUserInterface(g_ui);
     InstallProtocolReporter();
     g_port = new FuzzPort;
-    SetExchangePort(g_port);
+    SetWindowSessionPort(g_port);
 
     for (const char* base : {"/dev/shm", "/tmp"}) {
         std::string pattern = std::string(base) + "/kelvane-fuzz-XXXXXX";
@@ -121,7 +122,7 @@ void StartInput(const char* model, int fingerTimeOut)
 {
     CKelvaneDlg& dlg = *g_dlg;
     CKelvaneDlg::ApplyModelTable(model);
-    g_Serial.Close();
+    WindowPort().Close();
     dlg.ResetControls();
     // What a successful connect leaves: the panel usable, Connect off.
     dlg.m_comboCommand.EnableWindow(true);

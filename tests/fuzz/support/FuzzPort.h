@@ -1,6 +1,6 @@
 // FuzzPort: a stand-in serial port that plays the fuzzer's bytes as the module's answers.
 //
-// Installed with SetExchangePort, it takes the place of the real port for every exchange:
+// Installed with SetWindowSessionPort, it takes the place of the real port for every exchange:
 // - Write accepts every byte at once (or fails with a time-out when told to), and keeps count.
 // - Read hands out the next bytes of the script. When fewer bytes are left than asked for, it
 //   behaves as the real port after the inter-byte gap: a success with the smaller count. When

@@ -13,7 +13,8 @@
 #include "platform/StringTable.h"
 #include "platform/Trace.h"
 #include "platform/UserInterface.h"
-#include "protocol/Globals.h"
+#include "app/WindowSession.h"
+#include "serial/Serial.h"
 #include "protocol/Report.h"
 
 void DialogFixture::SetUp()
@@ -28,10 +29,10 @@ void DialogFixture::SetUp()
         m_traces << line;
     });
 
-    g_strDeviceName.clear();
-    g_nTemplateSize = 496;
-    g_nTemplatePacketLen = 498;
-    g_nMaxTemplateNo = 3000;
+    WindowSession().strDeviceName.clear();
+    WindowSession().nTemplateSize = 496;
+    WindowSession().nTemplatePacketLen = 498;
+    WindowSession().nMaxTemplateNo = 3000;
     g_bLedTurnOn = true;
     g_nLedPatternIndex = 0;
 

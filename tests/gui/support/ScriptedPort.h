@@ -1,6 +1,6 @@
 // A stand-in port for answers the simulated module never gives: it serves reads from a script
 // of bytes (ERROR_TIMEOUT at once when the script is used up), accepts every write, and can
-// tell how much of the script is still unread. Install it with SetExchangePort.
+// tell how much of the script is still unread. Install it with SetWindowSessionPort.
 #pragma once
 
 #include <algorithm>

@@ -1,12 +1,11 @@
 #include "SimHost.h"
 
-#include <atomic>
 #include <cstring>
 #include <ostream>
 
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
-#include "protocol/Globals.h"
+#include "protocol/Session.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
 
@@ -19,16 +18,11 @@ const ModelCase MODELS[4] = {
     {"PLX290", "PLX290", 10080, 100, true},
 };
 
-namespace {
-
-std::atomic<int> g_fingerTimeOut{5};
-
-int HostFingerTimeOut()
+ModuleSession& HostSession()
 {
-    return g_fingerTimeOut.load();
+    static ModuleSession session; // on a port of its own
+    return session;
 }
-
-} // namespace
 
 std::ostream& operator<<(std::ostream& out, const Answer& answer)
 {
@@ -62,17 +56,15 @@ SimHost::SimHost(sim::ModuleOptions options) : module(std::move(options))
         std::lock_guard<std::mutex> lock(m_mutex);
         m_messages.push_back(text);
     });
-    SetFingerTimeOutSource(&HostFingerTimeOut);
-    SetExchangePort(nullptr);
-    g_fingerTimeOut = module.Settings().fingerTimeOut; // the host learns it at identification
+    // The host learns it at identification.
+    HostSession().nFingerTimeOut = module.Settings().fingerTimeOut;
 }
 
 SimHost::~SimHost()
 {
-    g_Serial.Close();
+    HostSession().Port().Close();
     module.Stop();
     SetMessageReporter(nullptr);
-    SetFingerTimeOutSource(nullptr);
 }
 
 bool SimHost::Connect(std::uint32_t baud)
@@ -80,54 +72,54 @@ bool SimHost::Connect(std::uint32_t baud)
     std::string error;
     if (!module.IsRunning() && !module.Start(&error))
         return false;
-    g_Serial.Close();
-    if (g_Serial.Open(module.SlavePath().c_str(), 2048, 2048, true) != 0)
+    HostSession().Port().Close();
+    if (HostSession().Port().Open(module.SlavePath().c_str(), 2048, 2048, true) != 0)
         return false;
     if (baud == 0)
         baud = module.Settings().baudRate;
-    if (g_Serial.SetLineFormat(baud, 8, NOPARITY, ONESTOPBIT) != 0)
+    if (HostSession().Port().SetLineFormat(baud, 8, NOPARITY, ONESTOPBIT) != 0)
         return false;
     // The host's model table, for the models under test; others keep the defaults.
     const std::string name = module.DeviceName();
-    g_strDeviceName = name;
-    g_nTemplateSize = 496;
-    g_nMaxTemplateNo = 100;
+    HostSession().strDeviceName = name;
+    HostSession().nTemplateSize = 496;
+    HostSession().nMaxTemplateNo = 100;
     for (const ModelCase& m : MODELS) {
         if (name == m.name) {
-            g_strDeviceName = m.display;
-            g_nTemplateSize = m.templateSize;
-            g_nMaxTemplateNo = m.maxSlots;
+            HostSession().strDeviceName = m.display;
+            HostSession().nTemplateSize = m.templateSize;
+            HostSession().nMaxTemplateNo = m.maxSlots;
         }
     }
-    g_nTemplatePacketLen = g_nTemplateSize + 2;
+    HostSession().nTemplatePacketLen = HostSession().nTemplateSize + 2;
     return true;
 }
 
 void SimHost::Disconnect()
 {
-    g_Serial.Close();
+    HostSession().Port().Close();
 }
 
 bool SimHost::Command(std::uint16_t code, int param)
 {
-    InitPacket(code, true);
+    InitPacketIn(HostSession().packetBuf, code, true);
     if (param >= 0) {
-        SetWord(g_PacketBuf, OFF_LEN, 2);
-        SetWord(g_PacketBuf, OFF_DAT, static_cast<std::uint16_t>(param));
+        SetWord(HostSession().packetBuf, OFF_LEN, 2);
+        SetWord(HostSession().packetBuf, OFF_DAT, static_cast<std::uint16_t>(param));
     }
-    AddCheckSum(true);
-    return SendCommand(code);
+    AddCheckSumTo(HostSession().packetBuf, true);
+    return SendCommand(HostSession(), code);
 }
 
 bool SimHost::CommandBytes(std::uint16_t code, std::uint8_t a, std::uint8_t b, std::uint8_t c)
 {
-    InitPacket(code, true);
-    SetWord(g_PacketBuf, OFF_LEN, 3);
-    g_PacketBuf[6] = a;
-    g_PacketBuf[7] = b;
-    g_PacketBuf[8] = c;
-    AddCheckSum(true);
-    return SendCommand(code);
+    InitPacketIn(HostSession().packetBuf, code, true);
+    SetWord(HostSession().packetBuf, OFF_LEN, 3);
+    HostSession().packetBuf[6] = a;
+    HostSession().packetBuf[7] = b;
+    HostSession().packetBuf[8] = c;
+    AddCheckSumTo(HostSession().packetBuf, true);
+    return SendCommand(HostSession(), code);
 }
 
 bool SimHost::WriteCancel()
@@ -136,38 +128,38 @@ bool SimHost::WriteCancel()
     SetWord(packet, OFF_PREFIX, PREFIX_CMD);
     SetWord(packet, OFF_CMD, CMD_FP_CANCEL);
     AddCheckSumTo(packet, true);
-    return g_Serial.Write(packet, CMD_PACKET_SIZE, nullptr, nullptr, TIMEOUT_STANDARD) == 0;
+    return HostSession().Port().Write(packet, CMD_PACKET_SIZE, nullptr, nullptr, TIMEOUT_STANDARD) == 0;
 }
 
 void SimHost::SetFingerTimeOut(int seconds)
 {
-    g_fingerTimeOut = seconds;
+    HostSession().nFingerTimeOut = seconds;
     module.SetFingerTimeOut(seconds);
 }
 
 bool SimHost::SetBaudRate(std::uint32_t rate)
 {
     module.SetBaudRate(rate);
-    return g_Serial.SetLineFormat(rate, 8, NOPARITY, ONESTOPBIT) == 0;
+    return HostSession().Port().SetLineFormat(rate, 8, NOPARITY, ONESTOPBIT) == 0;
 }
 
 Answer SimHost::Current()
 {
     Answer answer;
-    answer.ok = GetWord(g_PacketBuf, OFF_RET) == 0;
-    answer.dat = GetWord(g_PacketBuf, OFF_RESP_DAT);
-    answer.dat2 = GetWord(g_PacketBuf, OFF_RESP_DAT2);
+    answer.ok = GetWord(HostSession().packetBuf, OFF_RET) == 0;
+    answer.dat = GetWord(HostSession().packetBuf, OFF_RESP_DAT);
+    answer.dat2 = GetWord(HostSession().packetBuf, OFF_RESP_DAT2);
     return answer;
 }
 
 std::uint16_t SimHost::Rcm()
 {
-    return GetWord(g_PacketBuf, OFF_CMD);
+    return GetWord(HostSession().packetBuf, OFF_CMD);
 }
 
 std::uint16_t SimHost::Len()
 {
-    return GetWord(g_PacketBuf, OFF_LEN);
+    return GetWord(HostSession().packetBuf, OFF_LEN);
 }
 
 std::vector<std::string> SimHost::Messages() const

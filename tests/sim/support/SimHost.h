@@ -1,8 +1,8 @@
 // A simulated module and the host's own exchange connected to it over the pseudo-terminal.
 //
-// The host side is the real one: g_Serial (CSerial), SendCommand, ReceiveAck, SendDataPacket,
-// ReceiveData, g_PacketBuf, g_TemplateBuf and the model globals. Messages the exchange would
-// show are recorded instead.
+// The host side is the real one: a session (HostSession) on a CSerial of its own, run by
+// SendCommand, ReceiveAck, SendDataPacket and ReceiveDataAck. Messages the exchange would show
+// are recorded instead.
 #pragma once
 
 #include <cstdint>
@@ -10,22 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Session.h"
+#include "serial/Serial.h"
 #include "sim/SimulatedModule.h"
 
 namespace simtest {
+
+// The host's session: its port, packet and template buffers and model parameters.
+ModuleSession& HostSession();
 
 // The models of the host's model table that the simulator is tested with.
 struct ModelCase
 {
     const char* name;    // the name the module reports
-    const char* display; // g_strDeviceName after identification
+    const char* display; // the session's strDeviceName after identification
     int templateSize;
     int maxSlots;
     bool plx;
 };
 extern const ModelCase MODELS[4]; // KT06, KT41, PLX340T, PLX290
 
-// One answer as the host reads it from g_PacketBuf.
+// One answer as the host reads it from the session's packet buffer.
 struct Answer
 {
     bool ok = false;
@@ -51,12 +56,12 @@ public:
 
     sim::SimulatedModule module;
 
-    // Opens g_Serial on the module's port at baud (0: the module's rate in force) and sets the
-    // host's model globals for the model.
+    // Opens the session's port on the module's port at baud (0: the module's rate in force) and sets the
+    // session's model parameters for the model.
     bool Connect(std::uint32_t baud = 0);
     void Disconnect();
 
-    // Builds a command packet in g_PacketBuf (word parameter when param >= 0) and runs SendCommand.
+    // Builds a command packet in the session (word parameter when param >= 0) and runs SendCommand.
     bool Command(std::uint16_t code, int param = -1);
     bool CommandBytes(std::uint16_t code, std::uint8_t a, std::uint8_t b, std::uint8_t c);
     // Writes FP CANCEL from a buffer of its own, as the dialog's cancel thread does.
@@ -67,7 +72,7 @@ public:
     // Module and host line to this baud rate together.
     bool SetBaudRate(std::uint32_t rate);
 
-    static Answer Current(); // RET, DAT and W2 of g_PacketBuf
+    static Answer Current(); // RET, DAT and W2 of the session's packet buffer
     static std::uint16_t Rcm();
     static std::uint16_t Len();
 
