@@ -7,7 +7,8 @@ option(KELVANE_PCH "Precompile the third-party headers of the heavy targets" ON)
 set(KELVANE_PCH_STD <algorithm> <chrono> <cstdint> <cstring> <functional> <memory> <mutex>
                     <string> <thread> <vector>)
 
-# What the window's code and its tests take from Qt.
+# What the window's code and its tests take from Qt. Only for files that may see Qt's keywords
+# (signals, slots, emit) as macros: the command line's code names variables so.
 set(KELVANE_PCH_QT_WIDGETS <QApplication> <QComboBox> <QCoreApplication> <QDialog> <QDir>
                            <QElapsedTimer> <QFile> <QImage> <QLabel> <QLineEdit> <QObject>
                            <QPlainTextEdit> <QProgressBar> <QPushButton> <QRegularExpression>
