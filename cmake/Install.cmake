@@ -22,10 +22,12 @@ if(KELVANE_GUI)
   endforeach()
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/dist/appstream/invalid.kelvane.kelvane.metainfo.xml
           DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-  install(FILES ${KELVANE_COMPLETION_DIR}/kelvane-cli
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-  install(FILES ${KELVANE_COMPLETION_DIR}/_kelvane-cli
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  if(KELVANE_DOCS)
+    install(FILES ${KELVANE_COMPLETION_DIR}/kelvane-cli
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+    install(FILES ${KELVANE_COMPLETION_DIR}/_kelvane-cli
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+  endif()
 endif()
 
 set(CPACK_PACKAGE_NAME kelvane)
