@@ -83,17 +83,18 @@ std::uint32_t SearchBaudRate(CKelvaneDlg& dlg, std::uint32_t failedRate)
     ops::BaudSearch search;
     search.skipRate = failedRate;
     search.stop = &stop;
-    search.onTry = [&dlg, &loop](std::uint32_t rate) {
-        QMetaObject::invokeMethod(&loop, [&dlg, rate] {
-            dlg.m_strResult = FormatString(IDS_TRYING_BAUD_RATE, static_cast<int>(rate));
-            dlg.UpdateData(false);
-        }, Qt::QueuedConnection);
+    // The thread queues its calls by name: a functor queued from another thread is a slot object
+    // whose count Qt keeps where ThreadSanitizer cannot see it fall, and the thread that drops it
+    // last then seems to race with the call.
+    search.onTry = [&dlg](std::uint32_t rate) {
+        QMetaObject::invokeMethod(&dlg, "ShowTryingBaudRate", Qt::QueuedConnection,
+                                  Q_ARG(int, static_cast<int>(rate)));
     };
     ops::BaudSearchResult result;
     const std::string device = path.toLocal8Bit().toStdString();
     std::thread finder([&] {
         result = ops::FindBaudRate(session, device, search);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec();
     // The loop also ends when the application quits: the search must not outlive it.
@@ -280,6 +281,12 @@ void CKelvaneDlg::ShowOpenFailure()
     if (!m_strOpenError.isEmpty())
         text += QLatin1Char('\n') + m_strOpenError;
     AfxMessageBox(text, MB_ICONWARNING);
+}
+
+void CKelvaneDlg::ShowTryingBaudRate(int rate)
+{
+    m_strResult = FormatString(IDS_TRYING_BAUD_RATE, rate);
+    UpdateData(false);
 }
 
 void CKelvaneDlg::OnConnect()

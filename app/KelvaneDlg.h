@@ -79,6 +79,9 @@ public:
     explicit CKelvaneDlg(QWidget* parent = nullptr);
     ~CKelvaneDlg() override;
 
+    // "Trying baud rate ..." in the result box; the baud search's thread queues it by name.
+    Q_INVOKABLE void ShowTryingBaudRate(int rate);
+
     // --- Controls and bound texts ---
     CEdit m_editTemplatePath;  // IDC_TEMPLATE_PATH
     CEdit m_editTemplatePath2; // IDC_TEMPLATE_PATH2
