@@ -283,6 +283,12 @@ void CKelvaneDlg::ShowOpenFailure()
     AfxMessageBox(text, MB_ICONWARNING);
 }
 
+void CKelvaneDlg::SetFingerTimeOut(int seconds)
+{
+    m_nFingerTimeOut = seconds;
+    WindowSession().nFingerTimeOut = seconds;
+}
+
 void CKelvaneDlg::ShowTryingBaudRate(int rate)
 {
     m_strResult = FormatString(IDS_TRYING_BAUD_RATE, rate);
@@ -407,8 +413,7 @@ int CKelvaneDlg::IdentifyDevice()
             AfxMessageBox(LoadQString(IDS_COMMUNICATION_FAILED), MB_ICONWARNING);
         return 0;
     }
-    m_nFingerTimeOut = answer.wDat;
-    WindowSession().nFingerTimeOut = answer.wDat; // the exchange waits for a finger this long
+    SetFingerTimeOut(answer.wDat);
     m_strFingerTimeOut = QStringLiteral("%1 s").arg(answer.wDat);
 
     if (!Query(CMD_GET_DEVICE_NAME, &answer)) {

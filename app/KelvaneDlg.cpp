@@ -80,7 +80,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     m_hIcon = LoadProgramIcon();
     // A new window knows no finger time-out yet: the exchange waits without limit until
     // identification or Set Finger Time-Out says otherwise.
-    WindowSession().nFingerTimeOut = 0;
+    SetFingerTimeOut(0);
 
     OnClicked(IDC_CONNECT, &CKelvaneDlg::OnConnect);
     OnClicked(IDC_DISCONNECT, &CKelvaneDlg::OnDisconnect);

@@ -81,6 +81,9 @@ public:
 
     // "Trying baud rate ..." in the result box; the baud search's thread queues it by name.
     Q_INVOKABLE void ShowTryingBaudRate(int rate);
+    // The finger time-out in force (seconds, 0: no limit): the dialog's figure and the window
+    // session's, which the exchange waits by, set together.
+    void SetFingerTimeOut(int seconds);
 
     // --- Controls and bound texts ---
     CEdit m_editTemplatePath;  // IDC_TEMPLATE_PATH
@@ -122,7 +125,7 @@ public:
     int m_nComPort = 0;
     int m_nBaudRate = 0;
     int m_nCmdIndex = 0;
-    std::atomic<int> m_nFingerTimeOut{0}; // seconds, 0: no limit; read by workers
+    std::atomic<int> m_nFingerTimeOut{0}; // seconds, 0: no limit (SetFingerTimeOut)
     std::atomic<bool> m_bCmdDone{true};   // true while no command is in progress
     bool m_bRamEnrolled = false;
     CComboBox m_comboOperationMode; // IDC_OPERATION_MODE

@@ -212,8 +212,7 @@ void CKelvaneDlg::ShowSettingResult(const std::uint8_t* response, std::uint16_t 
     case CMD_SET_FINGER_TIME_OUT:
     case CMD_GET_FINGER_TIME_OUT:
         // From now on the finger wait uses this value (0: no limit).
-        m_nFingerTimeOut = wDat;
-        WindowSession().nFingerTimeOut = wDat;
+        SetFingerTimeOut(wDat);
         m_strFingerTimeOut = QString::asprintf("%d s", int(wDat));
         break;
     default:

@@ -129,7 +129,7 @@ void StartInput(const char* model, int fingerTimeOut)
     dlg.m_btnDisconnect.EnableWindow(true);
     dlg.m_btnLed.EnableWindow(true);
     dlg.m_btnConnect.EnableWindow(false);
-    dlg.m_nFingerTimeOut = fingerTimeOut;
+    dlg.SetFingerTimeOut(fingerTimeOut);
     dlg.m_bCmdDone = true;
     dlg.m_strResult.clear();
     dlg.UpdateData(false);
