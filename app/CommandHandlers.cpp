@@ -6,6 +6,7 @@
 #include "app/WindowSession.h"
 #include "serial/Serial.h"
 #include "ops/Catalog.h"
+#include "ops/Command.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Commands.h"
@@ -20,6 +21,8 @@ const std::uint8_t g_LedPatternTable[LED_PATTERN_COUNT][2] = {
     {7, 3}, {7, 5}, {7, 6}, {7, 1}, {7, 2}, {7, 4}, {7, 0}};
 
 namespace {
+
+using ops::WordParam;
 
 constexpr std::uint8_t LED_THIRD_BYTE = 0x96;
 constexpr std::uint8_t LED_OFF_PATTERN = 7;
@@ -37,12 +40,6 @@ int ParamToInt(const QString& text)
 std::uint16_t ParamWord(const QString& text)
 {
     return static_cast<std::uint16_t>(ParamToInt(text));
-}
-
-// A 16-bit parameter as the command's two bytes, low byte first.
-std::vector<std::uint8_t> WordParam(std::uint16_t value)
-{
-    return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>(value >> 8)};
 }
 
 void Warn(int stringId)

@@ -29,7 +29,6 @@ namespace {
 
 using detail::RefusalReason;
 using detail::StopRequested;
-using detail::WordParam;
 
 std::string SystemReason(int err)
 {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "ops/Command.h"
 #include "protocol/Commands.h"
 #include "protocol/Session.h"
 #include "res/ResourceIds.h"
@@ -65,12 +66,6 @@ const CatalogRow g_Catalog[CATALOG_ROWS] = {
 namespace {
 
 constexpr int kMaxSecurityLevel = 5;
-
-std::vector<std::uint8_t> Word(int value)
-{
-    const auto w = static_cast<std::uint16_t>(value);
-    return {static_cast<std::uint8_t>(w & 0xFF), static_cast<std::uint8_t>(w >> 8)};
-}
 
 bool ParseCode(const std::string& text, long* code)
 {
@@ -149,7 +144,7 @@ std::optional<ParamWarning> CheckParam(const ModuleSession& session, ParamKind k
         const int n = text.size() > 4 ? 0 : AtoiSaturated(text);
         if (n < 1 || n > max)
             return ParamWarning{IDS_TEMPLATE_NO_AGAIN, max};
-        *bytes = Word(n);
+        *bytes = WordParam(n);
         return std::nullopt;
     }
     case ParamKind::SecurityLevel:
@@ -157,20 +152,20 @@ std::optional<ParamWarning> CheckParam(const ModuleSession& session, ParamKind k
             return ParamWarning{IDS_SECURITY_LEVEL_MISSING, kMaxSecurityLevel};
         if (text.size() > 1 || text[0] < '1' || text[0] > '5')
             return ParamWarning{IDS_SECURITY_LEVEL_AGAIN, kMaxSecurityLevel};
-        *bytes = Word(text[0] - '0');
+        *bytes = WordParam(text[0] - '0');
         return std::nullopt;
     case ParamKind::FingerTimeOut: {
         const int seconds = AtoiSaturated(text);
         if (seconds < 0 || seconds > 60)
             return ParamWarning{IDS_TIME_OUT_RANGE, 0};
-        *bytes = Word(seconds);
+        *bytes = WordParam(seconds);
         return std::nullopt;
     }
     case ParamKind::DeviceId: {
         const int id = AtoiSaturated(text);
         if (id < 1 || id > 254)
             return ParamWarning{IDS_DEVICE_ID_RANGE, 0};
-        *bytes = Word(id);
+        *bytes = WordParam(id);
         return std::nullopt;
     }
     case ParamKind::BaudRate: {
@@ -178,7 +173,7 @@ std::optional<ParamWarning> CheckParam(const ModuleSession& session, ParamKind k
         const int rate = AtoiSaturated(text);
         for (int row = 0; row < BAUD_RATE_COUNT - 1; ++row) {
             if (static_cast<int>(g_BaudRateTable[row]) == rate) {
-                *bytes = Word(row + 1);
+                *bytes = WordParam(row + 1);
                 return std::nullopt;
             }
         }
@@ -187,13 +182,13 @@ std::optional<ParamWarning> CheckParam(const ModuleSession& session, ParamKind k
     case ParamKind::DuplicationCheck:
         if (text != "0" && text != "1")
             return ParamWarning{IDS_ONE_OR_ZERO, 0};
-        *bytes = Word(text == "1" ? 1 : 0);
+        *bytes = WordParam(text == "1" ? 1 : 0);
         return std::nullopt;
     case ParamKind::OperationMode: {
         const int mode = AtoiSaturated(text);
         if (text.size() != 1 || mode < 1 || mode > 2)
             return ParamWarning{IDS_OPERATION_MODE_INVALID, 0};
-        *bytes = Word(mode);
+        *bytes = WordParam(mode);
         return std::nullopt;
     }
     default:

@@ -43,6 +43,12 @@ bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat
     }
 }
 
+std::vector<std::uint8_t> WordParam(int value)
+{
+    const auto word = static_cast<std::uint16_t>(value);
+    return {static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
+}
+
 Answer RunCommand(ModuleSession& session, std::uint16_t code,
                   const std::vector<std::uint8_t>& params, const AnswerCallback& onAnswer)
 {

@@ -24,6 +24,10 @@ using AnswerCallback = std::function<bool(const Answer&)>;
 Answer RunCommand(ModuleSession& session, std::uint16_t code,
                   const std::vector<std::uint8_t>& params, const AnswerCallback& onAnswer);
 
+// A 16-bit parameter (a template number, a level, a rate's row) as the command's two parameter
+// bytes, low byte first.
+std::vector<std::uint8_t> WordParam(int value);
+
 // True when code's answer (ok, dat) is followed by a further answer of the same command.
 bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat);
 // True for the progress values of a success answer ("Input your finger" .. "Release your finger").

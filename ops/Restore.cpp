@@ -15,7 +15,6 @@ namespace {
 
 using detail::RefusalReason;
 using detail::StopRequested;
-using detail::WordParam;
 
 bool RefusedWith(const Answer& answer, std::uint8_t code)
 {

@@ -20,7 +20,7 @@ Answer OccupiedSlots(ModuleSession& session, std::vector<int>* slots, const std:
             stopped.outcome = Outcome::Stopped;
             return stopped;
         }
-        const Answer status = RunCommand(session, CMD_GET_TEMPLATE_STATUS, detail::WordParam(n), nullptr);
+        const Answer status = RunCommand(session, CMD_GET_TEMPLATE_STATUS, WordParam(n), nullptr);
         if (status.outcome == Outcome::Communication || status.outcome == Outcome::Unsupported)
             return status;
         if (status.Ok() && status.wDat != 0)

@@ -77,11 +77,6 @@ void TakeCancelAnswer(ModuleSession& session)
         ReceiveAck(session, CMD_FP_CANCEL);
 }
 
-std::vector<std::uint8_t> WordParam(int value)
-{
-    return {static_cast<std::uint8_t>(value & 0xFF), static_cast<std::uint8_t>((value >> 8) & 0xFF)};
-}
-
 std::string RefusalReason(const Answer& answer)
 {
     std::string text = GetErrorMessage(answer.wDat);

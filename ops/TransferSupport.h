@@ -50,10 +50,8 @@ Answer RefuseTransfer(ModuleSession& session, std::uint16_t code,
 // CANCEL meanwhile (CancelCommand), its own answer follows; take it off the line.
 void TakeCancelAnswer(ModuleSession& session);
 
-// The bulk transfers' small pieces: a template number as the command's two parameter bytes,
-// the module's words for a refused Read or Write Template (with the duplicate's number), and
-// whether a stop was asked for.
-std::vector<std::uint8_t> WordParam(int value);
+// The bulk transfers' small pieces: the module's words for a refused Read or Write Template
+// (with the duplicate's number), and whether a stop was asked for.
 std::string RefusalReason(const Answer& answer);
 bool StopRequested(const std::atomic<bool>* stop);
 
