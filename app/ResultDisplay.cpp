@@ -8,6 +8,7 @@
 #include "app/KelvaneDlg.h"
 
 #include "app/WindowSession.h"
+#include "ops/Catalog.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
 #include "platform/StringTable.h"
@@ -60,6 +61,13 @@ int DumpSizeByKind(const std::uint8_t* response)
 }
 
 using ops::EndsIdentifyFree;
+
+// How the command table lays out code's answer; a code outside it shows only the four fields.
+ops::AnswerDisplay DisplayOf(std::uint16_t code)
+{
+    const ops::CatalogRow* row = ops::CommandRowOfCode(code);
+    return row ? row->display : ops::AnswerDisplay::FieldsOnly;
+}
 
 } // namespace
 
@@ -150,7 +158,7 @@ void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response,
                                          int(wDat), m_bCmdDone ? 1 : 0));
 
     const QString text = ResultText(response, code, bSuccess, wDat, wDat2);
-    if (ops::IsFingerResultCode(code))
+    if (DisplayOf(code) == ops::AnswerDisplay::Finger)
         ShowFingerResult(response, code, bSuccess, wDat, text);
     else if (!ShowTransferResult(response, code, bSuccess, text))
         ShowSettingResult(response, code, bSuccess, wDat, text);
@@ -170,33 +178,8 @@ void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response,
 void CKelvaneDlg::ShowSettingResult(const std::uint8_t* response, std::uint16_t code,
                                     bool bSuccess, std::uint16_t wDat, const QString& text)
 {
-    switch (code) {
-    case CMD_CLEAR_TEMPLATE:
-    case CMD_CLEAR_ALL_TEMPLATE:
-    case CMD_GET_EMPTY_ID:
-    case CMD_GET_ENROLL_COUNT:
-    case CMD_GET_TEMPLATE_STATUS:
-    case CMD_GET_BROKEN_TEMPLATE:
-    case CMD_SET_SECURITY_LEVEL:
-    case CMD_GET_SECURITY_LEVEL:
-    case CMD_SET_FINGER_TIME_OUT:
-    case CMD_GET_FINGER_TIME_OUT:
-    case CMD_SET_DEVICE_ID:
-    case CMD_GET_DEVICE_ID:
-    case CMD_GET_FW_VERSION:
-    case CMD_FINGER_DETECT:
-    case CMD_SET_BAUDRATE:
-    case CMD_SET_DUPLICATION_CHECK:
-    case CMD_GET_DUPLICATION_CHECK:
-    case CMD_ENTER_STANDBY_MODE:
-    case CMD_SET_OPERATION_MODE:
-    case CMD_GET_OPERATION_MODE:
-    case CMD_GET_DEVICE_NAME:
-    case CMD_FP_CANCEL: // the answer of a data phase abandoned by FP CANCEL
-        break;
-    default:
+    if (DisplayOf(code) != ops::AnswerDisplay::Setting)
         return; // for instance the LED's 0x124: only the four fields
-    }
     // Disconnect back, a beep, the text and the 24 bytes of the response packet.
     m_btnDisconnect.EnableWindow(true);
     MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
@@ -232,10 +215,8 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
         m_strResult = text;
         m_strRespPacket = HexDump(response, dumpBytes);
     };
-    switch (code) {
-    case CMD_READ_TEMPLATE:
-    case CMD_GET_ENROLL_DATA:
-    case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP:
+    switch (DisplayOf(code)) {
+    case ops::AnswerDisplay::ReceivedRecord:
         m_btnDisconnect.EnableWindow(true);
         if (bSuccess) {
             copyTemplate();
@@ -247,18 +228,18 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
                         : code == CMD_READ_TEMPLATE ? static_cast<int>(CMD_PACKET_SIZE)
                                                     : DumpSizeByKind(response));
         return true;
-    case CMD_WRITE_TEMPLATE:
+    case ops::AnswerDisplay::SentRecord:
         m_btnDisconnect.EnableWindow(true);
         finish(DumpSizeByKind(response));
         m_editTemplatePath.EnableWindow(true);
         m_btnFile1.EnableWindow(true);
         return true;
-    case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+    case ops::AnswerDisplay::VerifiedRecord:
         m_btnDisconnect.EnableWindow(true);
         finish(DumpSizeByKind(response));
         m_btnFile1.EnableWindow(true);
         return true;
-    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+    case ops::AnswerDisplay::IdentifiedRecords:
         m_btnFpCancel.EnableWindow(false);
         finish(DumpSizeByKind(response));
         // After "downloaded" the module waits for the finger; its verdict is awaited as a
@@ -270,12 +251,15 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
         }
         UpdateData(false);
         return true;
-    case CMD_UP_IMAGE:
+    case ops::AnswerDisplay::Image:
         ShowUpImageResult();
         return true;
-    default:
+    case ops::AnswerDisplay::Finger:
+    case ops::AnswerDisplay::Setting:
+    case ops::AnswerDisplay::FieldsOnly:
         return false;
     }
+    return false;
 }
 
 void CKelvaneDlg::ShowFingerResult(const std::uint8_t* response, std::uint16_t code,

@@ -5,67 +5,173 @@
 #include <cstdlib>
 
 #include "ops/Command.h"
+#include "ops/Describers.h"
 #include "protocol/Commands.h"
 #include "protocol/Session.h"
 #include "res/ResourceIds.h"
 
 namespace ops {
 
-const CatalogRow g_Catalog[CATALOG_ROWS] = {
-    {IDS_CMD_VERIFY, CMD_VERIFY, "verify", ParamKind::TemplateNo},
-    {IDS_CMD_IDENTIFY, CMD_IDENTIFY, "identify", ParamKind::None},
-    {IDS_CMD_IDENTIFY_FREE, CMD_IDENTIFY_FREE, "identify-free", ParamKind::None},
-    {IDS_CMD_ENROLL, CMD_ENROLL, "enroll", ParamKind::TemplateNo},
-    {IDS_CMD_ENROLL_ONE_TIME, CMD_ENROLL_ONE_TIME, "enroll-one-time", ParamKind::TemplateNo},
-    {IDS_CMD_CHANGE_TEMPLATE, CMD_CHANGE_TEMPLATE, "change-template", ParamKind::TemplateNo},
-    {IDS_CMD_CLEAR_TEMPLATE, CMD_CLEAR_TEMPLATE, "clear-template", ParamKind::TemplateNo},
-    {IDS_CMD_CLEAR_ALL_TEMPLATE, CMD_CLEAR_ALL_TEMPLATE, "clear-all-templates", ParamKind::None},
-    {IDS_CMD_GET_EMPTY_ID, CMD_GET_EMPTY_ID, "get-empty-id", ParamKind::None},
-    {IDS_CMD_GET_ENROLL_COUNT, CMD_GET_ENROLL_COUNT, "get-enroll-count", ParamKind::None},
-    {IDS_CMD_GET_TEMPLATE_STATUS, CMD_GET_TEMPLATE_STATUS,
-     "get-template-status", ParamKind::TemplateNo},
-    {IDS_CMD_GET_BROKEN_TEMPLATE, CMD_GET_BROKEN_TEMPLATE, "get-broken-template", ParamKind::None},
-    {IDS_CMD_READ_TEMPLATE, CMD_READ_TEMPLATE, "read-template", ParamKind::SaveFile},
-    {IDS_CMD_WRITE_TEMPLATE, CMD_WRITE_TEMPLATE, "write-template", ParamKind::TemplateFile},
-    {IDS_CMD_SET_SECURITY_LEVEL, CMD_SET_SECURITY_LEVEL,
-     "set-security-level", ParamKind::SecurityLevel},
-    {IDS_CMD_GET_SECURITY_LEVEL, CMD_GET_SECURITY_LEVEL, "get-security-level", ParamKind::None},
-    {IDS_CMD_SET_FINGER_TIME_OUT, CMD_SET_FINGER_TIME_OUT,
-     "set-finger-timeout", ParamKind::FingerTimeOut},
-    {IDS_CMD_GET_FINGER_TIME_OUT, CMD_GET_FINGER_TIME_OUT, "get-finger-timeout", ParamKind::None},
-    {IDS_CMD_SET_DEVICE_ID, CMD_SET_DEVICE_ID, "set-device-id", ParamKind::DeviceId},
-    {IDS_CMD_GET_DEVICE_ID, CMD_GET_DEVICE_ID, "get-device-id", ParamKind::None},
-    {IDS_CMD_GET_FW_VERSION, CMD_GET_FW_VERSION, "get-fw-version", ParamKind::None},
-    {IDS_CMD_FINGER_DETECT, CMD_FINGER_DETECT, "finger-detect", ParamKind::None},
-    {IDS_CMD_SET_BAUDRATE, CMD_SET_BAUDRATE, "set-baud-rate", ParamKind::BaudRate},
-    {IDS_CMD_SET_DUPLICATION_CHECK, CMD_SET_DUPLICATION_CHECK,
-     "set-duplication-check", ParamKind::DuplicationCheck},
-    {IDS_CMD_GET_DUPLICATION_CHECK, CMD_GET_DUPLICATION_CHECK,
-     "get-duplication-check", ParamKind::None},
-    {IDS_CMD_ENTER_STANDBY_MODE, CMD_ENTER_STANDBY_MODE, "enter-standby-mode", ParamKind::None},
-    {IDS_CMD_ENROLL_AND_STORE_IN_RAM, CMD_ENROLL_AND_STORE_IN_RAM,
-     "enroll-and-store-in-ram", ParamKind::None},
-    {IDS_CMD_GET_ENROLL_DATA, CMD_GET_ENROLL_DATA, "get-enroll-data", ParamKind::SaveFile},
+namespace {
+
+// Shorter names for the table's columns.
+using P = ParamKind;
+using W = WaitClass;
+using F = FurtherAnswers;
+using D = DataPhase;
+using In = PanelInputs;
+using Show = AnswerDisplay;
+constexpr ModelsLacking kAll = ModelsLacking::None;
+constexpr ModelsLacking kNotPlx = ModelsLacking::LargeTemplate;
+constexpr bool kSlot = true; // a template number before the file
+
+} // namespace
+
+// Columns: text id, code, command-line name, parameter, slot before the file, wait, further
+// answers, data phase, panel inputs, parameter label, answer display, describer, models that
+// lack it.
+constexpr CatalogRow g_Catalog[CATALOG_ROWS] = {
+    {IDS_CMD_VERIFY, CMD_VERIFY, "verify", P::TemplateNo, false, W::Finger, F::AfterRelease,
+     D::None, In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Finger, DescribeFinger, kAll},
+    {IDS_CMD_IDENTIFY, CMD_IDENTIFY, "identify", P::None, false, W::Finger, F::AfterRelease,
+     D::None, In::None, 0, Show::Finger, DescribeFinger, kAll},
+    {IDS_CMD_IDENTIFY_FREE, CMD_IDENTIFY_FREE, "identify-free", P::None, false, W::Finger,
+     F::UntilEnded, D::None, In::None, 0, Show::Finger, DescribeFinger, kAll},
+    {IDS_CMD_ENROLL, CMD_ENROLL, "enroll", P::TemplateNo, false, W::Finger, F::Progress, D::None,
+     In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Finger, DescribeFinger, kAll},
+    {IDS_CMD_ENROLL_ONE_TIME, CMD_ENROLL_ONE_TIME, "enroll-one-time", P::TemplateNo, false,
+     W::Finger, F::AfterRelease, D::None, In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Finger,
+     DescribeFinger, kAll},
+    {IDS_CMD_CHANGE_TEMPLATE, CMD_CHANGE_TEMPLATE, "change-template", P::TemplateNo, false,
+     W::Finger, F::Progress, D::None, In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Finger,
+     DescribeFinger, kAll},
+    {IDS_CMD_CLEAR_TEMPLATE, CMD_CLEAR_TEMPLATE, "clear-template", P::TemplateNo, false,
+     W::Standard, F::None, D::None, In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Setting,
+     DescribeSlot, kAll},
+    {IDS_CMD_CLEAR_ALL_TEMPLATE, CMD_CLEAR_ALL_TEMPLATE, "clear-all-templates", P::None, false,
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeClearedCount, kAll},
+    {IDS_CMD_GET_EMPTY_ID, CMD_GET_EMPTY_ID, "get-empty-id", P::None, false, W::Standard, F::None,
+     D::None, In::None, 0, Show::Setting, DescribeEmptyId, kAll},
+    {IDS_CMD_GET_ENROLL_COUNT, CMD_GET_ENROLL_COUNT, "get-enroll-count", P::None, false,
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeEnrollCount, kAll},
+    {IDS_CMD_GET_TEMPLATE_STATUS, CMD_GET_TEMPLATE_STATUS, "get-template-status", P::TemplateNo,
+     false, W::Standard, F::None, D::None, In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Setting,
+     DescribeTemplateStatus, kAll},
+    {IDS_CMD_GET_BROKEN_TEMPLATE, CMD_GET_BROKEN_TEMPLATE, "get-broken-template", P::None, false,
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeBrokenTemplate, kAll},
+    {IDS_CMD_READ_TEMPLATE, CMD_READ_TEMPLATE, "read-template", P::SaveFile, kSlot, W::Standard,
+     F::None, D::ReceivesRecord, In::SlotAndSaveFile, IDS_PARAM_TEMPLATE_NO, Show::ReceivedRecord,
+     DescribeSlot, kAll},
+    {IDS_CMD_WRITE_TEMPLATE, CMD_WRITE_TEMPLATE, "write-template", P::TemplateFile, kSlot,
+     W::Standard, F::None, D::SendsRecord, In::OpenFileThenSlot, IDS_PARAM_TEMPLATE_NO,
+     Show::SentRecord, DescribeWrittenSlot, kAll},
+    {IDS_CMD_SET_SECURITY_LEVEL, CMD_SET_SECURITY_LEVEL, "set-security-level", P::SecurityLevel,
+     false, W::Standard, F::None, D::None, In::TypedParam, IDS_PARAM_SECURITY_LEVEL, Show::Setting,
+     DescribeSecurityLevel, kAll},
+    {IDS_CMD_GET_SECURITY_LEVEL, CMD_GET_SECURITY_LEVEL, "get-security-level", P::None, false,
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeSecurityLevel, kAll},
+    {IDS_CMD_SET_FINGER_TIME_OUT, CMD_SET_FINGER_TIME_OUT, "set-finger-timeout", P::FingerTimeOut,
+     false, W::Standard, F::None, D::None, In::TypedParam, IDS_PARAM_TIME_OUT, Show::Setting,
+     DescribeFingerTimeOut, kAll},
+    {IDS_CMD_GET_FINGER_TIME_OUT, CMD_GET_FINGER_TIME_OUT, "get-finger-timeout", P::None, false,
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeFingerTimeOut, kAll},
+    {IDS_CMD_SET_DEVICE_ID, CMD_SET_DEVICE_ID, "set-device-id", P::DeviceId, false, W::Standard,
+     F::None, D::None, In::TypedParam, IDS_PARAM_DEVICE_ID, Show::Setting, DescribeDeviceId, kAll},
+    {IDS_CMD_GET_DEVICE_ID, CMD_GET_DEVICE_ID, "get-device-id", P::None, false, W::Standard,
+     F::None, D::None, In::None, 0, Show::Setting, DescribeDeviceId, kAll},
+    {IDS_CMD_GET_FW_VERSION, CMD_GET_FW_VERSION, "get-fw-version", P::None, false, W::Standard,
+     F::None, D::None, In::None, 0, Show::Setting, DescribeFwVersion, kAll},
+    {IDS_CMD_FINGER_DETECT, CMD_FINGER_DETECT, "finger-detect", P::None, false, W::Finger, F::None,
+     D::None, In::None, 0, Show::Setting, DescribeFingerDetect, kAll},
+    {IDS_CMD_SET_BAUDRATE, CMD_SET_BAUDRATE, "set-baud-rate", P::BaudRate, false, W::Standard,
+     F::None, D::None, In::BaudList, IDS_PARAM_BAUD_RATE, Show::Setting, DescribeBaudRate, kAll},
+    {IDS_CMD_SET_DUPLICATION_CHECK, CMD_SET_DUPLICATION_CHECK, "set-duplication-check",
+     P::DuplicationCheck, false, W::Standard, F::None, D::None, In::TypedParam, IDS_PARAM_ON_OFF,
+     Show::Setting, DescribeDuplicationCheck, kAll},
+    {IDS_CMD_GET_DUPLICATION_CHECK, CMD_GET_DUPLICATION_CHECK, "get-duplication-check", P::None,
+     false, W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeDuplicationCheck,
+     kAll},
+    {IDS_CMD_ENTER_STANDBY_MODE, CMD_ENTER_STANDBY_MODE, "enter-standby-mode", P::None, false,
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeDone, kAll},
+    {IDS_CMD_ENROLL_AND_STORE_IN_RAM, CMD_ENROLL_AND_STORE_IN_RAM, "enroll-and-store-in-ram",
+     P::None, false, W::Finger, F::Progress, D::None, In::None, 0, Show::Finger, DescribeFinger,
+     kAll},
+    {IDS_CMD_GET_ENROLL_DATA, CMD_GET_ENROLL_DATA, "get-enroll-data", P::SaveFile, false,
+     W::Standard, F::None, D::ReceivesRecord, In::SaveFile, 0, Show::ReceivedRecord, DescribeDone,
+     kAll},
     {IDS_CMD_GET_FEATURE_DATA, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP,
-     "get-feature-data-of-captured-fp", ParamKind::SaveFile},
+     "get-feature-data-of-captured-fp", P::SaveFile, false, W::Finger, F::None, D::ReceivesRecord,
+     In::SaveFile, 0, Show::ReceivedRecord, DescribeDone, kAll},
     {IDS_CMD_VERIFY_DOWNLOADED_FEATURE, CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
-     "verify-downloaded-feature-with-captured-fp", ParamKind::TemplateFile},
+     "verify-downloaded-feature-with-captured-fp", P::TemplateFile, false, W::Finger, F::None,
+     D::SendsRecord, In::OpenFile, 0, Show::VerifiedRecord, DescribeVerifiedRecord, kNotPlx},
     {IDS_CMD_IDENTIFY_DOWNLOADED_FEATURE, CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
-     "identify-downloaded-feature-with-captured-fp", ParamKind::TwoTemplateFiles},
-    {IDS_CMD_GET_DEVICE_NAME, CMD_GET_DEVICE_NAME, "get-device-name", ParamKind::None},
-    {IDS_CMD_SET_OPERATION_MODE, CMD_SET_OPERATION_MODE,
-     "set-operation-mode", ParamKind::OperationMode},
-    {IDS_CMD_GET_OPERATION_MODE, CMD_GET_OPERATION_MODE, "get-operation-mode", ParamKind::None},
-    {IDS_CMD_UP_IMAGE, CMD_UP_IMAGE, "up-image", ParamKind::Image},
-    {IDS_CMD_UPLOAD_ALL_TEMPLATES, HOST_UPLOAD_ALL_TEMPLATES,
-     "upload-all-templates", ParamKind::Folder},
-    {IDS_CMD_DOWNLOAD_ALL_TEMPLATES, HOST_DOWNLOAD_ALL_TEMPLATES,
-     "download-all-templates", ParamKind::Folder},
+     "identify-downloaded-feature-with-captured-fp", P::TwoTemplateFiles, false, W::Finger,
+     F::AfterDownload, D::SendsRecord, In::TwoOpenFiles, 0, Show::IdentifiedRecords,
+     DescribeIdentifiedRecords, kNotPlx},
+    {IDS_CMD_GET_DEVICE_NAME, CMD_GET_DEVICE_NAME, "get-device-name", P::None, false, W::Standard,
+     F::None, D::None, In::None, 0, Show::Setting, DescribeDeviceName, kAll},
+    {IDS_CMD_SET_OPERATION_MODE, CMD_SET_OPERATION_MODE, "set-operation-mode", P::OperationMode,
+     false, W::Standard, F::None, D::None, In::OperationModeList, IDS_PARAM_OPERATION_MODE,
+     Show::Setting, DescribeOperationMode, kAll},
+    {IDS_CMD_GET_OPERATION_MODE, CMD_GET_OPERATION_MODE, "get-operation-mode", P::None, false,
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeOperationMode, kAll},
+    {IDS_CMD_UP_IMAGE, CMD_UP_IMAGE, "up-image", P::Image, false, W::Standard, F::None,
+     D::ReceivesImage, In::None, 0, Show::Image, DescribeImage, kAll},
+    {IDS_CMD_UPLOAD_ALL_TEMPLATES, HOST_UPLOAD_ALL_TEMPLATES, "upload-all-templates", P::Folder,
+     false, W::Standard, F::None, D::HostProcedure, In::SaveFolder, 0, Show::FieldsOnly, nullptr,
+     kAll},
+    {IDS_CMD_DOWNLOAD_ALL_TEMPLATES, HOST_DOWNLOAD_ALL_TEMPLATES, "download-all-templates",
+     P::Folder, false, W::Standard, F::None, D::HostProcedure, In::OpenFolder, 0, Show::FieldsOnly,
+     nullptr, kAll},
+};
+
+constexpr CatalogRow g_UnlistedCommands[UNLISTED_ROWS] = {
+    {0, CMD_TEST_CONNECTION, "test-connection", P::None, false, W::Connect, F::None, D::None,
+     In::NotListed, 0, Show::FieldsOnly, DescribeDone, kAll},
+    {0, CMD_SLED_CONTROL, "sled-control", P::None, false, W::Standard, F::None, D::None,
+     In::NotListed, 0, Show::FieldsOnly, DescribeDone, kAll},
+    // The answer of a data phase abandoned by FP CANCEL.
+    {0, CMD_FP_CANCEL, "fp-cancel", P::None, false, W::Standard, F::None, D::None, In::NotListed, 0,
+     Show::Setting, DescribeCancel, kAll},
 };
 
 namespace {
 
-constexpr int kMaxSecurityLevel = 5;
+// Every answer the module can give has its words: only the host procedures, which never reach
+// the module, go without a describer.
+template <std::size_t N>
+constexpr bool EveryAnswerDescribed(const CatalogRow (&rows)[N])
+{
+    for (const CatalogRow& row : rows)
+        if ((row.describe == nullptr) != (row.phase == DataPhase::HostProcedure))
+            return false;
+    return true;
+}
+static_assert(EveryAnswerDescribed(g_Catalog), "a command of the list has no describer");
+static_assert(EveryAnswerDescribed(g_UnlistedCommands), "a command has no describer");
+
+// A code is in the table once.
+constexpr bool CodesUnique()
+{
+    std::uint16_t codes[CATALOG_ROWS + UNLISTED_ROWS] = {};
+    int n = 0;
+    for (const CatalogRow& row : g_Catalog)
+        codes[n++] = row.wCode;
+    for (const CatalogRow& row : g_UnlistedCommands)
+        codes[n++] = row.wCode;
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j)
+            if (codes[i] == codes[j])
+                return false;
+    return true;
+}
+static_assert(CodesUnique(), "a command code stands in two rows");
+
+} // namespace
+
+
+namespace {
 
 bool ParseCode(const std::string& text, long* code)
 {
@@ -84,6 +190,21 @@ const CatalogRow* CatalogRowOfCode(std::uint16_t code)
         if (row.wCode == code)
             return &row;
     return nullptr;
+}
+
+const CatalogRow* CommandRowOfCode(std::uint16_t code)
+{
+    if (const CatalogRow* row = CatalogRowOfCode(code))
+        return row;
+    for (const CatalogRow& row : g_UnlistedCommands)
+        if (row.wCode == code)
+            return &row;
+    return nullptr;
+}
+
+bool ModelLacks(const ModuleSession& session, const CatalogRow& row)
+{
+    return row.lackedBy == ModelsLacking::LargeTemplate && session.IsPlx();
 }
 
 const CatalogAlias g_CatalogAliases[CATALOG_ALIASES] = {
@@ -132,42 +253,90 @@ int AtoiSaturated(const std::string& text)
     return static_cast<int>(value);
 }
 
+namespace {
+
+constexpr ParamSpec kParamSpecs[] = {
+    {ParamKind::None, "", 0, false, 0, 0, 0, 0, 0},
+    {ParamKind::TemplateNo, "SLOT", 1, true, 1, 0, IDS_TEMPLATE_NO_MISSING, IDS_TEMPLATE_NO_AGAIN,
+     IDS_SLOT_OUT_OF_RANGE},
+    {ParamKind::SecurityLevel, "1-5", 1, true, 1, 5, IDS_SECURITY_LEVEL_MISSING,
+     IDS_SECURITY_LEVEL_AGAIN, IDS_LEVEL_OUT_OF_RANGE},
+    {ParamKind::FingerTimeOut, "0-60", 1, true, 0, 60, 0, IDS_TIME_OUT_RANGE,
+     IDS_TIME_OUT_OUT_OF_RANGE},
+    {ParamKind::DeviceId, "1-254", 1, true, 1, 254, 0, IDS_DEVICE_ID_RANGE,
+     IDS_DEVICE_ID_OUT_OF_RANGE},
+    // A rate of the list's first seven; the window's list offers nothing else, so no warning.
+    {ParamKind::BaudRate, "RATE", 1, true, 9600, 460800, 0, 0, IDS_INVALID_BAUD_RATE},
+    {ParamKind::DuplicationCheck, "1|0", 1, true, 0, 1, 0, IDS_ONE_OR_ZERO, IDS_DUPLICATION_VALUE},
+    {ParamKind::OperationMode, "1|2", 1, true, 1, 2, 0, IDS_OPERATION_MODE_INVALID,
+     IDS_OPERATION_MODE_VALUE},
+    {ParamKind::TemplateFile, "FILE", 1, false, 0, 0, 0, 0, 0},
+    {ParamKind::TwoTemplateFiles, "FILE FILE", 2, false, 0, 0, 0, 0, 0},
+    {ParamKind::SaveFile, "FILE", 1, false, 0, 0, 0, 0, 0},
+    {ParamKind::Image, "", 0, false, 0, 0, 0, 0, 0},
+    {ParamKind::Folder, "", 0, false, 0, 0, 0, 0, 0},
+};
+
+// Every kind has its spec, at its own place.
+constexpr bool SpecsInOrder()
+{
+    int i = 0;
+    for (const ParamSpec& spec : kParamSpecs)
+        if (static_cast<int>(spec.kind) != i++)
+            return false;
+    return i == static_cast<int>(ParamKind::Folder) + 1;
+}
+static_assert(SpecsInOrder(), "kParamSpecs must list every parameter kind in order");
+
+std::optional<ParamWarning> OutOfRange(const ParamSpec& spec, int max)
+{
+    return ParamWarning{spec.nWarningId, max};
+}
+
+// A number typed into the box: in range or the kind's warning.
+std::optional<ParamWarning> CheckNumber(const ParamSpec& spec, int value,
+                                        std::vector<std::uint8_t>* bytes)
+{
+    if (value < spec.nMin || value > spec.nMax)
+        return OutOfRange(spec, 0);
+    *bytes = WordParam(value);
+    return std::nullopt;
+}
+
+} // namespace
+
+const ParamSpec& SpecOf(ParamKind kind)
+{
+    return kParamSpecs[static_cast<int>(kind)];
+}
+
 std::optional<ParamWarning> CheckParam(const ModuleSession& session, ParamKind kind,
                                        const std::string& text, std::vector<std::uint8_t>* bytes)
 {
     bytes->clear();
+    const ParamSpec& spec = SpecOf(kind);
     switch (kind) {
     case ParamKind::TemplateNo: {
         const int max = session.nMaxTemplateNo;
         if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
-            return ParamWarning{IDS_TEMPLATE_NO_MISSING, max};
+            return ParamWarning{spec.nMissingId, max};
         const int n = text.size() > 4 ? 0 : AtoiSaturated(text);
-        if (n < 1 || n > max)
-            return ParamWarning{IDS_TEMPLATE_NO_AGAIN, max};
+        if (n < spec.nMin || n > max)
+            return OutOfRange(spec, max);
         *bytes = WordParam(n);
         return std::nullopt;
     }
     case ParamKind::SecurityLevel:
+        // One digit, nothing else.
         if (text.empty())
-            return ParamWarning{IDS_SECURITY_LEVEL_MISSING, kMaxSecurityLevel};
-        if (text.size() > 1 || text[0] < '1' || text[0] > '5')
-            return ParamWarning{IDS_SECURITY_LEVEL_AGAIN, kMaxSecurityLevel};
+            return ParamWarning{spec.nMissingId, spec.nMax};
+        if (text.size() > 1 || text[0] < '0' + spec.nMin || text[0] > '0' + spec.nMax)
+            return OutOfRange(spec, spec.nMax);
         *bytes = WordParam(text[0] - '0');
         return std::nullopt;
-    case ParamKind::FingerTimeOut: {
-        const int seconds = AtoiSaturated(text);
-        if (seconds < 0 || seconds > 60)
-            return ParamWarning{IDS_TIME_OUT_RANGE, 0};
-        *bytes = WordParam(seconds);
-        return std::nullopt;
-    }
-    case ParamKind::DeviceId: {
-        const int id = AtoiSaturated(text);
-        if (id < 1 || id > 254)
-            return ParamWarning{IDS_DEVICE_ID_RANGE, 0};
-        *bytes = WordParam(id);
-        return std::nullopt;
-    }
+    case ParamKind::FingerTimeOut:
+    case ParamKind::DeviceId:
+        return CheckNumber(spec, AtoiSaturated(text), bytes);
     case ParamKind::BaudRate: {
         // The list offers the first seven rates; the module takes the row + 1.
         const int rate = AtoiSaturated(text);
@@ -177,20 +346,17 @@ std::optional<ParamWarning> CheckParam(const ModuleSession& session, ParamKind k
                 return std::nullopt;
             }
         }
-        return ParamWarning{0, 0};
+        return OutOfRange(spec, 0);
     }
     case ParamKind::DuplicationCheck:
+        // Exactly "1" or "0".
         if (text != "0" && text != "1")
-            return ParamWarning{IDS_ONE_OR_ZERO, 0};
-        *bytes = WordParam(text == "1" ? 1 : 0);
-        return std::nullopt;
-    case ParamKind::OperationMode: {
-        const int mode = AtoiSaturated(text);
-        if (text.size() != 1 || mode < 1 || mode > 2)
-            return ParamWarning{IDS_OPERATION_MODE_INVALID, 0};
-        *bytes = WordParam(mode);
-        return std::nullopt;
-    }
+            return OutOfRange(spec, 0);
+        return CheckNumber(spec, text[0] - '0', bytes);
+    case ParamKind::OperationMode:
+        if (text.size() != 1)
+            return OutOfRange(spec, 0);
+        return CheckNumber(spec, AtoiSaturated(text), bytes);
     default:
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ops/Catalog.h"
 #include "ops/TransferSupport.h"
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
@@ -24,23 +25,21 @@ bool EndsIdentifyFree(std::uint8_t resultCode)
 
 bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat)
 {
-    switch (code) {
-    case CMD_IDENTIFY_FREE:
-        return bSuccess || !EndsIdentifyFree(static_cast<std::uint8_t>(wDat & 0xFF));
-    case CMD_ENROLL:
-    case CMD_CHANGE_TEMPLATE:
-    case CMD_ENROLL_AND_STORE_IN_RAM:
+    const CatalogRow* row = CommandRowOfCode(code);
+    switch (row ? row->further : FurtherAnswers::None) {
+    case FurtherAnswers::None:
+        return false;
+    case FurtherAnswers::AfterRelease:
+        return bSuccess && wDat == PROGRESS_RELEASE_FINGER;
+    case FurtherAnswers::Progress:
         // A bad-quality image makes the module capture again.
         return (bSuccess && IsProgress(wDat)) || (!bSuccess && wDat == RESULT_BAD_QUALITY);
-    case CMD_VERIFY:
-    case CMD_IDENTIFY:
-    case CMD_ENROLL_ONE_TIME:
-        return bSuccess && wDat == PROGRESS_RELEASE_FINGER;
-    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+    case FurtherAnswers::UntilEnded:
+        return bSuccess || !EndsIdentifyFree(static_cast<std::uint8_t>(wDat & 0xFF));
+    case FurtherAnswers::AfterDownload:
         return bSuccess && (wDat & 0xFF) == PROGRESS_DOWNLOADED;
-    default:
-        return false;
     }
+    return false;
 }
 
 std::vector<std::uint8_t> WordParam(int value)

@@ -9,13 +9,9 @@
 
 namespace ops {
 
-// The result text of answer as the window shows it (from the string table, UTF-8): success
-// texts per command, "Result : Fail" with the module's reason, progress prompts.
+// The result text of answer as the window shows it (from the string table, UTF-8): the words
+// of its command's describer (the command table's), or the module's failure and no answer.
 std::string DescribeAnswer(const Answer& answer);
-
-// The commands whose answers are the finger results (progress, template number, or a failure
-// with "again" or the duplicate's number).
-bool IsFingerResultCode(std::uint16_t code);
 
 // The device name in a Get Device Name answer (its 8-bit bytes as Latin-1, in UTF-8).
 std::string DeviceNameOf(const Answer& answer);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "ops/Catalog.h"
 #include "ops/TemplateSize.h"
 #include "ops/TransferSupport.h"
 #include "protocol/Commands.h"
@@ -192,7 +193,7 @@ bool OpenFeatureCommand(ModuleSession& session, std::uint16_t code,
                         std::initializer_list<const TemplateRecord*> records,
                         const AnswerCallback& onAnswer, std::size_t* recordBytes, Answer* answer)
 {
-    if (session.IsPlx()) {
+    if (ModelLacks(session, *CommandRowOfCode(code))) {
         *answer = detail::LocalUnsupported(code);
         return false;
     }
