@@ -52,40 +52,12 @@ void CKelvaneDlg::ResetCommandPanel()
     m_editParam.ShowWindow(true);
 }
 
-namespace {
-
-// The label of a row whose only input is a typed parameter; 0 for the other rows.
-int TypedParamLabel(std::uint16_t code)
-{
-    switch (code) {
-    case CMD_VERIFY:
-    case CMD_ENROLL:
-    case CMD_ENROLL_ONE_TIME:
-    case CMD_CHANGE_TEMPLATE:
-    case CMD_CLEAR_TEMPLATE:
-    case CMD_GET_TEMPLATE_STATUS:
-        return IDS_PARAM_TEMPLATE_NO;
-    case CMD_SET_SECURITY_LEVEL:
-        return IDS_PARAM_SECURITY_LEVEL;
-    case CMD_SET_FINGER_TIME_OUT:
-        return IDS_PARAM_TIME_OUT;
-    case CMD_SET_DEVICE_ID:
-        return IDS_PARAM_DEVICE_ID;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
 void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
 {
-    // The rows that only take a typed parameter: its label, the box open.
-    if (const int labelId = TypedParamLabel(code)) {
-        m_strParamLabel = LoadQString(labelId);
-        m_editParam.EnableWindow(true);
-        return;
-    }
+    // The row's inputs as the command table gives them; no row chosen: no input.
+    const ops::CatalogRow* row = ops::CatalogRowOfCode(code);
+    const ops::PanelInputs inputs = row ? row->panel : ops::PanelInputs::None;
+    m_strParamLabel = row && row->nParamLabelId ? LoadQString(row->nParamLabelId) : QString();
     auto firstPath = [this](bool bOpen, bool bEnable) { LayOutFirstPath(bOpen, bEnable); };
     auto inputOn = [this](bool bOn) { m_editParam.EnableWindow(bOn); };
     auto clearText = [this] {
@@ -93,72 +65,57 @@ void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
         m_strParam.clear();
     };
 
-    switch (code) {
-    case CMD_READ_TEMPLATE:
-        m_strParamLabel = LoadQString(IDS_PARAM_TEMPLATE_NO);
+    switch (inputs) {
+    case ops::PanelInputs::TypedParam:
+        inputOn(true);
+        break;
+    case ops::PanelInputs::SlotAndSaveFile:
         inputOn(true);
         firstPath(false, false);
         break;
-    case CMD_WRITE_TEMPLATE: // the number can be typed once a file is chosen
-        m_strParamLabel = LoadQString(IDS_PARAM_TEMPLATE_NO);
+    case ops::PanelInputs::OpenFileThenSlot: // the number can be typed once a file is chosen
         inputOn(false);
         firstPath(true, true);
         break;
-    case CMD_SET_BAUDRATE:
-        m_strParamLabel = LoadQString(IDS_PARAM_BAUD_RATE);
+    case ops::PanelInputs::BaudList:
         m_editParam.ShowWindow(false);
         m_comboBaudParam.ShowWindow(true);
         m_comboBaudParam.SetCurSel(1);
         break;
-    case CMD_SET_DUPLICATION_CHECK:
-        m_strParamLabel = LoadQString(IDS_PARAM_ON_OFF);
-        clearText();
-        inputOn(true);
-        break;
-    case CMD_GET_DUPLICATION_CHECK:
-    case CMD_ENTER_STANDBY_MODE:
-        m_strParamLabel.clear();
-        clearText();
-        inputOn(false);
-        break;
-    case CMD_GET_ENROLL_DATA:
-    case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP:
-        clearText();
-        inputOn(false);
-        firstPath(false, false);
-        break;
-    case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
-        clearText();
-        inputOn(false);
-        firstPath(true, true);
-        break;
-    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
-        m_strParamLabel.clear();
-        clearText();
-        inputOn(false);
-        firstPath(true, true);
-        m_btnFile2.SetWindowText(LoadQString(IDS_FILE_OPEN));
-        m_strPathLabel2 = LoadQString(IDS_PATH_OPEN);
-        m_editTemplatePath2.EnableWindow(true);
-        m_btnFile2.EnableWindow(true);
-        break;
-    case CMD_SET_OPERATION_MODE:
-        m_strParamLabel = LoadQString(IDS_PARAM_OPERATION_MODE);
+    case ops::PanelInputs::OperationModeList:
         m_editParam.ShowWindow(false);
         m_comboOperationMode.ShowWindow(true);
         m_comboOperationMode.SetCurSel(0);
         break;
-    case HOST_UPLOAD_ALL_TEMPLATES: // the input stays as the previous row left it
+    case ops::PanelInputs::SaveFile:
+    case ops::PanelInputs::OpenFile:
+    case ops::PanelInputs::TwoOpenFiles:
+        clearText();
+        inputOn(false);
+        firstPath(inputs != ops::PanelInputs::SaveFile, inputs != ops::PanelInputs::SaveFile);
+        if (inputs == ops::PanelInputs::TwoOpenFiles)
+            LayOutSecondPath();
+        break;
+    case ops::PanelInputs::SaveFolder: // the input stays as the previous row left it
         firstPath(false, true);
         break;
-    case HOST_DOWNLOAD_ALL_TEMPLATES:
+    case ops::PanelInputs::OpenFolder:
         firstPath(true, true);
         break;
-    default: // commands without a parameter
+    case ops::PanelInputs::None:
+    case ops::PanelInputs::NotListed:
         clearText();
         inputOn(false);
         break;
     }
+}
+
+void CKelvaneDlg::LayOutSecondPath()
+{
+    m_btnFile2.SetWindowText(LoadQString(IDS_FILE_OPEN));
+    m_strPathLabel2 = LoadQString(IDS_PATH_OPEN);
+    m_editTemplatePath2.EnableWindow(true);
+    m_btnFile2.EnableWindow(true);
 }
 
 void CKelvaneDlg::LayOutFirstPath(bool bOpen, bool bEnable)
@@ -173,10 +130,15 @@ void CKelvaneDlg::LayOutFirstPath(bool bOpen, bool bEnable)
 
 bool CKelvaneDlg::CheckParam(ops::ParamKind kind)
 {
+    std::vector<std::uint8_t> bytes;
+    return CheckParam(kind, &bytes);
+}
+
+bool CKelvaneDlg::CheckParam(ops::ParamKind kind, std::vector<std::uint8_t>* bytes)
+{
     // Latin-1, one byte a character, as the panel has always counted and read the text.
     const std::string text = m_strParam.toLatin1().toStdString();
-    std::vector<std::uint8_t> bytes;
-    const auto warning = ops::CheckParam(WindowSession(), kind, text, &bytes);
+    const auto warning = ops::CheckParam(WindowSession(), kind, text, bytes);
     if (!warning)
         return true;
     AfxMessageBox(FormatString(warning->nStringId, warning->nArg), MB_ICONWARNING);

@@ -176,11 +176,13 @@ public:
     void ResetCommandPanel();                  // every box and button of the panel cleared
     void LayOutCommandPanel(std::uint16_t code); // the label, input and path boxes of a row
     void LayOutFirstPath(bool bOpen, bool bEnable); // the first path box and its button
+    void LayOutSecondPath();                        // the second "Open..." path, open
     // The command code of the row last selected (m_nCmdIndex); 0 when no row is.
     std::uint16_t SelectedCommandCode() const;
     // The command list's check of the parameter box for kind (ops::CheckParam); its warning,
     // if any, in a message box. True when the text passes.
     bool CheckParam(ops::ParamKind kind);
+    bool CheckParam(ops::ParamKind kind, std::vector<std::uint8_t>* bytes); // and its bytes
     static QString HexDump(const std::uint8_t* bytes, int count);
     void ShowCommandPacket(); // of WindowSession().packetBuf
     void ShowCommandPacketOf(const std::uint8_t* packet); // PACKET_BUF_SIZE bytes
@@ -195,34 +197,10 @@ public:
     // ops::RunCommand; each answer comes back by value (OnCommandAnswered), the ones before the
     // last as the runner goes on waiting for the next.
     void RunCommand(std::uint16_t code, std::vector<std::uint8_t> params = {});
-    void OnVerify();
-    void OnIdentify();
-    void OnIdentifyFree();
-    void OnEnroll();
-    void OnEnrollOneTime();
-    void OnChangeTemplate();
-    void OnClearTemplate();
-    void OnClearAllTemplate();
-    void OnGetEmptyId();
-    void OnGetEnrollCount();
-    void OnGetTemplateStatus();
-    void OnGetBrokenTemplate();
-    void OnSetSecurityLevel();
-    void OnGetSecurityLevel();
-    void OnSetFingerTimeOut();
-    void OnGetFingerTimeOut();
-    void OnSetDeviceId();
-    void OnGetDeviceId();
-    void OnGetFwVersion();
-    void OnFingerDetect();
-    void OnSetBaudRate();
-    void OnSetDuplicationCheck();
-    void OnGetDuplicationCheck();
-    void OnEnterStandbyMode();
-    void OnEnrollAndStoreInRam();
-    void OnGetDeviceName();
-    void OnSetOperationMode();
-    void OnGetOperationMode();
+    void SendPlainRow(const ops::CatalogRow& row);     // a command without a data phase
+    void SendTransferRow(std::uint16_t code);           // a command with a data phase
+    // The row's parameter bytes from the panel's inputs; false after the warning.
+    bool PanelParam(const ops::CatalogRow& row, std::vector<std::uint8_t>* params);
     void OnLedButton();
 
     // --- Result display (ResultDisplay.cpp) ---

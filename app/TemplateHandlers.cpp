@@ -319,7 +319,7 @@ void CKelvaneDlg::OnFeatureDataAnnounced(bool ok)
 void CKelvaneDlg::OnVerifyDownloadedFeature()
 {
     constexpr std::uint16_t code = CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
-    if (WindowSession().IsPlx()) {
+    if (ops::ModelLacks(WindowSession(), *ops::CatalogRowOfCode(code))) {
         AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
         RestoreCommandPanel();
         return;
@@ -370,7 +370,7 @@ void CKelvaneDlg::OnVerifyDownloadedAccepted(bool ok)
 void CKelvaneDlg::OnIdentifyDownloadedFeature()
 {
     constexpr std::uint16_t code = CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
-    if (WindowSession().IsPlx()) {
+    if (ops::ModelLacks(WindowSession(), *ops::CatalogRowOfCode(code))) {
         AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
         RestoreCommandPanel();
         return;
