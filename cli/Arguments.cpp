@@ -47,24 +47,9 @@ bool WholeNumber(const std::string& text, std::string* decimal)
 // The panel's warning for kind in a terminal's words, naming the value as the user wrote it.
 Failure ValueFailure(ParamKind kind, const std::string& text, int maxSlot)
 {
-    switch (kind) {
-    case ParamKind::TemplateNo:
-        return Fail(EXIT_USAGE, Format(IDS_SLOT_OUT_OF_RANGE, text, maxSlot));
-    case ParamKind::SecurityLevel:
-        return Fail(EXIT_USAGE, Format(IDS_LEVEL_OUT_OF_RANGE, text));
-    case ParamKind::FingerTimeOut:
-        return Fail(EXIT_USAGE, Format(IDS_TIME_OUT_OUT_OF_RANGE, text));
-    case ParamKind::DeviceId:
-        return Fail(EXIT_USAGE, Format(IDS_DEVICE_ID_OUT_OF_RANGE, text));
-    case ParamKind::BaudRate:
-        return Fail(EXIT_USAGE, Format(IDS_INVALID_BAUD_RATE, text));
-    case ParamKind::DuplicationCheck:
-        return Fail(EXIT_USAGE, Format(IDS_DUPLICATION_VALUE, text));
-    case ParamKind::OperationMode:
-        return Fail(EXIT_USAGE, Format(IDS_OPERATION_MODE_VALUE, text));
-    default:
-        return Fail(EXIT_USAGE, Format(IDS_NOT_A_NUMBER, text));
-    }
+    // Only the slot's words use the last slot; the others' formats end before it.
+    const int messageId = ops::SpecOf(kind).nOutOfRangeId;
+    return Fail(EXIT_USAGE, messageId ? Format(messageId, text, maxSlot) : Format(IDS_NOT_A_NUMBER, text));
 }
 
 // The last slot a run's module can have before it is asked: the simulated model's when the
@@ -114,46 +99,22 @@ Failure ReadRecord(const std::string& path, std::vector<std::uint8_t>* bytes)
 // The template files a row sends: the words after its slot, if it takes one.
 std::vector<std::string> RecordPaths(const ops::CatalogRow& row, const std::vector<std::string>& values)
 {
-    if (row.wCode == CMD_WRITE_TEMPLATE)
-        return {values[1]};
-    if (row.param == ParamKind::TemplateFile || row.param == ParamKind::TwoTemplateFiles)
-        return values;
-    return {};
+    if (row.param != ParamKind::TemplateFile && row.param != ParamKind::TwoTemplateFiles)
+        return {};
+    if (row.bSlotFirst)
+        return {values.begin() + 1, values.end()};
+    return values;
 }
 
 } // namespace
 
 RowArguments ArgumentsOf(const ops::CatalogRow& row)
 {
-    switch (row.param) {
-    case ParamKind::None:
-    case ParamKind::Image:
-    case ParamKind::Folder:
-        return {"", 0, false};
-    case ParamKind::TemplateNo:
-        return {"SLOT", 1, true};
-    case ParamKind::SecurityLevel:
-        return {"1-5", 1, true};
-    case ParamKind::FingerTimeOut:
-        return {"0-60", 1, true};
-    case ParamKind::DeviceId:
-        return {"1-254", 1, true};
-    case ParamKind::BaudRate:
-        return {"RATE", 1, true};
-    case ParamKind::DuplicationCheck:
-        return {"1|0", 1, true};
-    case ParamKind::OperationMode:
-        return {"1|2", 1, true};
-    case ParamKind::SaveFile:
-        return row.wCode == CMD_READ_TEMPLATE ? RowArguments{"SLOT FILE", 2, false}
-                                              : RowArguments{"FILE", 1, false};
-    case ParamKind::TemplateFile:
-        return row.wCode == CMD_WRITE_TEMPLATE ? RowArguments{"SLOT FILE", 2, false}
-                                               : RowArguments{"FILE", 1, false};
-    case ParamKind::TwoTemplateFiles:
-        return {"FILE FILE", 2, false};
-    }
-    return {"", 0, false};
+    const ops::ParamSpec& spec = ops::SpecOf(row.param);
+    // A slot before the file: both slot-first rows take one file.
+    if (row.bSlotFirst)
+        return {"SLOT FILE", spec.nValues + 1, false};
+    return {spec.szUsage, spec.nValues, spec.bPanelValue};
 }
 
 const char* DedicatedSubcommand(const ops::CatalogRow& row)
@@ -193,7 +154,7 @@ Failure PrepareRow(const Options& options, const ops::CatalogRow& row,
     if (ArgumentsOf(row).panelValue)
         if (Failure failure = CheckValue(largest, row.param, first, &unused))
             return failure;
-    if (row.wCode == CMD_READ_TEMPLATE || row.wCode == CMD_WRITE_TEMPLATE)
+    if (row.bSlotFirst)
         if (Failure failure = CheckValue(largest, ParamKind::TemplateNo, first, &unused))
             return failure;
     request->row = &row;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cli/ExitCode.h"
+#include "ops/Catalog.h"
 #include "ops/Command.h"
 #include "protocol/Commands.h"
 #include "protocol/Session.h"
@@ -196,9 +197,9 @@ const std::atomic<bool>* StopFlag()
     return &g_stop;
 }
 
-bool WaitsForFinger(unsigned code)
+bool WaitsForFinger(const ops::CatalogRow& row)
 {
-    return IsFingerCommand(static_cast<std::uint16_t>(code)) || code == CMD_UP_IMAGE;
+    return row.wait == WaitClass::Finger || row.phase == ops::DataPhase::ReceivesImage;
 }
 
 Activity::Activity(ModuleSession& session, bool fingerWait)

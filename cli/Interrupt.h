@@ -15,6 +15,10 @@
 
 struct ModuleSession;
 
+namespace ops {
+struct CatalogRow;
+}
+
 namespace cli::interrupt {
 
 void Install();
@@ -56,7 +60,7 @@ private:
     friend struct Watcher;
 };
 
-// True when the command code waits for a finger (Up Image included).
-bool WaitsForFinger(unsigned code);
+// True when the row's command waits for a finger (Up Image included).
+bool WaitsForFinger(const ops::CatalogRow& row);
 
 } // namespace cli::interrupt

@@ -26,8 +26,6 @@ namespace {
 
 using ops::ParamKind;
 
-using ops::ParamKind;
-
 int SlotOf(const std::vector<std::uint8_t>& bytes)
 {
     return bytes.size() == 2 ? bytes[0] | (bytes[1] << 8) : 0;
@@ -167,7 +165,7 @@ Failure RowRun::CheckForModule(std::vector<std::uint8_t>* bytes, ops::TemplateRe
     if (ArgumentsOf(m_row).panelValue)
         if (Failure failure = CheckValue(m_session, m_row.param, first, bytes))
             return failure;
-    if (code == CMD_READ_TEMPLATE || code == CMD_WRITE_TEMPLATE)
+    if (m_row.bSlotFirst)
         if (Failure failure = CheckValue(m_session, ParamKind::TemplateNo, first, bytes))
             return failure;
     const auto& records = m_request.records;
@@ -186,7 +184,7 @@ ops::Answer RowRun::Send(const std::vector<std::uint8_t>& bytes, ops::TemplateRe
 {
     const auto onAnswer = [this](const ops::Answer& a) { return OnAnswer(a); };
     const std::uint16_t code = m_row.wCode;
-    const bool fingerWait = interrupt::WaitsForFinger(code);
+    const bool fingerWait = interrupt::WaitsForFinger(m_row);
     if (fingerWait)
         m_context.out.Prompt(m_port.Name(), "place_finger", Text(IDS_INPUT_FINGER), false);
     interrupt::Activity activity(m_session, fingerWait);

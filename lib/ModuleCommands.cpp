@@ -59,7 +59,7 @@ ops::Answer RunPlain(detail::ModuleState* impl, Command command, std::optional<i
         throw UsageError("Command " + std::to_string(static_cast<int>(command)) +
                          " is no command send() runs.");
     const auto code = static_cast<std::uint16_t>(command);
-    detail::Call call(impl, IsFingerCommand(code));
+    detail::Call call(impl, row->wait == WaitClass::Finger);
     ModuleSession& session = call.Session();
     const std::vector<std::uint8_t> params = detail::CommandParams(session, *row, value);
     const ops::Answer answer = ops::RunCommand(session, code, params, [&](const ops::Answer& further) {
