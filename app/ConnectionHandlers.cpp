@@ -119,11 +119,12 @@ std::uint32_t SearchBaudRate(CKelvaneDlg& dlg, std::uint32_t failedRate)
 
 } // namespace
 
-QString CKelvaneDlg::OpenFailureReason(std::uint32_t code, const QString& osText,
+QString CKelvaneDlg::OpenFailureReason(const std::error_code& error, const QString& osText,
                                        const QString& path)
 {
-    QString reason = osText.isEmpty() ? QStringLiteral("error %1").arg(code) : osText;
-    if (code == SERIAL_OS_ERROR_BASE + EACCES || code == SERIAL_OS_ERROR_BASE + EPERM) {
+    QString reason =
+        osText.isEmpty() ? QStringLiteral("error %1").arg(SerialErrorNumber(error)) : osText;
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
         const QByteArray group = DeviceGroup(path).toLocal8Bit();
         reason += QLatin1Char('\n')
                   + FormatString(IDS_PORT_PERMISSION_HINT, group.constData(), group.constData());
@@ -351,14 +352,14 @@ int CKelvaneDlg::OpenPort()
         m_strOpenError = error;
         return 0;
     }
-    std::uint32_t rc = WindowPort().Open(path.toLocal8Bit().constData(), 2048, 2048, true);
-    if (rc == 0) {
+    std::error_code rc = WindowPort().Open(path.toLocal8Bit().constData(), 2048, 2048, true);
+    if (!rc) {
         const int nRow = m_nBaudRate >= 0 && m_nBaudRate < BAUD_RATE_COUNT ? m_nBaudRate : 4;
         rc = WindowPort().SetLineFormat(g_BaudRateTable[nRow], 8, NOPARITY, ONESTOPBIT);
     }
-    if (rc == 0)
+    if (!rc)
         rc = WindowPort().SetEventMask(EV_RXCHAR);
-    if (rc != 0) {
+    if (rc) {
         m_strOpenError = OpenFailureReason(
             rc, QString::fromLocal8Bit(WindowPort().LastErrorText().c_str()), path);
         return 0;
@@ -376,7 +377,7 @@ int CKelvaneDlg::TestConnection()
     // Nothing came before the time-out (the exchange has said so): the module may run at
     // another rate. A garbled answer or a port gone away is not asked about.
     if (answer.outcome != ops::Outcome::Communication ||
-        WindowSession().Port().LastError() != ERROR_TIMEOUT)
+        WindowSession().Port().LastError() != SerialError::Timeout)
         return 0;
 
     const int nRow = m_nBaudRate >= 0 && m_nBaudRate < BAUD_RATE_COUNT ? m_nBaudRate : 4;

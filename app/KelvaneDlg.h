@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -162,9 +163,10 @@ public:
     // The text of the port the user chose: the list row, or the typed name or path (row -1).
     QString PortText(int row) const;
     int SimulatedPortRow() const { return m_nSimPortRow; }
-    // The second line of the open-failure message: the system's reason for code (osText), and
-    // for a refused permission how to get it (the group that owns path).
-    static QString OpenFailureReason(std::uint32_t code, const QString& osText, const QString& path);
+    // The second line of the open-failure message: the system's reason for the port's error
+    // (osText), and for a refused permission how to get it (the group that owns path).
+    static QString OpenFailureReason(const std::error_code& error, const QString& osText,
+                                     const QString& path);
 
     QString m_strStartPort;            // preselected port name or path
     QString m_strSimModel = "KT06";    // device name of the simulated module

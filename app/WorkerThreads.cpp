@@ -44,7 +44,7 @@ using namespace std::chrono_literals;
 // The cancel command's own buffer, used only by the cancel thread (one at a time).
 std::uint8_t g_CancelPacketBuf[PACKET_BUF_SIZE];
 
-constexpr std::uint32_t CANCEL_IO_TIMEOUT_MS = 15000;
+constexpr std::chrono::milliseconds CANCEL_IO_TIMEOUT{15000};
 // How long EndWorker lets a cancel thread finish writing its packet before waking it.
 constexpr auto kCancelWriteGrace = 1000ms;
 // EndWorker repeats its wake-up of the threads' port calls this often.
@@ -388,8 +388,8 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
     AddCheckSumTo(g_CancelPacketBuf, true);
 
     std::uint32_t count = 0;
-    const std::uint32_t writeResult = WindowSession().Port().Write(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
-                                                           nullptr, CANCEL_IO_TIMEOUT_MS);
+    const std::error_code writeResult = WindowSession().Port().Write(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
+                                                             CANCEL_IO_TIMEOUT);
     {
         std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
         dlg->m_bCancelWritten = true;
@@ -398,7 +398,7 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
     // The packet log sees the cancel as it sees every other packet.
     if (count > 0 && WindowSession().observer)
         WindowSession().observer(true, g_CancelPacketBuf, count);
-    if (writeResult != ERROR_SUCCESS || count != CMD_PACKET_SIZE) {
+    if (writeResult || count != CMD_PACKET_SIZE) {
         if (!stopped())
             MessageBoxA(LoadQString(IDS_SEND_FAILED), LoadQString(IDS_COMMUNICATION_ERROR),
                         MB_ICONWARNING);
@@ -420,11 +420,11 @@ unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
         return 0;
     }
 
-    const std::uint32_t readResult = WindowSession().Port().Read(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
-                                                         nullptr, CANCEL_IO_TIMEOUT_MS);
+    const std::error_code readResult = WindowSession().Port().Read(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
+                                                           CANCEL_IO_TIMEOUT);
     if (count > 0 && WindowSession().observer)
         WindowSession().observer(false, g_CancelPacketBuf, count);
-    if (readResult != ERROR_SUCCESS || count != CMD_PACKET_SIZE) {
+    if (readResult || count != CMD_PACKET_SIZE) {
         if (!stopped())
             MessageBoxA(LoadQString(IDS_CHECK_CONNECTION), LoadQString(IDS_COMMUNICATION_ERROR),
                         MB_ICONWARNING);

@@ -109,24 +109,24 @@ public:
     std::atomic<std::uint64_t> m_nOut{0};
     std::atomic<std::uint64_t> m_nIn{0};
 
-    std::uint32_t Write(const void* data, std::uint32_t count, std::uint32_t* pWritten,
-                        void* overlapped, std::uint32_t timeoutMs) override
+    std::error_code Write(const void* data, std::uint32_t count, std::uint32_t* pWritten,
+                          std::chrono::milliseconds timeout) override
     {
         std::uint32_t n = 0;
         const auto t0 = Clock::now();
-        const std::uint32_t rc = WindowPort().Write(data, count, &n, overlapped, timeoutMs);
+        const std::error_code rc = WindowPort().Write(data, count, &n, timeout);
         m_nOut += n;
         Trace('W', t0, rc, n, count);
         if (pWritten)
             *pWritten = n;
         return rc;
     }
-    std::uint32_t Read(void* buffer, std::uint32_t count, std::uint32_t* pRead, void* overlapped,
-                       std::uint32_t timeoutMs) override
+    std::error_code Read(void* buffer, std::uint32_t count, std::uint32_t* pRead,
+                         std::chrono::milliseconds timeout) override
     {
         std::uint32_t n = 0;
         const auto t0 = Clock::now();
-        const std::uint32_t rc = WindowPort().Read(buffer, count, &n, overlapped, timeoutMs);
+        const std::error_code rc = WindowPort().Read(buffer, count, &n, timeout);
         m_nIn += n;
         Trace('R', t0, rc, n, count);
         if (pRead)
@@ -141,15 +141,15 @@ public:
 
 private:
     // KELVANE_BENCH_TRACE=1: short reads and failures on standard error; =2: every call.
-    void Trace(char what, Clock::time_point t0, std::uint32_t rc, std::uint32_t n, std::uint32_t count)
+    void Trace(char what, Clock::time_point t0, const std::error_code& rc, std::uint32_t n, std::uint32_t count)
     {
         static const int level = std::getenv("KELVANE_BENCH_TRACE") ? std::atoi(std::getenv("KELVANE_BENCH_TRACE")) : 0;
-        if (level == 0 || (level == 1 && rc == 0 && n == count))
+        if (level == 0 || (level == 1 && !rc && n == count))
             return;
         static const Clock::time_point start = Clock::now();
         const auto t1 = Clock::now();
         std::fprintf(stderr, "%10.3f ms %c %4u of %4u bytes, rc %u, %.3f ms\n", Seconds(t0 - start) * 1000, what,
-                     n, count, rc, Seconds(t1 - t0) * 1000);
+                     n, count, SerialErrorNumber(rc), Seconds(t1 - t0) * 1000);
     }
 };
 
@@ -507,7 +507,7 @@ private:
             std::fprintf(stderr, "bench_dialog: Set Finger Time Out 0 failed\n");
             return 1;
         }
-        const bool unlimited = GetReadTimeout(WindowSession(), CMD_VERIFY, false) == INFINITE;
+        const bool unlimited = GetReadTimeout(WindowSession(), CMD_VERIFY, false) == kNoTimeLimit;
 
         // Verify template 1 with no finger on the sensor: the worker waits in its read.
         SelectRow(ROW_VERIFY);

@@ -128,8 +128,8 @@ void BM_SerialEcho(benchmark::State& state)
     std::uint8_t in[CMD_PACKET_SIZE];
     for (auto _ : state) {
         std::uint32_t got = 0;
-        if (port.Write(out, sizeof out, nullptr, nullptr, 15000) != 0 ||
-            port.Read(in, sizeof in, &got, nullptr, 15000) != 0 || got != sizeof in) {
+        if (port.Write(out, sizeof out, nullptr, TIMEOUT_STANDARD) ||
+            port.Read(in, sizeof in, &got, TIMEOUT_STANDARD) || got != sizeof in) {
             state.SkipWithError("echo through CSerial failed");
             break;
         }
@@ -149,7 +149,8 @@ void BM_GetEnrollCount(benchmark::State& state)
         AddCheckSumTo(Host().packetBuf, true);
         if (!SendCommand(Host(), CMD_GET_ENROLL_COUNT) || GetWord(Host().packetBuf, OFF_RET) != 0) {
             std::fprintf(stderr, "Get Enroll Count failed after %lld commands: port error %u\n",
-                         static_cast<long long>(state.iterations()), Host().Port().LastError());
+                         static_cast<long long>(state.iterations()),
+                         SerialErrorNumber(Host().Port().LastError()));
             state.SkipWithError("Get Enroll Count failed");
             break;
         }
@@ -178,15 +179,15 @@ int main(int argc, char** argv)
     if (!echo.empty() && (g_rawEcho = OpenRaw(echo)) < 0)
         std::fprintf(stderr, "cannot open the echo's port %s\n", echo.c_str());
     const std::string echo2 = PortFromEnv("KELVANE_BENCH_SERIAL_ECHO_PORT");
-    if (!echo2.empty() && (g_serialEcho.Open(echo2.c_str(), 2048, 2048, true) != 0 ||
-                           g_serialEcho.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT) != 0)) {
+    if (!echo2.empty() && (g_serialEcho.Open(echo2.c_str(), 2048, 2048, true) ||
+                           g_serialEcho.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT))) {
         std::fprintf(stderr, "cannot open the second echo's port %s\n", echo2.c_str());
         g_serialEcho.Close();
     }
     const std::string simPort = PortFromEnv("KELVANE_BENCH_SIM_PORT");
     if (!simPort.empty() &&
-        (Host().Port().Open(simPort.c_str(), 2048, 2048, true) != 0 ||
-         Host().Port().SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT) != 0)) {
+        (Host().Port().Open(simPort.c_str(), 2048, 2048, true) ||
+         Host().Port().SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT))) {
         std::fprintf(stderr, "cannot open the simulator's port %s\n", simPort.c_str());
         Host().Port().Close();
     }

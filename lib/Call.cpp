@@ -1,6 +1,7 @@
 #include "Call.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "EnglishTexts.h"
 #include "protocol/Exchange.h"
@@ -73,11 +74,11 @@ namespace {
 // After an exchange broken off part-way the module may still send up to a whole packet, which
 // may arrive only after its wire time: the line must be quiet that long before it is known to
 // be empty.
-std::uint32_t QuietAfterBreak(std::uint32_t baud)
+std::chrono::milliseconds QuietAfterBreak(std::uint32_t baud)
 {
     constexpr std::uint64_t kMarginMs = 250;
     const std::uint64_t wireMs = PACKET_BUF_SIZE * 10ull * 1000 / std::max<std::uint32_t>(baud, 1);
-    return static_cast<std::uint32_t>(std::max<std::uint64_t>(wireMs, 100) + kMarginMs);
+    return std::chrono::milliseconds(std::max<std::uint64_t>(wireMs, 100) + kMarginMs);
 }
 
 ModuleState& Existing(ModuleState* impl)

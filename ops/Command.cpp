@@ -79,9 +79,7 @@ bool CancelCommand(ModuleSession& session)
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacket(packet, CMD_FP_CANCEL);
     session.bCancelSent = true;
-    const std::uint32_t rc =
-        session.Port().Write(packet, CMD_PACKET_SIZE, nullptr, nullptr, TIMEOUT_STANDARD);
-    if (rc != ERROR_SUCCESS) {
+    if (session.Port().Write(packet, CMD_PACKET_SIZE, nullptr, TIMEOUT_STANDARD)) {
         session.bCancelSent = false;
         return false;
     }

@@ -30,17 +30,17 @@ bool OpenPort(ModuleSession& session, const std::string& path, std::uint32_t bau
               std::string* error)
 {
     CSerial& port = session.Port();
-    std::uint32_t rc = port.Open(path.c_str(), kQueueSize, kQueueSize, true);
-    if (rc == 0)
+    std::error_code rc = port.Open(path.c_str(), kQueueSize, kQueueSize, true);
+    if (!rc)
         rc = port.SetLineFormat(baud, 8, NOPARITY, ONESTOPBIT);
-    if (rc == 0)
+    if (!rc)
         rc = port.SetEventMask(EV_RXCHAR);
-    if (rc == 0)
+    if (!rc)
         return true;
     if (error) {
         *error = port.LastErrorText();
         if (error->empty())
-            *error = "error " + std::to_string(rc);
+            *error = "error " + std::to_string(SerialErrorNumber(rc));
     }
     port.Close();
     return false;

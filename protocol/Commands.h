@@ -1,6 +1,7 @@
 // The module's command codes, progress values, result codes and wait classes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -89,8 +90,8 @@ constexpr std::uint8_t RESULT_FINGER_NOT_DETECTED = 0x75;
 // How long the host waits for an answer.
 enum class WaitClass { Standard, Finger, Connect };
 
-constexpr std::uint32_t TIMEOUT_STANDARD = 15000;
-constexpr std::uint32_t TIMEOUT_CONNECT = 1500;
+constexpr std::chrono::milliseconds TIMEOUT_STANDARD{15000};
+constexpr std::chrono::milliseconds TIMEOUT_CONNECT{1500};
 
 // The baud rates by row of the baud list (the list offers the first seven); Set BaudRate sends
 // the row + 1.

@@ -12,9 +12,11 @@
 
 namespace {
 
-constexpr std::uint32_t kDataWriteTimeoutMs = 15000;
+constexpr std::chrono::milliseconds kDataWriteTimeout{15000};
 // Discarding the rest of a refused data phase stops after this long without a byte.
 constexpr std::size_t kDiscardLimit = 256 * 1024;
+// The longest time-limited wait for a finger, as it always was (just under 2^32 ms).
+constexpr long long kLongestFingerWaitMs = 0xFFFFFFFELL;
 // The largest template size whose record (the template and 2 bytes) fits the template buffer.
 constexpr int kMaxTemplateSize = static_cast<int>(TEMPLATE_BUF_SIZE) - 2;
 
@@ -39,9 +41,9 @@ void Observe(ModuleSession& session, bool bSent, const std::uint8_t* bytes, std:
 }
 
 // A call ended by CancelPendingIo or Close is how a worker is stopped: nothing is shown.
-bool Aborted(std::uint32_t rc)
+bool Aborted(const std::error_code& rc)
 {
-    return rc == ERROR_OPERATION_ABORTED;
+    return rc == SerialError::Aborted;
 }
 
 // Where the data of a response data packet sits for the three collecting commands: offset in
@@ -70,20 +72,21 @@ DataSlice CollectedData(std::uint16_t code, std::uint16_t len)
 
 } // namespace
 
-void DiscardUntilQuiet(CSerial& port, std::uint32_t quietMs)
+void DiscardUntilQuiet(CSerial& port, std::chrono::milliseconds quiet)
 {
     std::uint8_t scratch[512];
     std::size_t discarded = 0;
     while (discarded < kDiscardLimit) {
         std::uint32_t got = 0;
-        const std::uint32_t rc = port.Read(scratch, sizeof scratch, &got, nullptr, quietMs);
+        const std::error_code rc = port.Read(scratch, sizeof scratch, &got, quiet);
         discarded += got;
-        if (rc != ERROR_SUCCESS || got == 0)
+        if (rc || got == 0)
             return;
     }
 }
 
-std::uint32_t GetReadTimeout(const ModuleSession& session, std::uint16_t code, bool bDataPacket)
+std::chrono::milliseconds GetReadTimeout(const ModuleSession& session, std::uint16_t code,
+                                         bool bDataPacket)
 {
     switch (GetWaitClass(code, bDataPacket)) {
     case WaitClass::Connect:
@@ -91,8 +94,8 @@ std::uint32_t GetReadTimeout(const ModuleSession& session, std::uint16_t code, b
     case WaitClass::Finger: {
         const long long seconds = session.FingerTimeOut();
         if (seconds <= 0)
-            return INFINITE; // the module waits for a finger without limit
-        return static_cast<std::uint32_t>(std::min((seconds + 1) * 1000, INFINITE - 1LL));
+            return kNoTimeLimit; // the module waits for a finger without limit
+        return std::chrono::milliseconds(std::min((seconds + 1) * 1000, kLongestFingerWaitMs));
     }
     case WaitClass::Standard:
         break;
@@ -100,7 +103,7 @@ std::uint32_t GetReadTimeout(const ModuleSession& session, std::uint16_t code, b
     return TIMEOUT_STANDARD;
 }
 
-std::uint32_t GetWriteTimeout(std::uint16_t code)
+std::chrono::milliseconds GetWriteTimeout(std::uint16_t code)
 {
     return code == CMD_TEST_CONNECTION ? TIMEOUT_CONNECT : TIMEOUT_STANDARD;
 }
@@ -108,9 +111,9 @@ std::uint32_t GetWriteTimeout(std::uint16_t code)
 bool SendCommand(ModuleSession& session, std::uint16_t code)
 {
     std::uint8_t* const packet = session.packetBuf;
-    const std::uint32_t rc =
-        session.Port().Write(packet, CMD_PACKET_SIZE, nullptr, nullptr, GetWriteTimeout(code));
-    if (rc != ERROR_SUCCESS) {
+    const std::error_code rc =
+        session.Port().Write(packet, CMD_PACKET_SIZE, nullptr, GetWriteTimeout(code));
+    if (rc) {
         if (!Aborted(rc))
             Report(session, LoadStr(IDS_COMMAND_SEND_FAILED), LoadStr(IDS_COMMUNICATION_ERROR));
         return false;
@@ -123,10 +126,10 @@ bool ReceiveAck(ModuleSession& session, std::uint16_t code)
 {
     std::uint8_t* const packet = session.packetBuf;
     std::uint32_t got = 0;
-    const std::uint32_t rc = session.Port().Read(packet, CMD_PACKET_SIZE, &got, nullptr,
-                                                 GetReadTimeout(session, code, false));
+    const std::error_code rc =
+        session.Port().Read(packet, CMD_PACKET_SIZE, &got, GetReadTimeout(session, code, false));
     Observe(session, false, packet, got);
-    if (rc != ERROR_SUCCESS) {
+    if (rc) {
         if (!Aborted(rc))
             ReportReadFailure(session);
         return false;
@@ -144,10 +147,10 @@ bool SendDataPacket(ModuleSession& session, std::uint16_t code)
     std::size_t sent = 0; // template bytes sent so far
     for (;;) {
         const std::uint16_t len = GetWord(packet, OFF_LEN);
-        std::uint32_t rc = ERROR_INVALID_PARAMETER; // a LEN beyond the buffer is never sent
-        if (len <= MAX_DATA_PACKET_LEN)
-            rc = port.Write(packet, len + 8u, nullptr, nullptr, kDataWriteTimeoutMs);
-        if (rc != ERROR_SUCCESS) {
+        const bool fits = len <= MAX_DATA_PACKET_LEN; // a LEN beyond the buffer is never sent
+        const std::error_code rc =
+            fits ? port.Write(packet, len + 8u, nullptr, kDataWriteTimeout) : std::error_code();
+        if (!fits || rc) {
             if (!Aborted(rc))
                 Report(session, LoadStr(IDS_SEND_FAILED), LoadStr(IDS_COMMUNICATION_ERROR));
             return false;
@@ -187,14 +190,13 @@ bool ReceiveDataAck(ModuleSession& session, std::uint16_t code)
     std::uint8_t* const templateBuf = session.templateBuf;
     int& templateSize = session.nTemplateSize;
     CSerial& port = session.Port();
-    const std::uint32_t timeout = GetReadTimeout(session, code, true);
+    const std::chrono::milliseconds timeout = GetReadTimeout(session, code, true);
     bool bPassed = true;
     std::size_t received = 0; // data bytes collected into templateBuf
     for (;;) {
         std::uint32_t got = 0;
-        std::uint32_t rc =
-            port.Read(packet, DATA_PACKET_HEADER_SIZE, &got, nullptr, timeout);
-        if (rc != ERROR_SUCCESS) {
+        std::error_code rc = port.Read(packet, DATA_PACKET_HEADER_SIZE, &got, timeout);
+        if (rc) {
             Observe(session, false, packet, got);
             if (!Aborted(rc))
                 ReportReadFailure(session);
@@ -216,12 +218,12 @@ bool ReceiveDataAck(ModuleSession& session, std::uint16_t code)
         }
 
         const std::uint32_t bodySize = len + 2u;
-        rc = port.Read(packet + DATA_PACKET_HEADER_SIZE, bodySize, &got, nullptr, timeout);
+        rc = port.Read(packet + DATA_PACKET_HEADER_SIZE, bodySize, &got, timeout);
         Observe(session, false, packet, DATA_PACKET_HEADER_SIZE + got);
         if (Aborted(rc))
             return false;
         // A short or missing body fails the check, whatever the stale bytes behind it say.
-        const bool bComplete = rc == ERROR_SUCCESS && got == bodySize;
+        const bool bComplete = !rc && got == bodySize;
         if (bPassed)
             bPassed = bComplete && CheckPacket(packet, PREFIX_RCM_DATA, code);
 

@@ -19,6 +19,7 @@
 // dropped until the line is quiet for 100 ms, and the operation returns false.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "protocol/Commands.h"
@@ -33,16 +34,18 @@ bool ReceiveAck(ModuleSession& session, std::uint16_t code);
 bool SendDataPacket(ModuleSession& session, std::uint16_t code);
 bool ReceiveDataAck(ModuleSession& session, std::uint16_t code);
 
-// Time-out in ms of a read of the answer to code (INFINITE for no limit).
-std::uint32_t GetReadTimeout(const ModuleSession& session, std::uint16_t code, bool bDataPacket);
-// Time-out in ms of writing a command packet for code.
-std::uint32_t GetWriteTimeout(std::uint16_t code);
+// Time-out of a read of the answer to code (kNoTimeLimit for no limit).
+std::chrono::milliseconds GetReadTimeout(const ModuleSession& session, std::uint16_t code,
+                                         bool bDataPacket);
+// Time-out of writing a command packet for code.
+std::chrono::milliseconds GetWriteTimeout(std::uint16_t code);
 
 // Reads and drops what the module still sends after the host has refused or broken off its
-// answer, until the line has been quiet for quietMs, at most 256 KiB (more than the largest
+// answer, until the line has been quiet for quiet, at most 256 KiB (more than the largest
 // image or template transfer), so that the next command finds the port empty. Returns at once
 // when the port call is ended by CancelPendingIo or Close. A caller that broke off an exchange
 // part-way waits longer than the line's gap: a module may still be busy with a packet (a paced
 // simulated module sends each packet whole after its wire time).
-void DiscardUntilQuiet(CSerial& port, std::uint32_t quietMs = 100);
+void DiscardUntilQuiet(CSerial& port,
+                       std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
 

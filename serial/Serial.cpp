@@ -27,12 +27,15 @@ struct Deadline
     bool infinite = true;
     Clock::time_point at{};
 
-    static Deadline After(std::uint32_t timeoutMs)
+    // A time-out longer than the clock can count to is no limit either.
+    static Deadline After(std::chrono::milliseconds timeout)
     {
         Deadline d;
-        if (timeoutMs != INFINITE) {
+        const Clock::time_point now = Clock::now();
+        if (timeout < std::chrono::duration_cast<std::chrono::milliseconds>(
+                          Clock::time_point::max() - now)) {
             d.infinite = false;
-            d.at = Clock::now() + std::chrono::milliseconds(timeoutMs);
+            d.at = now + timeout;
         }
         return d;
     }
@@ -73,7 +76,7 @@ void Drain(int fd)
 
 struct CSerial::Impl
 {
-    // Guards the fields below up to lastErrorText; idleCv tells Close that a call has left,
+    // Guards the fields below up to lowLatencyResult; idleCv tells Close that a call has left,
     // writeTurnCv tells waiting writers that the line is free or that they are woken.
     std::mutex mutex;
     std::condition_variable idleCv;
@@ -90,14 +93,13 @@ struct CSerial::Impl
     // and Close while a call of that direction is inside; drained when the next call starts.
     int readWake = -1;
     int writeWake = -1;
-    bool hasEvents = false;      // opened with the overlapped flag
+    bool timeLimits = false;     // opened with time limits
     bool intervalReads = true;   // READ_TIMEOUT_INTERVAL: the 30 ms gap ends a started read
     bool lowLatencySet = false;  // Open set the driver's low latency flag; Close clears it
     int lowLatencyResult = -1;
 
-    std::atomic<std::uint32_t> lastError{0};
-    mutable std::mutex textMutex;
-    std::string lastErrorText;
+    mutable std::mutex errorMutex;
+    std::error_code lastError;
 
     std::atomic<std::uint32_t> events{0};
     std::atomic<std::uint32_t> watchedEvents{0};
@@ -109,45 +111,42 @@ struct CSerial::Impl
 
     class CallScope;
 
-    std::uint32_t Result(std::uint32_t code)
+    std::error_code Result(std::error_code ec)
     {
-        lastError = code;
-        std::lock_guard<std::mutex> lock(textMutex);
-        lastErrorText.clear();
-        return code;
+        std::lock_guard<std::mutex> lock(errorMutex);
+        lastError = ec;
+        return ec;
     }
 
-    // ERROR_SUCCESS when a transfer may take these arguments, else why not. A closed port
-    // gives ERROR_INVALID_HANDLE first, as entering it would.
-    std::uint32_t CheckTransferArguments(void* overlapped, std::uint32_t timeoutMs)
+    std::error_code OsResult(int err) { return Result({err, std::generic_category()}); }
+
+    // Success when a transfer may take this time-out, else why not. Caller holds mutex.
+    std::error_code CheckTimeoutLocked(std::chrono::milliseconds timeout) const
+    {
+        if (!timeLimits && timeout != kNoTimeLimit)
+            return SerialError::Unsupported;
+        return {};
+    }
+
+    // As CheckTimeoutLocked, before entering: a closed port gives SerialError::NotOpen first,
+    // as entering it would.
+    std::error_code CheckTimeout(std::chrono::milliseconds timeout)
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (fd < 0 || closing)
-            return ERROR_INVALID_HANDLE;
-        if (!hasEvents && (overlapped != nullptr || timeoutMs != INFINITE))
-            return ERROR_INVALID_FUNCTION;
-        if (overlapped != nullptr)
-            return ERROR_NOT_SUPPORTED;
-        return ERROR_SUCCESS;
-    }
-
-    std::uint32_t OsResult(int err)
-    {
-        lastError = SERIAL_OS_ERROR_BASE + static_cast<std::uint32_t>(err);
-        std::lock_guard<std::mutex> lock(textMutex);
-        lastErrorText = std::strerror(err);
-        return lastError;
+            return SerialError::NotOpen;
+        return CheckTimeoutLocked(timeout);
     }
 
     // A call that needs the port enters here and, once entered, leaves through Leave().
-    // A writer first waits for the line until turnDeadline. ERROR_SUCCESS when entered, else
-    // ERROR_INVALID_HANDLE (closed), ERROR_OPERATION_ABORTED (woken while waiting) or
-    // ERROR_TIMEOUT (the line stayed busy).
-    std::uint32_t Enter(Direction dir, const Deadline& turnDeadline, int* pFd, int* pWake)
+    // A writer first waits for the line until turnDeadline. Success when entered, else
+    // SerialError::NotOpen (closed), Aborted (woken while waiting) or Timeout (the line stayed
+    // busy).
+    std::error_code Enter(Direction dir, const Deadline& turnDeadline, int* pFd, int* pWake)
     {
         std::unique_lock<std::mutex> lock(mutex);
         if (fd < 0 || closing)
-            return ERROR_INVALID_HANDLE;
+            return SerialError::NotOpen;
         // Counted as inside from here on, also while it waits for the line, so that Close waits
         // for it to leave.
         ++activeCalls;
@@ -159,12 +158,12 @@ struct CSerial::Impl
                 writeTurnCv.wait(lock, turnOrWoken);
             else
                 turn = writeTurnCv.wait_until(lock, turnDeadline.at, turnOrWoken);
-            std::uint32_t rc = ERROR_SUCCESS;
+            std::error_code rc;
             if (wakeCount != wakeAtEntry)
-                rc = ERROR_OPERATION_ABORTED;
+                rc = SerialError::Aborted;
             else if (!turn)
-                rc = ERROR_TIMEOUT;
-            if (rc != ERROR_SUCCESS) {
+                rc = SerialError::Timeout;
+            if (rc) {
                 if (--activeCalls == 0)
                     idleCv.notify_all();
                 return rc;
@@ -180,7 +179,7 @@ struct CSerial::Impl
             Drain(writeWake);
             *pWake = writeWake;
         }
-        return ERROR_SUCCESS;
+        return {};
     }
 
     void Leave(Direction dir)
@@ -226,15 +225,15 @@ public:
     CallScope(const CallScope&) = delete;
     CallScope& operator=(const CallScope&) = delete;
 
-    bool Entered() const { return m_result == ERROR_SUCCESS; }
-    std::uint32_t Result() const { return m_result; } // why it did not enter
+    bool Entered() const { return !m_result; }
+    std::error_code Result() const { return m_result; } // why it did not enter
     int Fd() const { return m_fd; }
     int Wake() const { return m_wake; }
 
 private:
     Impl* m_impl;
     Direction m_dir;
-    std::uint32_t m_result = ERROR_INVALID_HANDLE;
+    std::error_code m_result = SerialError::NotOpen;
     int m_fd = -1;
     int m_wake = -1;
 };
@@ -288,15 +287,15 @@ CSerial::~CSerial()
     delete m_impl;
 }
 
-std::uint32_t CSerial::Open(const char* device, std::uint32_t inQueue, std::uint32_t outQueue,
-                            bool overlapped)
+std::error_code CSerial::Open(const char* device, std::uint32_t inQueue, std::uint32_t outQueue,
+                              bool timeLimits)
 {
     (void)inQueue;  // the kernel sizes its own queues
     (void)outQueue;
     std::lock_guard<std::mutex> openLock(m_impl->openCloseMutex);
     if (IsOpen())
-        return m_impl->Result(ERROR_ALREADY_INITIALIZED);
-    m_impl->Result(ERROR_SUCCESS);
+        return m_impl->Result(SerialError::AlreadyOpen);
+    m_impl->Result({});
     if (device == nullptr || *device == '\0')
         return m_impl->OsResult(ENOENT);
 
@@ -341,7 +340,7 @@ std::uint32_t CSerial::Open(const char* device, std::uint32_t inQueue, std::uint
         m_impl->fd = fd;
         m_impl->readWake = readWake;
         m_impl->writeWake = writeWake;
-        m_impl->hasEvents = overlapped;
+        m_impl->timeLimits = timeLimits;
         m_impl->closing = false;
         m_impl->haveCounts = false;
         m_impl->lowLatencySet = lowLatency.set;
@@ -384,7 +383,7 @@ CSerial::LowLatency CSerial::AskLowLatency(int fd)
     return asked;
 }
 
-std::uint32_t CSerial::Close()
+std::error_code CSerial::Close()
 {
     std::lock_guard<std::mutex> openLock(m_impl->openCloseMutex);
     int fd, readWake, writeWake;
@@ -392,7 +391,7 @@ std::uint32_t CSerial::Close()
     {
         std::unique_lock<std::mutex> lock(m_impl->mutex);
         if (m_impl->fd < 0)
-            return m_impl->Result(ERROR_SUCCESS);
+            return m_impl->Result({});
         m_impl->closing = true;
         m_impl->WakeActiveLocked();
         // Quick calls (line format, purge) are not woken; they end by themselves.
@@ -402,7 +401,7 @@ std::uint32_t CSerial::Close()
         writeWake = m_impl->writeWake;
         lowLatencySet = m_impl->lowLatencySet;
         m_impl->fd = m_impl->readWake = m_impl->writeWake = -1;
-        m_impl->hasEvents = false;
+        m_impl->timeLimits = false;
         m_impl->closing = false;
         m_impl->lowLatencySet = false;
     }
@@ -416,16 +415,16 @@ std::uint32_t CSerial::Close()
     ::close(fd); // also releases the flock
     ::close(readWake);
     ::close(writeWake);
-    return m_impl->Result(ERROR_SUCCESS);
+    return m_impl->Result({});
 }
 
-std::uint32_t CSerial::SetLineFormat(std::uint32_t baudRate, std::uint8_t dataBits,
-                                     std::uint8_t parity, std::uint8_t stopBits)
+std::error_code CSerial::SetLineFormat(std::uint32_t baudRate, std::uint8_t dataBits,
+                                       std::uint8_t parity, std::uint8_t stopBits)
 {
-    m_impl->Result(ERROR_SUCCESS);
+    m_impl->Result({});
     Impl::CallScope call(m_impl, Direction::None);
     if (!call.Entered())
-        return m_impl->Result(ERROR_INVALID_HANDLE);
+        return m_impl->Result(SerialError::NotOpen);
 
     termios tio{};
     if (::tcgetattr(call.Fd(), &tio) != 0)
@@ -433,7 +432,7 @@ std::uint32_t CSerial::SetLineFormat(std::uint32_t baudRate, std::uint8_t dataBi
 
     const speed_t speed = SpeedOf(baudRate);
     if (speed == 0)
-        return m_impl->Result(ERROR_INVALID_PARAMETER);
+        return m_impl->Result(SerialError::BadLineFormat);
 
     tcflag_t size;
     switch (dataBits) {
@@ -441,7 +440,7 @@ std::uint32_t CSerial::SetLineFormat(std::uint32_t baudRate, std::uint8_t dataBi
     case 6: size = CS6; break;
     case 7: size = CS7; break;
     case 8: size = CS8; break;
-    default: return m_impl->Result(ERROR_INVALID_PARAMETER);
+    default: return m_impl->Result(SerialError::BadLineFormat);
     }
 
     tcflag_t parityBits;
@@ -451,14 +450,14 @@ std::uint32_t CSerial::SetLineFormat(std::uint32_t baudRate, std::uint8_t dataBi
     case EVENPARITY: parityBits = PARENB; break;
     case MARKPARITY: parityBits = PARENB | PARODD | CMSPAR; break;
     case SPACEPARITY: parityBits = PARENB | CMSPAR; break;
-    default: return m_impl->Result(ERROR_INVALID_PARAMETER);
+    default: return m_impl->Result(SerialError::BadLineFormat);
     }
 
     tcflag_t stop;
     switch (stopBits) {
     case ONESTOPBIT: stop = 0; break;
     case TWOSTOPBITS: stop = CSTOPB; break;
-    default: return m_impl->Result(ERROR_INVALID_PARAMETER); // 1.5 stop bits: no such setting
+    default: return m_impl->Result(SerialError::BadLineFormat); // 1.5 stop bits: no such setting
     }
 
     tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB);
@@ -471,28 +470,27 @@ std::uint32_t CSerial::SetLineFormat(std::uint32_t baudRate, std::uint8_t dataBi
         return m_impl->OsResult(errno);
     if (::tcsetattr(call.Fd(), TCSANOW, &tio) != 0)
         return m_impl->OsResult(errno);
-    return m_impl->Result(ERROR_SUCCESS);
+    return m_impl->Result({});
 }
 
-std::uint32_t CSerial::SetEventMask(std::uint32_t mask)
+std::error_code CSerial::SetEventMask(std::uint32_t mask)
 {
-    m_impl->Result(ERROR_SUCCESS);
+    m_impl->Result({});
     Impl::CallScope call(m_impl, Direction::None);
     if (!call.Entered())
-        return m_impl->Result(ERROR_INVALID_HANDLE);
+        return m_impl->Result(SerialError::NotOpen);
     m_impl->watchedEvents = mask;
-    return m_impl->Result(ERROR_SUCCESS);
+    return m_impl->Result({});
 }
 
-std::uint32_t CSerial::WaitForEvent(void* overlapped, std::uint32_t timeoutMs)
+std::error_code CSerial::WaitForEvent(std::chrono::milliseconds timeout)
 {
-    m_impl->Result(ERROR_SUCCESS);
-    const std::uint32_t refused = m_impl->CheckTransferArguments(overlapped, timeoutMs);
-    if (refused != ERROR_SUCCESS)
+    m_impl->Result({});
+    if (const std::error_code refused = m_impl->CheckTimeout(timeout))
         return m_impl->Result(refused);
 
     // Waits in the write direction, as a write would, and so takes its turn as a write does.
-    const Deadline deadline = Deadline::After(timeoutMs);
+    const Deadline deadline = Deadline::After(timeout);
     Impl::CallScope call(m_impl, Direction::Write, deadline);
     if (!call.Entered())
         return m_impl->Result(call.Result());
@@ -503,23 +501,23 @@ std::uint32_t CSerial::WaitForEvent(void* overlapped, std::uint32_t timeoutMs)
     switch (WaitFor(call.Fd(), watch, call.Wake(), deadline, &err)) {
     case WaitResult::Ready:
         m_impl->events |= EV_RXCHAR;
-        return m_impl->Result(ERROR_SUCCESS);
-    case WaitResult::Woken: return m_impl->Result(ERROR_OPERATION_ABORTED);
-    case WaitResult::TimedOut: return m_impl->Result(ERROR_TIMEOUT);
+        return m_impl->Result({});
+    case WaitResult::Woken: return m_impl->Result(SerialError::Aborted);
+    case WaitResult::TimedOut: return m_impl->Result(SerialError::Timeout);
     case WaitResult::HungUp: return m_impl->OsResult(EIO);
     case WaitResult::Failed: break;
     }
     return m_impl->OsResult(err);
 }
 
-std::uint32_t CSerial::SetFlowControl(int mode)
+std::error_code CSerial::SetFlowControl(int mode)
 {
-    m_impl->Result(ERROR_SUCCESS);
+    m_impl->Result({});
     Impl::CallScope call(m_impl, Direction::None);
     if (!call.Entered())
-        return m_impl->Result(ERROR_INVALID_HANDLE);
+        return m_impl->Result(SerialError::NotOpen);
     if (mode != FLOW_NONE && mode != FLOW_HARDWARE && mode != FLOW_SOFTWARE)
-        return m_impl->Result(E_INVALIDARG);
+        return m_impl->Result(SerialError::BadMode);
 
     termios tio{};
     if (::tcgetattr(call.Fd(), &tio) != 0)
@@ -537,35 +535,34 @@ std::uint32_t CSerial::SetFlowControl(int mode)
     // modem lines, so their failure is not an error.
     int lines = TIOCM_DTR | TIOCM_RTS;
     ::ioctl(call.Fd(), mode == FLOW_HARDWARE ? TIOCMBIS : TIOCMBIC, &lines);
-    return m_impl->Result(ERROR_SUCCESS);
+    return m_impl->Result({});
 }
 
-std::uint32_t CSerial::SetReadTimeouts(int mode)
+std::error_code CSerial::SetReadTimeouts(int mode)
 {
-    m_impl->Result(ERROR_SUCCESS);
+    m_impl->Result({});
     Impl::CallScope call(m_impl, Direction::None);
     if (!call.Entered())
-        return m_impl->Result(ERROR_INVALID_HANDLE);
+        return m_impl->Result(SerialError::NotOpen);
     if (mode != READ_TIMEOUT_INTERVAL && mode != READ_TIMEOUT_BLOCKING)
-        return m_impl->Result(E_INVALIDARG);
+        return m_impl->Result(SerialError::BadMode);
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->intervalReads = (mode == READ_TIMEOUT_INTERVAL);
-    return m_impl->Result(ERROR_SUCCESS);
+    return m_impl->Result({});
 }
 
-std::uint32_t CSerial::Write(const void* data, std::uint32_t count, std::uint32_t* pWritten,
-                             void* overlapped, std::uint32_t timeoutMs)
+std::error_code CSerial::Write(const void* data, std::uint32_t count, std::uint32_t* pWritten,
+                              std::chrono::milliseconds timeout)
 {
     std::uint32_t local = 0;
     std::uint32_t& written = pWritten ? *pWritten : local;
     written = 0;
-    m_impl->Result(ERROR_SUCCESS);
-    const std::uint32_t refused = m_impl->CheckTransferArguments(overlapped, timeoutMs);
-    if (refused != ERROR_SUCCESS)
+    m_impl->Result({});
+    if (const std::error_code refused = m_impl->CheckTimeout(timeout))
         return m_impl->Result(refused);
 
     // The whole count goes out in one turn on the line: another thread's write waits for it.
-    const Deadline deadline = Deadline::After(timeoutMs);
+    const Deadline deadline = Deadline::After(timeout);
     Impl::CallScope call(m_impl, Direction::Write, deadline);
     if (!call.Entered())
         return m_impl->Result(call.Result());
@@ -585,38 +582,36 @@ std::uint32_t CSerial::Write(const void* data, std::uint32_t count, std::uint32_
         int err = 0;
         switch (WaitFor(call.Fd(), POLLOUT, call.Wake(), deadline, &err)) {
         case WaitResult::Ready: continue;
-        case WaitResult::Woken: return m_impl->Result(ERROR_OPERATION_ABORTED);
-        case WaitResult::TimedOut: return m_impl->Result(ERROR_TIMEOUT);
+        case WaitResult::Woken: return m_impl->Result(SerialError::Aborted);
+        case WaitResult::TimedOut: return m_impl->Result(SerialError::Timeout);
         case WaitResult::HungUp: return m_impl->OsResult(EIO);
         case WaitResult::Failed: return m_impl->OsResult(err);
         }
     }
-    return m_impl->Result(ERROR_SUCCESS);
+    return m_impl->Result({});
 }
 
-std::uint32_t CSerial::Read(void* buffer, std::uint32_t count, std::uint32_t* pRead,
-                            void* overlapped, std::uint32_t timeoutMs)
+std::error_code CSerial::Read(void* buffer, std::uint32_t count, std::uint32_t* pRead,
+                             std::chrono::milliseconds timeout)
 {
     std::uint32_t local = 0;
     std::uint32_t& got = pRead ? *pRead : local;
     got = 0;
-    m_impl->Result(ERROR_SUCCESS);
+    m_impl->Result({});
 
     Impl::CallScope call(m_impl, Direction::Read);
     if (!call.Entered())
-        return m_impl->Result(ERROR_INVALID_HANDLE);
-    if (!m_impl->hasEvents && (overlapped != nullptr || timeoutMs != INFINITE))
-        return m_impl->Result(ERROR_INVALID_FUNCTION);
-    if (overlapped != nullptr)
-        return m_impl->Result(ERROR_NOT_SUPPORTED);
+        return m_impl->Result(SerialError::NotOpen);
     bool interval;
     {
         std::lock_guard<std::mutex> lock(m_impl->mutex);
+        if (const std::error_code refused = m_impl->CheckTimeoutLocked(timeout))
+            return m_impl->Result(refused);
         interval = m_impl->intervalReads;
     }
 
-    const Deadline deadline = Deadline::After(timeoutMs);
-    const auto gap = std::chrono::milliseconds(READ_INTERVAL_MS);
+    const Deadline deadline = Deadline::After(timeout);
+    const auto gap = kReadInterval;
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     Clock::time_point lastByte{};
     bool pollSaidReadable = false;
@@ -642,7 +637,7 @@ std::uint32_t CSerial::Read(void* buffer, std::uint32_t count, std::uint32_t* pR
         if (interval && got > 0) {
             const Clock::time_point gapEnd = lastByte + gap;
             if (Clock::now() >= gapEnd)
-                return m_impl->Result(ERROR_SUCCESS); // the sender paused: a short read
+                return m_impl->Result({}); // the sender paused: a short read
             if (until.infinite || gapEnd < until.at) {
                 until.infinite = false;
                 until.at = gapEnd;
@@ -655,10 +650,10 @@ std::uint32_t CSerial::Read(void* buffer, std::uint32_t count, std::uint32_t* pR
             pollSaidReadable = true;
             continue;
         case WaitResult::Woken:
-            return m_impl->Result(ERROR_OPERATION_ABORTED);
+            return m_impl->Result(SerialError::Aborted);
         case WaitResult::TimedOut:
             if (!deadline.infinite && Clock::now() >= deadline.at)
-                return m_impl->Result(ERROR_TIMEOUT);
+                return m_impl->Result(SerialError::Timeout);
             continue; // the gap ran out: the next pass ends the read
         case WaitResult::HungUp:
             return m_impl->OsResult(EIO);
@@ -666,15 +661,15 @@ std::uint32_t CSerial::Read(void* buffer, std::uint32_t count, std::uint32_t* pR
             return m_impl->OsResult(err);
         }
     }
-    return m_impl->Result(ERROR_SUCCESS);
+    return m_impl->Result({});
 }
 
-std::uint32_t CSerial::Purge()
+std::error_code CSerial::Purge()
 {
-    m_impl->Result(ERROR_SUCCESS);
+    m_impl->Result({});
     Impl::CallScope call(m_impl, Direction::None);
     if (!call.Entered())
-        return m_impl->Result(ERROR_INVALID_HANDLE);
+        return m_impl->Result(SerialError::NotOpen);
     {
         // Aborts the transfers in progress, as the purge of pending I/O does.
         std::lock_guard<std::mutex> lock(m_impl->mutex);
@@ -682,19 +677,19 @@ std::uint32_t CSerial::Purge()
     }
     if (::tcflush(call.Fd(), TCIOFLUSH) != 0)
         return m_impl->OsResult(errno);
-    return m_impl->Result(ERROR_SUCCESS);
+    return m_impl->Result({});
 }
 
-std::uint32_t CSerial::SendBreak()
+std::error_code CSerial::SendBreak()
 {
-    m_impl->Result(ERROR_SUCCESS);
+    m_impl->Result({});
     Impl::CallScope call(m_impl, Direction::None);
     if (!call.Entered())
-        return m_impl->Result(ERROR_INVALID_HANDLE);
+        return m_impl->Result(SerialError::NotOpen);
     ::ioctl(call.Fd(), TIOCSBRK);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::ioctl(call.Fd(), TIOCCBRK);
-    return m_impl->Result(ERROR_SUCCESS);
+    return m_impl->Result({});
 }
 
 std::uint32_t CSerial::TakeEvents()
@@ -706,7 +701,7 @@ std::uint32_t CSerial::TakeLineErrors()
 {
     Impl::CallScope call(m_impl, Direction::None);
     if (!call.Entered()) {
-        m_impl->lastError = ERROR_INVALID_HANDLE;
+        m_impl->Result(SerialError::NotOpen);
         return 0;
     }
     serial_icounter_struct counts{};
@@ -732,14 +727,14 @@ std::uint32_t CSerial::TakeLineErrors()
     return bits;
 }
 
-std::uint32_t CSerial::CancelPendingIo()
+std::error_code CSerial::CancelPendingIo()
 {
-    m_impl->Result(ERROR_SUCCESS);
+    m_impl->Result({});
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     if (m_impl->fd < 0)
-        return m_impl->Result(ERROR_INVALID_HANDLE);
+        return m_impl->Result(SerialError::NotOpen);
     m_impl->WakeActiveLocked();
-    return m_impl->Result(ERROR_SUCCESS);
+    return m_impl->Result({});
 }
 
 bool CSerial::IsOpen() const
@@ -748,15 +743,16 @@ bool CSerial::IsOpen() const
     return m_impl->fd >= 0;
 }
 
-std::uint32_t CSerial::LastError() const
+std::error_code CSerial::LastError() const
 {
+    std::lock_guard<std::mutex> lock(m_impl->errorMutex);
     return m_impl->lastError;
 }
 
 std::string CSerial::LastErrorText() const
 {
-    std::lock_guard<std::mutex> lock(m_impl->textMutex);
-    return m_impl->lastErrorText;
+    const std::error_code ec = LastError();
+    return ec.category() == std::generic_category() ? std::strerror(ec.value()) : std::string();
 }
 
 int CSerial::LowLatencyResult() const

@@ -1,5 +1,6 @@
 // Result texts, wait classes, the time-out table and the shared globals.
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "protocol/Strings.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct ResultRow
 {
@@ -96,7 +99,7 @@ struct TimeoutRow
     std::uint16_t code;
     bool dataPacket;
     int fingerTimeOut;
-    std::uint32_t expected;
+    std::chrono::milliseconds expected;
 };
 
 class ReadTimeout : public ::testing::TestWithParam<TimeoutRow>
@@ -115,17 +118,17 @@ TEST_P(ReadTimeout, ByWaitClass)
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadTimeout,
     ::testing::Values(
-        TimeoutRow{CMD_VERIFY, false, 0, INFINITE}, TimeoutRow{CMD_VERIFY, false, 5, 6000},
-        TimeoutRow{CMD_VERIFY, false, 60, 61000}, TimeoutRow{CMD_IDENTIFY_FREE, false, 1, 2000},
-        TimeoutRow{CMD_CHANGE_TEMPLATE, false, 5, 6000},
-        TimeoutRow{CMD_GET_EMPTY_ID, false, 5, 15000}, TimeoutRow{CMD_CLEAR_TEMPLATE, false, 0, 15000},
-        TimeoutRow{CMD_TEST_CONNECTION, false, 5, 1500},
-        TimeoutRow{CMD_FINGER_DETECT, false, 5, 6000}, TimeoutRow{CMD_FINGER_DETECT, false, 0, INFINITE},
+        TimeoutRow{CMD_VERIFY, false, 0, kNoTimeLimit}, TimeoutRow{CMD_VERIFY, false, 5, 6000ms},
+        TimeoutRow{CMD_VERIFY, false, 60, 61000ms}, TimeoutRow{CMD_IDENTIFY_FREE, false, 1, 2000ms},
+        TimeoutRow{CMD_CHANGE_TEMPLATE, false, 5, 6000ms},
+        TimeoutRow{CMD_GET_EMPTY_ID, false, 5, 15000ms}, TimeoutRow{CMD_CLEAR_TEMPLATE, false, 0, 15000ms},
+        TimeoutRow{CMD_TEST_CONNECTION, false, 5, 1500ms},
+        TimeoutRow{CMD_FINGER_DETECT, false, 5, 6000ms}, TimeoutRow{CMD_FINGER_DETECT, false, 0, kNoTimeLimit},
         // Finger Detect is the one finger command whose data packets wait the standard time.
-        TimeoutRow{CMD_FINGER_DETECT, true, 5, 15000},
-        TimeoutRow{CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, true, 5, 6000},
-        TimeoutRow{CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, true, 0, INFINITE},
-        TimeoutRow{CMD_READ_TEMPLATE, true, 5, 15000}, TimeoutRow{CMD_UP_IMAGE, true, 0, 15000}));
+        TimeoutRow{CMD_FINGER_DETECT, true, 5, 15000ms},
+        TimeoutRow{CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, true, 5, 6000ms},
+        TimeoutRow{CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, true, 0, kNoTimeLimit},
+        TimeoutRow{CMD_READ_TEMPLATE, true, 5, 15000ms}, TimeoutRow{CMD_UP_IMAGE, true, 0, 15000ms}));
 
 TEST(WaitClasses, ElevenFingerCommands)
 {
@@ -140,9 +143,9 @@ TEST(WaitClasses, ElevenFingerCommands)
 
 TEST(WriteTimeout, ConnectionTestAloneIsShort)
 {
-    EXPECT_EQ(GetWriteTimeout(CMD_TEST_CONNECTION), 1500u);
-    EXPECT_EQ(GetWriteTimeout(CMD_VERIFY), 15000u);
-    EXPECT_EQ(GetWriteTimeout(CMD_GET_DEVICE_NAME), 15000u);
+    EXPECT_EQ(GetWriteTimeout(CMD_TEST_CONNECTION), 1500ms);
+    EXPECT_EQ(GetWriteTimeout(CMD_VERIFY), 15000ms);
+    EXPECT_EQ(GetWriteTimeout(CMD_GET_DEVICE_NAME), 15000ms);
 }
 
 TEST(Session, DefaultsAndBaudRates)

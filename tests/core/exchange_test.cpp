@@ -67,7 +67,7 @@ class Exchange : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(TestPort().Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS)
+        ASSERT_EQ(TestPort().Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code())
             << TestPort().LastErrorText();
         TestSession().nTemplateSize = 496;
         TestSession().strDeviceName = "";
@@ -257,7 +257,8 @@ TEST_F(Exchange, CancelCommandIsWrittenWhileTheWorkerWaits)
 
     // The cancel goes out from a buffer of its own while the worker's read is pending.
     const Bytes cancel = CommandPacket(CMD_FP_CANCEL);
-    EXPECT_EQ(TestPort().Write(cancel.data(), 24, nullptr, nullptr, 15000), ERROR_SUCCESS);
+    EXPECT_EQ(TestPort().Write(cancel.data(), 24, nullptr, std::chrono::milliseconds(15000)),
+              std::error_code());
     EXPECT_EQ(pty.Receive(24), cancel);
     pty.Send(ResponsePacket(CMD_IDENTIFY, 1, RESULT_CANCELLED));
     EXPECT_TRUE(worker.get());

@@ -24,6 +24,12 @@ namespace {
 using coretest::Bytes;
 using coretest::PtyPair;
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+std::error_code SystemError(int err)
+{
+    return {err, std::generic_category()};
+}
 
 long long MsSince(Clock::time_point start)
 {
@@ -44,21 +50,22 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(pty.SlavePath().empty());
-        ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS)
+        ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code())
             << port.LastErrorText();
     }
 
     // Runs a read of count bytes on another thread and waits until it blocks in the port.
-    std::future<std::pair<std::uint32_t, Bytes>> BlockedRead(std::size_t count, std::uint32_t timeoutMs)
+    std::future<std::pair<std::error_code, Bytes>> BlockedRead(std::size_t count,
+                                                               std::chrono::milliseconds timeout)
     {
         std::promise<int> tid;
         auto tidReady = tid.get_future();
-        auto result = std::async(std::launch::async, [this, count, timeoutMs, &tid] {
+        auto result = std::async(std::launch::async, [this, count, timeout, &tid] {
             tid.set_value(coretest::CurrentTid());
             Bytes buf(count);
             std::uint32_t got = 0;
-            const std::uint32_t rc = port.Read(buf.data(), static_cast<std::uint32_t>(count), &got,
-                                               nullptr, timeoutMs);
+            const std::error_code rc =
+                port.Read(buf.data(), static_cast<std::uint32_t>(count), &got, timeout);
             buf.resize(got);
             return std::make_pair(rc, buf);
         });
@@ -80,7 +87,7 @@ TEST_F(SerialOnPty, ReadOfBytesThatArriveTogetherReturnsWithoutWaitingTheGap)
         pty.Send(sent);
         Bytes buf(24);
         std::uint32_t got = 0;
-        ASSERT_EQ(port.Read(buf.data(), 24, &got, nullptr, 10000), ERROR_SUCCESS);
+        ASSERT_EQ(port.Read(buf.data(), 24, &got, 10000ms), std::error_code());
         ASSERT_EQ(got, 24u);
         ASSERT_EQ(buf, sent);
     }
@@ -95,12 +102,12 @@ TEST_F(SerialOnPty, PauseAfterTenBytesEndsTheReadWithTen)
                                       coretest::Send(Bytes(all.begin() + 10, all.end()))});
     Bytes buf(24);
     std::uint32_t got = 0;
-    ASSERT_EQ(port.Read(buf.data(), 24, &got, nullptr, 10000), ERROR_SUCCESS);
+    ASSERT_EQ(port.Read(buf.data(), 24, &got, 10000ms), std::error_code());
     EXPECT_EQ(got, 10u);
     EXPECT_TRUE(std::equal(all.begin(), all.begin() + 10, buf.begin()));
 
     // The rest is still there for the next read.
-    ASSERT_EQ(port.Read(buf.data(), 14, &got, nullptr, 10000), ERROR_SUCCESS);
+    ASSERT_EQ(port.Read(buf.data(), 14, &got, 10000ms), std::error_code());
     EXPECT_EQ(got, 14u);
     EXPECT_TRUE(std::equal(all.begin() + 10, all.end(), buf.begin()));
 }
@@ -110,70 +117,70 @@ TEST_F(SerialOnPty, SilenceTimesOutAndLeavesNothingPending)
     Bytes buf(24);
     std::uint32_t got = 99;
     const auto start = Clock::now();
-    EXPECT_EQ(port.Read(buf.data(), 24, &got, nullptr, 300), ERROR_TIMEOUT);
+    EXPECT_EQ(port.Read(buf.data(), 24, &got, 300ms), SerialError::Timeout);
     EXPECT_GE(MsSince(start), 300);
     EXPECT_LT(MsSince(start), 5000);
     EXPECT_EQ(got, 0u);
-    EXPECT_EQ(port.LastError(), ERROR_TIMEOUT);
+    EXPECT_EQ(port.LastError(), SerialError::Timeout);
 
     // A later answer is read whole by the next read.
     const Bytes sent = Sequence(24, 0x40);
     pty.Send(sent);
-    ASSERT_EQ(port.Read(buf.data(), 24, &got, nullptr, 10000), ERROR_SUCCESS);
+    ASSERT_EQ(port.Read(buf.data(), 24, &got, 10000ms), std::error_code());
     EXPECT_EQ(buf, sent);
 }
 
 TEST_F(SerialOnPty, InfiniteReadEndsWhenDataArrives)
 {
-    auto reader = BlockedRead(24, INFINITE);
+    auto reader = BlockedRead(24, kNoTimeLimit);
     const Bytes sent = Sequence(24, 7);
     pty.Send(sent);
     const auto [rc, bytes] = reader.get();
-    EXPECT_EQ(rc, ERROR_SUCCESS);
+    EXPECT_EQ(rc, std::error_code());
     EXPECT_EQ(bytes, sent);
 }
 
 TEST_F(SerialOnPty, CancelWakesAWaitingReaderAndLeavesLaterReadsAlone)
 {
-    auto reader = BlockedRead(24, INFINITE);
-    EXPECT_EQ(port.CancelPendingIo(), ERROR_SUCCESS);
+    auto reader = BlockedRead(24, kNoTimeLimit);
+    EXPECT_EQ(port.CancelPendingIo(), std::error_code());
     ASSERT_EQ(reader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_EQ(reader.get().first, ERROR_OPERATION_ABORTED);
+    EXPECT_EQ(reader.get().first, SerialError::Aborted);
 
     // Neither that cancel nor one with nothing in progress aborts the next read.
-    EXPECT_EQ(port.CancelPendingIo(), ERROR_SUCCESS);
-    auto next = BlockedRead(24, 10000);
+    EXPECT_EQ(port.CancelPendingIo(), std::error_code());
+    auto next = BlockedRead(24, 10000ms);
     const Bytes sent = Sequence(24);
     pty.Send(sent);
     const auto [rc, bytes] = next.get();
-    EXPECT_EQ(rc, ERROR_SUCCESS);
+    EXPECT_EQ(rc, std::error_code());
     EXPECT_EQ(bytes, sent);
 }
 
 TEST_F(SerialOnPty, CloseWakesAWaitingReaderBeforeClosing)
 {
-    auto reader = BlockedRead(24, INFINITE);
-    EXPECT_EQ(port.Close(), ERROR_SUCCESS);
+    auto reader = BlockedRead(24, kNoTimeLimit);
+    EXPECT_EQ(port.Close(), std::error_code());
     // The reader left the port before Close closed the descriptor: it ends as woken, not with
     // the error of a closed descriptor. (It may still be returning from Read when Close returns.)
     ASSERT_EQ(reader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_EQ(reader.get().first, ERROR_OPERATION_ABORTED);
+    EXPECT_EQ(reader.get().first, SerialError::Aborted);
     EXPECT_FALSE(port.IsOpen());
 }
 
 TEST_F(SerialOnPty, WriteGoesOutWhileAReaderWaits)
 {
-    auto reader = BlockedRead(24, INFINITE);
+    auto reader = BlockedRead(24, kNoTimeLimit);
     const Bytes command = Sequence(24, 0x80);
     std::uint32_t written = 0;
-    EXPECT_EQ(port.Write(command.data(), 24, &written, nullptr, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(port.Write(command.data(), 24, &written, 1000ms), std::error_code());
     EXPECT_EQ(written, 24u);
     EXPECT_EQ(pty.Receive(24), command);
 
     const Bytes answer = Sequence(24, 0x10);
     pty.Send(answer);
     const auto [rc, bytes] = reader.get();
-    EXPECT_EQ(rc, ERROR_SUCCESS);
+    EXPECT_EQ(rc, std::error_code());
     EXPECT_EQ(bytes, answer);
 }
 
@@ -199,9 +206,9 @@ TEST_F(SerialOnPty, WritesOfTwoThreadsNeverInterleave)
             for (int i = 0; i < kPackets; ++i) {
                 const Bytes packet = WriterPacket(id, static_cast<std::uint8_t>(i));
                 std::uint32_t written = 0;
-                const std::uint32_t rc = port.Write(packet.data(), static_cast<std::uint32_t>(packet.size()),
-                                                    &written, nullptr, 20000);
-                if (rc != ERROR_SUCCESS || written != packet.size())
+                const std::error_code rc = port.Write(
+                    packet.data(), static_cast<std::uint32_t>(packet.size()), &written, 20000ms);
+                if (rc || written != packet.size())
                     return false;
             }
             return true;
@@ -229,14 +236,14 @@ TEST_F(SerialOnPty, WritesOfTwoThreadsNeverInterleave)
 }
 
 // Starts a write of count bytes on another thread and waits until it blocks.
-std::future<std::uint32_t> BlockedWrite(CSerial& port, std::size_t count)
+std::future<std::error_code> BlockedWrite(CSerial& port, std::size_t count)
 {
     std::promise<int> tid;
     auto tidReady = tid.get_future();
     auto result = std::async(std::launch::async, [&port, count, &tid] {
         tid.set_value(coretest::CurrentTid());
         const Bytes data(count, 0x5A);
-        return port.Write(data.data(), static_cast<std::uint32_t>(count), nullptr, nullptr, INFINITE);
+        return port.Write(data.data(), static_cast<std::uint32_t>(count), nullptr, kNoTimeLimit);
     });
     EXPECT_TRUE(coretest::WaitUntilBlocked(tidReady.get()));
     return result;
@@ -266,16 +273,16 @@ TEST_P(BlockedWriters, AreWokenAtOnceWhetherOnTheLineOrWaitingForIt)
     if (!woken)
         DrainMaster(pty); // lets the writes end by themselves, so that the test can end
     ASSERT_TRUE(woken);
-    EXPECT_EQ(wake.get(), ERROR_SUCCESS);
-    EXPECT_EQ(onTheLine.get(), ERROR_OPERATION_ABORTED);
-    EXPECT_EQ(waiting.get(), ERROR_OPERATION_ABORTED);
+    EXPECT_EQ(wake.get(), std::error_code());
+    EXPECT_EQ(onTheLine.get(), SerialError::Aborted);
+    EXPECT_EQ(waiting.get(), SerialError::Aborted);
     if (close)
         return;
 
     // A later write runs normally.
     DrainMaster(pty);
     const Bytes command = Sequence(24, 0x33);
-    EXPECT_EQ(port.Write(command.data(), 24, nullptr, nullptr, 5000), ERROR_SUCCESS);
+    EXPECT_EQ(port.Write(command.data(), 24, nullptr, 5000ms), std::error_code());
     EXPECT_EQ(pty.Receive(24), command);
 }
 
@@ -289,7 +296,7 @@ TEST_F(SerialOnPty, AWriteThatTimesOutWaitingLeavesTheOneOnTheLineWakeable)
     auto onTheLine = BlockedWrite(port, 1024 * 1024);
     const Bytes command = Sequence(24);
     std::uint32_t written = 99;
-    EXPECT_EQ(port.Write(command.data(), 24, &written, nullptr, 200), ERROR_TIMEOUT);
+    EXPECT_EQ(port.Write(command.data(), 24, &written, 200ms), SerialError::Timeout);
     EXPECT_EQ(written, 0u);
 
     port.CancelPendingIo();
@@ -297,7 +304,7 @@ TEST_F(SerialOnPty, AWriteThatTimesOutWaitingLeavesTheOneOnTheLineWakeable)
     if (!woken)
         DrainMaster(pty); // lets the write end by itself, so that the test can end
     EXPECT_TRUE(woken);
-    EXPECT_EQ(onTheLine.get(), ERROR_OPERATION_ABORTED);
+    EXPECT_EQ(onTheLine.get(), SerialError::Aborted);
 }
 
 TEST_F(SerialOnPty, LowLatencyIsAskedForAndARefusalIsNoError)
@@ -307,98 +314,95 @@ TEST_F(SerialOnPty, LowLatencyIsAskedForAndARefusalIsNoError)
     EXPECT_NE(port.LowLatencyResult(), -1);
     EXPECT_NE(port.LowLatencyResult(), 0);
     const Bytes command = Sequence(24);
-    EXPECT_EQ(port.Write(command.data(), 24, nullptr, nullptr, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(port.Write(command.data(), 24, nullptr, 1000ms), std::error_code());
     EXPECT_EQ(pty.Receive(24), command);
 }
 
 TEST_F(SerialOnPty, HangUpIsAnErrorNotATimeOut)
 {
-    auto reader = BlockedRead(24, 20000);
+    auto reader = BlockedRead(24, 20000ms);
     pty.CloseMaster();
     ASSERT_EQ(reader.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    const std::uint32_t rc = reader.get().first;
-    EXPECT_NE(rc, ERROR_SUCCESS);
-    EXPECT_NE(rc, ERROR_TIMEOUT);
-    EXPECT_EQ(rc, SERIAL_OS_ERROR_BASE + EIO);
+    const std::error_code rc = reader.get().first;
+    EXPECT_NE(rc, std::error_code());
+    EXPECT_NE(rc, SerialError::Timeout);
+    EXPECT_EQ(rc, SystemError(EIO));
     EXPECT_FALSE(port.LastErrorText().empty());
 }
 
 TEST_F(SerialOnPty, SecondOpenFailsAndLeavesTheOpenPortWorking)
 {
-    EXPECT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_ALREADY_INITIALIZED);
+    EXPECT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), SerialError::AlreadyOpen);
 
     CSerial other;
-    const std::uint32_t rc = other.Open(pty.SlavePath().c_str(), 2048, 2048, true);
-    EXPECT_EQ(rc, SERIAL_OS_ERROR_BASE + EBUSY);
+    const std::error_code rc = other.Open(pty.SlavePath().c_str(), 2048, 2048, true);
+    EXPECT_EQ(rc, SystemError(EBUSY));
     EXPECT_FALSE(other.IsOpen());
     EXPECT_FALSE(other.LastErrorText().empty());
 
     const Bytes command = Sequence(24);
-    EXPECT_EQ(port.Write(command.data(), 24, nullptr, nullptr, 1000), ERROR_SUCCESS);
+    EXPECT_EQ(port.Write(command.data(), 24, nullptr, 1000ms), std::error_code());
     EXPECT_EQ(pty.Receive(24), command);
 
     // Once closed, the device can be opened again.
-    EXPECT_EQ(port.Close(), ERROR_SUCCESS);
-    EXPECT_EQ(other.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS);
+    EXPECT_EQ(port.Close(), std::error_code());
+    EXPECT_EQ(other.Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code());
 }
 
 TEST_F(SerialOnPty, UseAfterCloseGivesInvalidHandle)
 {
-    ASSERT_EQ(port.Close(), ERROR_SUCCESS);
-    EXPECT_EQ(port.Close(), ERROR_SUCCESS);
+    ASSERT_EQ(port.Close(), std::error_code());
+    EXPECT_EQ(port.Close(), std::error_code());
     std::uint8_t buf[24] = {};
     std::uint32_t count = 5;
-    EXPECT_EQ(port.Read(buf, 24, &count, nullptr, 100), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(port.Read(buf, 24, &count, 100ms), SerialError::NotOpen);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(port.Write(buf, 24, &count, nullptr, 100), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(port.SetLineFormat(9600, 8, NOPARITY, ONESTOPBIT), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(port.SetEventMask(EV_RXCHAR), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(port.Purge(), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(port.CancelPendingIo(), ERROR_INVALID_HANDLE);
-    EXPECT_EQ(port.LastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(port.Write(buf, 24, &count, 100ms), SerialError::NotOpen);
+    EXPECT_EQ(port.SetLineFormat(9600, 8, NOPARITY, ONESTOPBIT), SerialError::NotOpen);
+    EXPECT_EQ(port.SetEventMask(EV_RXCHAR), SerialError::NotOpen);
+    EXPECT_EQ(port.Purge(), SerialError::NotOpen);
+    EXPECT_EQ(port.CancelPendingIo(), SerialError::NotOpen);
+    EXPECT_EQ(port.LastError(), SerialError::NotOpen);
 }
 
 TEST_F(SerialOnPty, PurgeDropsWhatWasReceived)
 {
     pty.Send(Sequence(10));
     // Wait until the bytes are in the port's queue.
-    ASSERT_EQ(port.WaitForEvent(nullptr, 5000), ERROR_SUCCESS);
+    ASSERT_EQ(port.WaitForEvent(5000ms), std::error_code());
     EXPECT_EQ(port.TakeEvents(), EV_RXCHAR);
-    EXPECT_EQ(port.Purge(), ERROR_SUCCESS);
+    EXPECT_EQ(port.Purge(), std::error_code());
     std::uint8_t buf[10];
     std::uint32_t got = 0;
-    EXPECT_EQ(port.Read(buf, 10, &got, nullptr, 0), ERROR_TIMEOUT);
+    EXPECT_EQ(port.Read(buf, 10, &got, 0ms), SerialError::Timeout);
     EXPECT_EQ(got, 0u);
 }
 
 TEST_F(SerialOnPty, ModeChecks)
 {
-    EXPECT_EQ(port.SetFlowControl(3), E_INVALIDARG);
-    EXPECT_EQ(port.SetFlowControl(CSerial::FLOW_NONE), ERROR_SUCCESS);
-    EXPECT_EQ(port.SetReadTimeouts(2), E_INVALIDARG);
-    EXPECT_EQ(port.SetLineFormat(12345, 8, NOPARITY, ONESTOPBIT), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(port.SetLineFormat(9600, 9, NOPARITY, ONESTOPBIT), ERROR_INVALID_PARAMETER);
-    std::uint8_t buf[4];
-    int overlapped = 0;
-    EXPECT_EQ(port.Read(buf, 4, nullptr, &overlapped, 100), ERROR_NOT_SUPPORTED);
+    EXPECT_EQ(port.SetFlowControl(3), SerialError::BadMode);
+    EXPECT_EQ(port.SetFlowControl(CSerial::FLOW_NONE), std::error_code());
+    EXPECT_EQ(port.SetReadTimeouts(2), SerialError::BadMode);
+    EXPECT_EQ(port.SetLineFormat(12345, 8, NOPARITY, ONESTOPBIT), SerialError::BadLineFormat);
+    EXPECT_EQ(port.SetLineFormat(9600, 9, NOPARITY, ONESTOPBIT), SerialError::BadLineFormat);
 }
 
 TEST(SerialWithoutEvents, OnlyInfiniteTimeOutsAreAccepted)
 {
     PtyPair pty;
     CSerial port;
-    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 0, 0, false), ERROR_SUCCESS);
+    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 0, 0, false), std::error_code());
     std::uint8_t buf[4] = {1, 2, 3, 4};
-    EXPECT_EQ(port.Write(buf, 4, nullptr, nullptr, 1000), ERROR_INVALID_FUNCTION);
-    EXPECT_EQ(port.Write(buf, 4, nullptr, nullptr, INFINITE), ERROR_SUCCESS);
+    EXPECT_EQ(port.Write(buf, 4, nullptr, 1000ms), SerialError::Unsupported);
+    EXPECT_EQ(port.Write(buf, 4, nullptr, kNoTimeLimit), std::error_code());
     EXPECT_EQ(pty.Receive(4), Bytes(buf, buf + 4));
 }
 
 TEST(SerialOpen, MissingDeviceKeepsTheSystemsReason)
 {
     CSerial port;
-    const std::uint32_t rc = port.Open("/dev/no-such-serial-port", 2048, 2048, true);
-    EXPECT_EQ(rc, SERIAL_OS_ERROR_BASE + ENOENT);
+    const std::error_code rc = port.Open("/dev/no-such-serial-port", 2048, 2048, true);
+    EXPECT_EQ(rc, SystemError(ENOENT));
     EXPECT_EQ(port.LastError(), rc);
     EXPECT_EQ(port.LastErrorText(), std::strerror(ENOENT));
     EXPECT_FALSE(port.IsOpen());
@@ -407,7 +411,7 @@ TEST(SerialOpen, MissingDeviceKeepsTheSystemsReason)
 TEST(SerialOpen, NotATerminalIsRefused)
 {
     CSerial port;
-    EXPECT_EQ(port.Open("/dev/null", 2048, 2048, true), SERIAL_OS_ERROR_BASE + ENOTTY);
+    EXPECT_EQ(port.Open("/dev/null", 2048, 2048, true), SystemError(ENOTTY));
     EXPECT_FALSE(port.IsOpen());
 }
 
@@ -433,13 +437,13 @@ TEST(SerialOpen, ALineThatCannotBeSetIsLeftNotExclusive)
     PtyPair pty;
     {
         CSerial port;
-        ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS);
+        ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code());
         EXPECT_TRUE(Exclusive(pty.SlaveFd()));
     }
     EXPECT_FALSE(Exclusive(pty.SlaveFd()));
 
     RefusingLine refusing;
-    EXPECT_EQ(refusing.Open(pty.SlavePath().c_str(), 2048, 2048, true), SERIAL_OS_ERROR_BASE + EIO);
+    EXPECT_EQ(refusing.Open(pty.SlavePath().c_str(), 2048, 2048, true), SystemError(EIO));
     EXPECT_FALSE(refusing.IsOpen());
     EXPECT_FALSE(Exclusive(pty.SlaveFd()));
 }
@@ -474,18 +478,18 @@ TEST(SerialOpen, LowLatencyIsSetWhereOfferedAndUndoneOnClose)
     PtyPair pty;
     LowLatencyDriver port;
     EXPECT_EQ(port.LowLatencyResult(), -1);
-    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS);
+    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code());
     EXPECT_EQ(port.LowLatencyResult(), 0);
     EXPECT_EQ(port.flags, ASYNC_SKIP_TEST | ASYNC_LOW_LATENCY);
-    ASSERT_EQ(port.Close(), ERROR_SUCCESS);
+    ASSERT_EQ(port.Close(), std::error_code());
     EXPECT_EQ(port.flags, ASYNC_SKIP_TEST);
 
     // Already set by someone else: left set, also after close.
     port.flags = ASYNC_LOW_LATENCY;
     port.sets = 0;
-    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS);
+    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code());
     EXPECT_EQ(port.LowLatencyResult(), 0);
-    ASSERT_EQ(port.Close(), ERROR_SUCCESS);
+    ASSERT_EQ(port.Close(), std::error_code());
     EXPECT_EQ(port.flags, ASYNC_LOW_LATENCY);
     EXPECT_EQ(port.sets, 0);
 }
@@ -496,9 +500,9 @@ TEST_P(BaudRate, EveryRateOfTheTableIsSet)
 {
     PtyPair pty;
     CSerial port;
-    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), ERROR_SUCCESS);
+    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code());
     const std::uint32_t rate = g_BaudRateTable[GetParam()];
-    ASSERT_EQ(port.SetLineFormat(rate, 8, NOPARITY, ONESTOPBIT), ERROR_SUCCESS) << rate;
+    ASSERT_EQ(port.SetLineFormat(rate, 8, NOPARITY, ONESTOPBIT), std::error_code()) << rate;
 
     termios tio{};
     ASSERT_EQ(::tcgetattr(pty.SlaveFd(), &tio), 0);
@@ -511,5 +515,24 @@ TEST_P(BaudRate, EveryRateOfTheTableIsSet)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BaudRate, ::testing::Range(0, BAUD_RATE_COUNT));
+
+// A port failure without a system reason is shown as "error <n>": each error keeps the number
+// its message has always shown.
+TEST(SerialErrorNumber, EachErrorKeepsTheNumberItsMessageShows)
+{
+    const std::pair<std::error_code, std::uint32_t> rows[] = {
+        {std::error_code(), 0u},
+        {SerialError::Timeout, 1460u},
+        {SerialError::Aborted, 995u},
+        {SerialError::NotOpen, 6u},
+        {SerialError::AlreadyOpen, 1247u},
+        {SerialError::BadLineFormat, 87u},
+        {SerialError::BadMode, 0x80070057u},
+        {SerialError::Unsupported, 1u},
+        {SystemError(EACCES), 0x20000000u + EACCES},
+    };
+    for (const auto& [error, shown] : rows)
+        EXPECT_EQ(SerialErrorNumber(error), shown) << error.message();
+}
 
 } // namespace

@@ -166,7 +166,7 @@ TEST_F(FingerCommandTest, CancelWithNoCommandRunningReadsTheAnswerAtOnce)
 TEST_F(FingerCommandTest, DialogStaysResponsiveWhileAFingerCommandWaitsWithoutLimit)
 {
     ASSERT_TRUE(ConnectWaitingModule());
-    EXPECT_EQ(GetReadTimeout(WindowSession(), CMD_VERIFY, false), INFINITE);
+    EXPECT_EQ(GetReadTimeout(WindowSession(), CMD_VERIFY, false), kNoTimeLimit);
     ASSERT_TRUE(Sim().EnrollFinger(1, 1));
     ASSERT_TRUE(Send(0, "1"));
     ASSERT_TRUE(Sim().WaitForFingerWait(5000));

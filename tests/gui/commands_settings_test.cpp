@@ -159,14 +159,14 @@ TEST_F(SettingsTest, FingerTimeOutZeroIsShownAsZeroSecondsAndMakesFingerWaitsUnl
     options.fingerDelayMs = -1;
     ASSERT_TRUE(ConnectSimulator(options));
     EXPECT_EQ(Text(1026), "5 s");
-    EXPECT_EQ(GetReadTimeout(WindowSession(), CMD_VERIFY, false), 6000u);
+    EXPECT_EQ(GetReadTimeout(WindowSession(), CMD_VERIFY, false), std::chrono::milliseconds(6000));
 
     ASSERT_TRUE(Send(16, "0"));
     ASSERT_TRUE(WaitForCommandDone());
     EXPECT_EQ(Result(), "Result : Success\r\nFinger Time Out: 0 s");
     EXPECT_EQ(Text(1026), "0 s");
     EXPECT_EQ(Dlg().m_nFingerTimeOut, 0);
-    EXPECT_EQ(GetReadTimeout(WindowSession(), CMD_VERIFY, false), INFINITE);
+    EXPECT_EQ(GetReadTimeout(WindowSession(), CMD_VERIFY, false), kNoTimeLimit);
 
     ASSERT_TRUE(Send(14, "2"));
     ASSERT_TRUE(WaitForCommandDone());

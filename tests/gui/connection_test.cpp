@@ -194,7 +194,7 @@ TEST_F(ConnectionTest, ABusyPortIsRefused)
 {
     ASSERT_TRUE(StartSimulator());
     CSerial other;
-    ASSERT_EQ(other.Open(Sim().SlavePath().c_str(), 2048, 2048, true), 0u);
+    ASSERT_EQ(other.Open(Sim().SlavePath().c_str(), 2048, 2048, true), std::error_code());
     EXPECT_FALSE(ConnectSimulator());
     ASSERT_EQ(Ui().MessageTexts().size(), 1);
     EXPECT_TRUE(Ui().MessageTexts()[0].startsWith(
@@ -213,17 +213,19 @@ TEST(OpenFailureReasonTest, APermissionRefusalNamesTheGroupThatOwnsThePort)
     ASSERT_NE(owner, nullptr);
     const QString groupName = QString::fromLocal8Bit(owner->gr_name);
 
-    const QString reason = CKelvaneDlg::OpenFailureReason(SERIAL_OS_ERROR_BASE + EACCES,
-                                                          QStringLiteral("Permission denied"), path);
+    const QString reason = CKelvaneDlg::OpenFailureReason(
+        std::make_error_code(std::errc::permission_denied), QStringLiteral("Permission denied"),
+        path);
     EXPECT_TRUE(reason.startsWith(QStringLiteral("Permission denied\n"))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("\"%1\"").arg(groupName))) << reason.toStdString();
     EXPECT_TRUE(reason.contains(QStringLiteral("usermod -aG %1").arg(groupName)));
 
     // Other failures give the reason alone.
-    EXPECT_EQ(CKelvaneDlg::OpenFailureReason(SERIAL_OS_ERROR_BASE + EBUSY,
-                                             QStringLiteral("Device or resource busy"), path),
+    EXPECT_EQ(CKelvaneDlg::OpenFailureReason(
+                  std::make_error_code(std::errc::device_or_resource_busy),
+                  QStringLiteral("Device or resource busy"), path),
               QStringLiteral("Device or resource busy"));
-    EXPECT_EQ(CKelvaneDlg::OpenFailureReason(ERROR_TIMEOUT, QString(), path),
+    EXPECT_EQ(CKelvaneDlg::OpenFailureReason(SerialError::Timeout, QString(), path),
               QStringLiteral("error 1460"));
 }
 

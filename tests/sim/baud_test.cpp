@@ -39,7 +39,8 @@ TEST_P(SimBaud, AHostAtAnotherRateGetsNoAnswer)
     EXPECT_TRUE(host.module.ReceivedPackets().empty());
 
     // The same port set to the module's rate: the garbage left nothing behind.
-    ASSERT_EQ(HostSession().Port().SetLineFormat(GetParam().module, 8, NOPARITY, ONESTOPBIT), 0u);
+    ASSERT_EQ(HostSession().Port().SetLineFormat(GetParam().module, 8, NOPARITY, ONESTOPBIT),
+              std::error_code());
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
     EXPECT_EQ(SimHost::Current(), Ok(0));
     EXPECT_EQ(host.module.ReceivedPackets().size(), 1u);

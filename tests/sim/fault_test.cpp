@@ -201,7 +201,8 @@ TEST(SimFaultCancel, SilentCancelAnswerAfterTheCommandsOwn)
     EXPECT_EQ(SimHost::Current(), Fail(RESULT_CANCELLED)); // the waiting command still ends
     std::uint8_t buf[CMD_PACKET_SIZE];
     std::uint32_t got = 0;
-    EXPECT_EQ(HostSession().Port().Read(buf, sizeof buf, &got, nullptr, 300), ERROR_TIMEOUT);
+    EXPECT_EQ(HostSession().Port().Read(buf, sizeof buf, &got, std::chrono::milliseconds(300)),
+              SerialError::Timeout);
     ASSERT_TRUE(host.Command(CMD_TEST_CONNECTION));
 }
 

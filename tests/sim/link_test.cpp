@@ -53,7 +53,9 @@ TEST(SimLink, HostLeavingDuringAFingerWaitEndsTheCommand)
     SetWord(HostSession().packetBuf, OFF_LEN, 2);
     SetWord(HostSession().packetBuf, OFF_DAT, 1);
     AddCheckSumTo(HostSession().packetBuf, true);
-    ASSERT_EQ(HostSession().Port().Write(HostSession().packetBuf, 24, nullptr, nullptr, 1000), 0u);
+    ASSERT_EQ(HostSession().Port().Write(HostSession().packetBuf, 24, nullptr,
+                                         std::chrono::milliseconds(1000)),
+              std::error_code());
     ASSERT_TRUE(host.module.WaitForFingerWait(5000));
     host.Disconnect(); // as the dialog's Disconnect while a worker waits
     ASSERT_TRUE(host.module.WaitUntilIdle(5000));
@@ -81,7 +83,8 @@ TEST(SimLink, SymlinkFollowsThePort)
         ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
         EXPECT_EQ(module.SlavePath(), target);
         CSerial port;
-        EXPECT_EQ(port.Open(link.c_str(), 2048, 2048, true), 0u); // the link is a usable port name
+        // The link is a usable port name.
+        EXPECT_EQ(port.Open(link.c_str(), 2048, 2048, true), std::error_code());
         port.Close();
         module.Stop();
         EXPECT_NE(access(link.c_str(), F_OK), 0); // removed with the module

@@ -39,14 +39,14 @@ int FuzzPort::Reads() const
     return m_reads;
 }
 
-std::uint32_t FuzzPort::Write(const void* data, std::uint32_t count, std::uint32_t* pWritten,
-                              void* /*overlapped*/, std::uint32_t /*timeoutMs*/)
+std::error_code FuzzPort::Write(const void* data, std::uint32_t count, std::uint32_t* pWritten,
+                                std::chrono::milliseconds /*timeout*/)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (pWritten)
         *pWritten = 0;
     if (m_failWritesAfter >= 0 && m_writes >= m_failWritesAfter)
-        return ERROR_TIMEOUT;
+        return SerialError::Timeout;
     // Touch every byte the caller claims to send, so a count past its buffer is caught.
     volatile std::uint8_t sink = 0;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
@@ -55,11 +55,11 @@ std::uint32_t FuzzPort::Write(const void* data, std::uint32_t count, std::uint32
     ++m_writes;
     if (pWritten)
         *pWritten = count;
-    return ERROR_SUCCESS;
+    return {};
 }
 
-std::uint32_t FuzzPort::Read(void* buffer, std::uint32_t count, std::uint32_t* pRead,
-                             void* /*overlapped*/, std::uint32_t /*timeoutMs*/)
+std::error_code FuzzPort::Read(void* buffer, std::uint32_t count, std::uint32_t* pRead,
+                               std::chrono::milliseconds /*timeout*/)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     ++m_reads;
@@ -69,11 +69,11 @@ std::uint32_t FuzzPort::Read(void* buffer, std::uint32_t count, std::uint32_t* p
     if (count > 0 && left == 0) {
         switch (m_whenEmpty) {
         case WhenEmpty::TimeOut:
-            return ERROR_TIMEOUT;
+            return SerialError::Timeout;
         case WhenEmpty::HangUp:
-            return SERIAL_OS_ERROR_BASE + EIO;
+            return std::make_error_code(std::errc::io_error);
         case WhenEmpty::Aborted:
-            return ERROR_OPERATION_ABORTED;
+            return SerialError::Aborted;
         }
     }
     // The caller promises room for count bytes: look at all of them, so a count past the end of
@@ -88,5 +88,5 @@ std::uint32_t FuzzPort::Read(void* buffer, std::uint32_t count, std::uint32_t* p
     m_pos += n;
     if (pRead)
         *pRead = static_cast<std::uint32_t>(n);
-    return ERROR_SUCCESS;
+    return {};
 }

@@ -9,6 +9,7 @@
 // One Read and one Write may run at once on two threads, as on the real port.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -29,10 +30,10 @@ public:
     int Writes() const;
     int Reads() const;
 
-    std::uint32_t Write(const void* data, std::uint32_t count, std::uint32_t* pWritten,
-                        void* overlapped, std::uint32_t timeoutMs) override;
-    std::uint32_t Read(void* buffer, std::uint32_t count, std::uint32_t* pRead, void* overlapped,
-                       std::uint32_t timeoutMs) override;
+    std::error_code Write(const void* data, std::uint32_t count, std::uint32_t* pWritten,
+                          std::chrono::milliseconds timeout) override;
+    std::error_code Read(void* buffer, std::uint32_t count, std::uint32_t* pRead,
+                         std::chrono::milliseconds timeout) override;
 
 private:
     mutable std::mutex m_mutex;

@@ -1,9 +1,10 @@
 // A stand-in port for answers the simulated module never gives: it serves reads from a script
-// of bytes (ERROR_TIMEOUT at once when the script is used up), accepts every write, and can
+// of bytes (a time-out at once when the script is used up), accepts every write, and can
 // tell how much of the script is still unread. Install it with SetWindowSessionPort.
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -28,15 +29,15 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_bytes.size();
     }
-    std::uint32_t Write(const void*, std::uint32_t count, std::uint32_t* pWritten, void*,
-                        std::uint32_t) override
+    std::error_code Write(const void*, std::uint32_t count, std::uint32_t* pWritten,
+                          std::chrono::milliseconds) override
     {
         if (pWritten)
             *pWritten = count;
-        return ERROR_SUCCESS;
+        return {};
     }
-    std::uint32_t Read(void* buffer, std::uint32_t count, std::uint32_t* pRead, void*,
-                       std::uint32_t) override
+    std::error_code Read(void* buffer, std::uint32_t count, std::uint32_t* pRead,
+                         std::chrono::milliseconds) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         const auto n = std::min<std::uint32_t>(count, static_cast<std::uint32_t>(m_bytes.size()));
@@ -44,7 +45,7 @@ public:
         m_bytes.erase(m_bytes.begin(), m_bytes.begin() + n);
         if (pRead)
             *pRead = n;
-        return n == 0 ? ERROR_TIMEOUT : ERROR_SUCCESS;
+        return n == 0 ? std::error_code(SerialError::Timeout) : std::error_code();
     }
 
 private:

@@ -73,11 +73,11 @@ bool SimHost::Connect(std::uint32_t baud)
     if (!module.IsRunning() && !module.Start(&error))
         return false;
     HostSession().Port().Close();
-    if (HostSession().Port().Open(module.SlavePath().c_str(), 2048, 2048, true) != 0)
+    if (HostSession().Port().Open(module.SlavePath().c_str(), 2048, 2048, true))
         return false;
     if (baud == 0)
         baud = module.Settings().baudRate;
-    if (HostSession().Port().SetLineFormat(baud, 8, NOPARITY, ONESTOPBIT) != 0)
+    if (HostSession().Port().SetLineFormat(baud, 8, NOPARITY, ONESTOPBIT))
         return false;
     // The host's model table, for the models under test; others keep the defaults.
     const std::string name = module.DeviceName();
@@ -128,7 +128,7 @@ bool SimHost::WriteCancel()
     SetWord(packet, OFF_PREFIX, PREFIX_CMD);
     SetWord(packet, OFF_CMD, CMD_FP_CANCEL);
     AddCheckSumTo(packet, true);
-    return HostSession().Port().Write(packet, CMD_PACKET_SIZE, nullptr, nullptr, TIMEOUT_STANDARD) == 0;
+    return !HostSession().Port().Write(packet, CMD_PACKET_SIZE, nullptr, TIMEOUT_STANDARD);
 }
 
 void SimHost::SetFingerTimeOut(int seconds)
@@ -140,7 +140,7 @@ void SimHost::SetFingerTimeOut(int seconds)
 bool SimHost::SetBaudRate(std::uint32_t rate)
 {
     module.SetBaudRate(rate);
-    return HostSession().Port().SetLineFormat(rate, 8, NOPARITY, ONESTOPBIT) == 0;
+    return !HostSession().Port().SetLineFormat(rate, 8, NOPARITY, ONESTOPBIT);
 }
 
 Answer SimHost::Current()
