@@ -4,7 +4,7 @@
 //   CommandPanel.cpp        command list, panel layout per row, input checks, packet views
 //   CommandHandlers.cpp     SEND, the handlers without a data phase, the LED button
 //   ResultDisplay.cpp       OnCommandDone, ShowResult
-//   WorkerThreads.cpp       StartWorker, CommandThread, FP CANCEL
+//   WorkerThreads.cpp       StartWorker, the runner, FP CANCEL
 //   data/TemplateHandlers.cpp, data/UpImage.cpp, data/BulkTransfers.cpp: template and image work
 #pragma once
 
@@ -28,6 +28,7 @@
 #include "app/FramePacer.h"
 #include "app/WindowSettings.h"
 #include "ops/Catalog.h"
+#include "ops/Command.h"
 #include "platform/Controls.h"
 #include "platform/DialogBase.h"
 #include "platform/PortList.h"
@@ -230,24 +231,28 @@ public:
     // bLast: the runner has ended; else it waits for the command's next answer.
     void OnCommandAnswered(const ops::Answer& answer, bool bLast);
     void ShowResult(std::uint16_t code); // of the session's packet buffer
-    // response: PACKET_BUF_SIZE bytes. bRunnerWaits: the runner already waits for the further
-    // answer, so none is started for it.
-    void ShowResultOf(std::uint16_t code, const std::uint8_t* response, bool bRunnerWaits = false);
+    // response: PACKET_BUF_SIZE bytes. An answer the command's further answer follows leaves the
+    // command running: the runner waits for that answer.
+    void ShowResultOf(std::uint16_t code, const std::uint8_t* response);
 
     // --- Worker threads (WorkerThreads.cpp) ---
     // Starts threadFn as the one worker for the command in m_wCurCmd.
-    void StartWorker(unsigned (*threadFn)(CKelvaneDlg*) = &CKelvaneDlg::CommandThread);
-    // A handler whose exchanges all wait on the worker, one step at a time: StartWorker, and
-    // the worker's CommandDone goes to next (on the dialog thread) instead of the display.
+    void StartWorker(unsigned (*threadFn)(CKelvaneDlg*));
+    // The worker's CommandDone of a bulk transfer goes to a step of its own (m_pResumeStep).
     using ResumeStep = void (CKelvaneDlg::*)(bool ok);
-    void StartWorkerStep(ResumeStep next);
     // Enables FP CANCEL after delay, if the worker started last still waits for its answer then.
     void EnableFpCancelLater(int delayMs);
-    static unsigned CommandThread(CKelvaneDlg* dlg);
-    // The runner's thread for RunCommand: ops::RunCommand of m_wCurCmd with m_runParams, each
-    // answer posted as it comes.
+    // An ops call on the window's session, run by the runner; onAnswer hands over every answer
+    // before the last (and says whether to wait on).
+    using RunnerJob = std::function<ops::Answer(const ops::AnswerCallback& onAnswer)>;
+    // Where the runner's answers are shown on the dialog thread; bLast: the runner has ended.
+    using AnswerDisplay = void (CKelvaneDlg::*)(const ops::Answer& answer, bool bLast);
+    // Runs job on the runner for the command in m_wCurCmd; its answers go to show, by value.
+    void StartRunner(RunnerJob job, AnswerDisplay show = &CKelvaneDlg::OnCommandAnswered);
+    // The runner's thread: m_runJob, each answer posted as it comes.
     static unsigned RunnerThread(CKelvaneDlg* dlg);
-    std::vector<std::uint8_t> m_runParams; // set before the runner starts, read by it
+    RunnerJob m_runJob; // set before the runner starts, run by it
+    AnswerDisplay m_pShowAnswer = &CKelvaneDlg::OnCommandAnswered; // dialog thread
     void OnFpCancel();
     void StartCancelThread();
     static unsigned CancelThread(CKelvaneDlg* dlg);
@@ -265,13 +270,17 @@ public:
     void OnGetFeatureData();
     void OnVerifyDownloadedFeature();
     void OnIdentifyDownloadedFeature();
-    // The rest of those three handlers, each resumed by the answer of the exchange the worker
-    // ran for the step before (StartWorkerStep); ok as the worker's CommandDone says.
-    void OnFeatureDataAnnounced(bool ok);
-    void OnVerifyDownloadedAccepted(bool ok);
-    void OnIdentifyDownloadedAccepted(bool ok);
-    void OnIdentifyDownloadedFirstSent(bool ok);
-    void OnIdentifyDownloadedSecondSent(bool ok);
+    // A template transfer of m_wCurCmd on the runner; its answers go to OnTransferAnswered.
+    void StartTransfer(RunnerJob job);
+    // The display of a transfer's answers, as far as the transfer has come (m_nTransferStage).
+    void OnTransferAnswered(const ops::Answer& answer, bool bLast);
+    void OnFeatureAnswered(const ops::Answer& answer, bool bLast); // Verify and Identify
+    // Runner: the packet the transfer sends next, a copy shown in the command view on the
+    // dialog thread (bIndex: the template number n as DAT, as Write Template shows it).
+    void PostPacketView(bool bIndex = false, int n = 0);
+    // How far the running transfer has come: the answers before its last that have been shown,
+    // or the acceptance a receiving transfer reported. Dialog thread.
+    int m_nTransferStage = 0;
 
     // --- Fingerprint image (data/UpImage.cpp) ---
     void OnUpImage();
@@ -349,13 +358,11 @@ protected:
 
 public:
     // --- Worker state (WorkerThreads.cpp owns these) ---
-    // Workers (CommandThread, UpImageThread) are started only through StartWorkerThread. They
-    // and the cancel thread reach the dialog only through WorkerMessages: queued under
-    // m_workerMutex, handed over by the WorkerMessageQueued signal, handled in order on the
-    // dialog thread. A thread that EndWorker is ending queues nothing, and EndWorker drops what
-    // an ended thread queued before. One worker at a time: a handler that needs several
-    // exchanges starts the next worker from the step the previous one's CommandDone resumes
-    // (StartWorkerStep).
+    // Workers (the runner, UpImageThread, BulkThread) are started only through
+    // StartWorkerThread. They and the cancel thread reach the dialog only through
+    // WorkerMessages: queued under m_workerMutex, handed over by the WorkerMessageQueued signal,
+    // handled in order on the dialog thread. A thread that EndWorker is ending queues nothing,
+    // and EndWorker drops what an ended thread queued before. One worker at a time.
 
     // Dialog thread: waits for the previous worker (which has queued its end) and starts
     // threadFn as the one worker; false when the thread cannot be created.
@@ -411,7 +418,7 @@ private:
     // Dialog thread only.
     bool m_bWorkerBusy = false;      // a worker runs and its CommandDone has not arrived
     bool m_bCancelInFlight = false;  // a cancel's answer is awaited: SEND waits for it
-    ResumeStep m_pResumeStep = nullptr; // the handler step the running worker's answer resumes
+    ResumeStep m_pResumeStep = nullptr; // the bulk step the running worker's CommandDone resumes
 
     // Read by the cancel thread: the running command ended without finishing (unsupported,
     // failed, or its worker ended), so m_bCmdDone will not become true for it.

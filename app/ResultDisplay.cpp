@@ -83,7 +83,7 @@ void CKelvaneDlg::OnCommandDone(bool ok)
     UpdateData(false);
 }
 
-void CKelvaneDlg::OnCommandAnswered(const ops::Answer& answer, bool bLast)
+void CKelvaneDlg::OnCommandAnswered(const ops::Answer& answer, [[maybe_unused]] bool bLast)
 {
     switch (answer.outcome) {
     case ops::Outcome::Unsupported:
@@ -101,7 +101,7 @@ void CKelvaneDlg::OnCommandAnswered(const ops::Answer& answer, bool bLast)
     std::uint8_t response[PACKET_BUF_SIZE] = {};
     std::copy_n(answer.response.begin(), std::min(answer.response.size(), sizeof response),
                 response);
-    ShowResultOf(GetWord(response, OFF_CMD), response, !bLast);
+    ShowResultOf(GetWord(response, OFF_CMD), response);
     UpdateData(false);
 }
 
@@ -128,8 +128,7 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
     ShowResultOf(code, WindowSession().packetBuf);
 }
 
-void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response,
-                               bool bRunnerWaits)
+void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response)
 {
     ClearResponseView();
 
@@ -158,11 +157,7 @@ void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response,
     if (WaitsForFurtherAnswer(code, bSuccess, wDat)) {
         // The same command answers again: receive only, SEND and the list stay disabled.
         UpdateData(false);
-        if (bRunnerWaits)
-            return; // the runner owns the packet buffer and reads the next answer itself
-        std::memset(WindowSession().packetBuf, 0, sizeof WindowSession().packetBuf);
-        StartWorker();
-        return;
+        return; // the runner owns the packet buffer and reads the next answer itself
     }
     FinishCommand();
 }

@@ -8,9 +8,8 @@
 // - WindowSession().packetBuf and m_wCurCmd belong to the worker from its start until its CommandDone is
 //   handled on the dialog thread.
 // - Every wait for the module happens on a worker, so the window stays responsive even without
-//   a finger time-out. A handler with several exchanges runs them as steps: each worker's
-//   CommandDone resumes the handler's next step on the dialog thread, which may start the next
-//   worker (StartWorkerStep).
+//   a finger time-out. The commands and template transfers run on the runner (StartRunner): one
+//   ops call each, whose answers come back by value, every one before the last as it comes.
 // - A worker is never killed. EndWorker marks it aborted, answers any prompt it waits for,
 //   wakes its port call and joins it. An aborted worker queues nothing, and what it queued
 //   before is dropped with the queue; the step it would have resumed is forgotten.
@@ -31,7 +30,6 @@
 #include "ops/Command.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
-#include "protocol/Exchange.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
@@ -65,11 +63,11 @@ void CKelvaneDlg::StartWorker(unsigned (*threadFn)(CKelvaneDlg*))
     }
 }
 
-void CKelvaneDlg::StartWorkerStep(ResumeStep next)
+void CKelvaneDlg::StartRunner(RunnerJob job, AnswerDisplay show)
 {
-    // Cleared again by EndWorker when the worker cannot start (StartWorker disconnects).
-    m_pResumeStep = next;
-    StartWorker();
+    m_runJob = std::move(job);
+    m_pShowAnswer = show;
+    StartWorker(&CKelvaneDlg::RunnerThread);
 }
 
 void CKelvaneDlg::EnableFpCancelLater(int delayMs)
@@ -122,37 +120,11 @@ bool CKelvaneDlg::StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*))
     return true;
 }
 
-unsigned CKelvaneDlg::CommandThread(CKelvaneDlg* dlg)
-{
-    const std::uint16_t code = dlg->m_wCurCmd;
-    bool ok = false;
-    switch (GetWord(WindowSession().packetBuf, OFF_PREFIX)) {
-    case PREFIX_CMD:
-        ok = SendCommand(WindowSession(), code);
-        break;
-    case PREFIX_CMD_DATA:
-        ok = SendDataPacket(WindowSession(), code);
-        break;
-    default:
-        // A response left by an exchange the handler ran itself, or a cleared buffer: receive only.
-        if (code == CMD_GET_FEATURE_DATA_OF_CAPTURED_FP)
-            ok = ReceiveDataAck(WindowSession(), CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
-        else if (code == CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP)
-            ok = ReceiveDataAck(WindowSession(), code); // the verdict after "downloaded" is a response data packet
-        else
-            ok = ReceiveAck(WindowSession(), code);
-        break;
-    }
-    dlg->PostCommandDone(ok);
-    return 0;
-}
-
 unsigned CKelvaneDlg::RunnerThread(CKelvaneDlg* dlg)
 {
     // Waits on for the next answer unless EndWorker is ending the runner.
     const auto onAnswer = [dlg](const ops::Answer& answer) { return dlg->PostAnswer(answer, false); };
-    dlg->PostAnswer(ops::RunCommand(WindowSession(), dlg->m_wCurCmd, dlg->m_runParams, onAnswer),
-                    true);
+    dlg->PostAnswer(dlg->m_runJob(onAnswer), true);
     return 0;
 }
 
@@ -248,7 +220,7 @@ void CKelvaneDlg::DeliverWorkerMessages()
             OnCommandDone(message.ok);
             break;
         case WorkerMessage::Kind::Answered:
-            OnCommandAnswered(message.answer, message.ok);
+            (this->*m_pShowAnswer)(message.answer, message.ok);
             break;
         case WorkerMessage::Kind::Prompt:
             m_strResult = message.text;
