@@ -194,7 +194,7 @@ void CKelvaneDlg::OnDestroy()
     // A command still waiting for the module is told to give up before the port closes. On a
     // closed port (after a failed exchange) there is nobody to tell.
     if (!m_bCmdDone && WindowPort().IsOpen()) {
-        StartCancelThread();
+        SendFpCancel();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     OnDisconnect();

@@ -39,7 +39,7 @@ namespace sim {
 class SimulatedModule;
 }
 
-// What a worker or the FP CANCEL thread hands to the dialog thread (WorkerThreads.cpp).
+// What a worker hands to the dialog thread (WorkerThreads.cpp).
 struct WorkerMessage
 {
     enum class Kind
@@ -47,7 +47,6 @@ struct WorkerMessage
         CommandDone,    // the worker's exchange ended; ok: it succeeded
         Prompt,         // show text in the result box
         FpCancelOff,    // the transfer can no longer be cancelled
-        CancelFinished, // the cancel thread is done; ok: its answer was read, text shows it
         Call,           // run call on the dialog thread (CallOnDialogThread)
         Answered,       // an answer of the runner's command; ok: its last
     };
@@ -56,7 +55,7 @@ struct WorkerMessage
     QString text;
     std::function<void()> call;
     unsigned nTicket = 0; // Call: its number, for a worker that waits until it has run
-    ops::Answer answer;   // Answered: the answer, by value
+    ops::Answer answer;   // Answered: the answer, by value; CommandDone: its cancel only
 };
 
 // The command list is the operations layer's catalogue: the same rows in the same order, each
@@ -254,8 +253,11 @@ public:
     RunnerJob m_runJob; // set before the runner starts, run by it
     AnswerDisplay m_pShowAnswer = &CKelvaneDlg::OnCommandAnswered; // dialog thread
     void OnFpCancel();
-    void StartCancelThread();
-    static unsigned CancelThread(CKelvaneDlg* dlg);
+    // FP CANCEL for the command in progress (ops::CancelCommand), or the stop of a bulk
+    // transfer; its answer comes with the command's last (FinishCancel).
+    void SendFpCancel();
+    // A runner that only reads the answer to the FP CANCEL sent after a command's last answer.
+    void StartCancelReader();
     // Ends the recorded worker: cancels its pending I/O and joins it; it posts nothing after.
     void EndWorker();
 
@@ -349,7 +351,7 @@ public:
     QElapsedTimer m_progressClock; // since the transfer began
 
 signals:
-    // Emitted by a worker or the cancel thread after queueing a WorkerMessage; connected queued
+    // Emitted by a worker after queueing a WorkerMessage; connected queued
     // to DeliverWorkerMessages, so the messages are handled on the dialog thread in order.
     void WorkerMessageQueued();
 
@@ -369,7 +371,7 @@ public:
     bool StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*));
     // Worker thread: queue CommandDone, Prompt or FpCancelOff unless EndWorker is ending the
     // worker; false when nothing was queued.
-    bool PostCommandDone(bool ok);
+    bool PostCommandDone(bool ok, ops::CancelReply cancel = {});
     bool PostPrompt(const QString& text);
     bool PostFpCancelOff();
     // The runner's: an answer of its command, the last one (bLast) or one it waits on after.
@@ -388,7 +390,9 @@ private:
     void DeliverWorkerMessages();                        // handles the queue, oldest first
     // Any thread, m_workerMutex held: appends message and signals the dialog thread.
     void QueueWorkerMessage(WorkerMessage message);
-    void OnCancelFinished(bool bShowText, const QString& text);
+    // After the last answer of a worker: the answer to an FP CANCEL sent meanwhile, if one is
+    // awaited (its text, or the message that it could not be read); SEND back.
+    void FinishCancel(const ops::CancelReply& reply);
     void FinishCommand();                                // the finishing step of ShowResult
     void ShowUnsupported(); // the module lacks the command
     void ShowNoResponse();  // no valid answer: the message, then disconnect
@@ -402,27 +406,19 @@ private:
                            std::uint16_t wDat, const QString& text);
     bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const;
 
-    mutable std::mutex m_workerMutex; // guards the fields below up to m_cancelThread
+    mutable std::mutex m_workerMutex; // guards the fields below up to m_nCallsRun
     std::condition_variable m_workerCv;
     bool m_bWorkerAbort = false;     // EndWorker is ending the worker: post nothing
     bool m_bWorkerRunning = false;   // the worker thread has not returned yet
-    bool m_bCancelStop = false;      // EndWorker is ending the cancel thread: no read, no post
     unsigned m_nWorkerGeneration = 0; // counts workers started; the running one's number
     std::deque<WorkerMessage> m_workerMessages; // queued for the dialog thread
     unsigned m_nCallsQueued = 0;     // Call messages queued so far
     unsigned m_nCallsRun = 0;        // the last Call message that has run
-    bool m_bCancelRunning = false;   // the cancel thread has not returned yet
-    bool m_bCancelWritten = false;   // the cancel thread is past writing its packet
-    std::thread m_cancelThread;      // the FP CANCEL thread, joined by the dialog thread
 
     // Dialog thread only.
     bool m_bWorkerBusy = false;      // a worker runs and its CommandDone has not arrived
     bool m_bCancelInFlight = false;  // a cancel's answer is awaited: SEND waits for it
     ResumeStep m_pResumeStep = nullptr; // the bulk step the running worker's CommandDone resumes
-
-    // Read by the cancel thread: the running command ended without finishing (unsupported,
-    // failed, or its worker ended), so m_bCmdDone will not become true for it.
-    std::atomic<bool> m_bCmdAbandoned{false};
 
 public:
     // --- Simulated module (ConnectionHandlers.cpp owns it) ---
@@ -461,7 +457,7 @@ public:
     class CPacketLogWindow* m_pPacketLog = nullptr; // a child window of the dialog
 
 private:
-    // Last member, so destroyed first: ends a worker or cancel thread still running before any
+    // Last member, so destroyed first: ends a worker still running before any
     // member it uses (the simulated module included) goes away (WorkerThreads.cpp).
     struct WorkerGuard
     {

@@ -109,8 +109,6 @@ void CKelvaneDlg::ShowUnsupported()
 {
     AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
     m_btnDisconnect.EnableWindow(true);
-    // The command will never finish: a cancel waiting for it may read its own answer now.
-    m_bCmdAbandoned = true;
     EnableCommandControls();
     UpdateData(false);
 }
@@ -118,7 +116,6 @@ void CKelvaneDlg::ShowUnsupported()
 void CKelvaneDlg::ShowNoResponse()
 {
     m_btnDisconnect.EnableWindow(true);
-    m_bCmdAbandoned = true;
     AfxMessageBox(LoadQString(IDS_NO_RESPONSE), MB_ICONWARNING);
     OnDisconnect();
 }

@@ -1,4 +1,4 @@
-// Worker threads and the FP CANCEL thread of the main dialog.
+// Worker threads of the main dialog, and FP CANCEL.
 //
 // Hand-overs:
 // - The threads reach the dialog through one channel: a WorkerMessage queued under
@@ -13,10 +13,10 @@
 // - A worker is never killed. EndWorker marks it aborted, answers any prompt it waits for,
 //   wakes its port call and joins it. An aborted worker queues nothing, and what it queued
 //   before is dropped with the queue; the step it would have resumed is forgotten.
-// - The cancel thread writes from g_CancelPacketBuf while a worker reads, waits until the
-//   running command has finished, reads the cancel's answer and queues its text; the dialog
-//   thread shows it and enables SEND. EndWorker also ends a cancel thread, which then neither
-//   reads nor queues anything.
+// - FP CANCEL is written on the dialog thread (ops::CancelCommand) while the runner reads; the
+//   runner reads the cancel's own answer after the command's last one and hands it over with
+//   that answer (ops::Answer::cancel), or a reader does when no command was left to read it.
+//   FinishCancel shows it and enables SEND.
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -39,12 +39,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The cancel command's own buffer, used only by the cancel thread (one at a time).
-std::uint8_t g_CancelPacketBuf[PACKET_BUF_SIZE];
-
-constexpr std::uint32_t CANCEL_IO_TIMEOUT_MS = 15000;
-// How long EndWorker lets a cancel thread finish writing its packet before waking it.
-constexpr auto kCancelWriteGrace = 1000ms;
 // EndWorker repeats its wake-up of the threads' port calls this often.
 constexpr auto kWakeInterval = 2ms;
 // Messages a worker may have queued before CallOnDialogThread waits for the window.
@@ -101,7 +95,6 @@ bool CKelvaneDlg::StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*))
         m_bWorkerRunning = true;
         ++m_nWorkerGeneration;
     }
-    m_bCmdAbandoned = false;
     // The LED button must not start a second exchange while this one runs.
     m_btnLed.EnableWindow(false);
     try {
@@ -136,12 +129,14 @@ void CKelvaneDlg::QueueWorkerMessage(WorkerMessage message)
     emit WorkerMessageQueued();
 }
 
-bool CKelvaneDlg::PostCommandDone(bool ok)
+bool CKelvaneDlg::PostCommandDone(bool ok, ops::CancelReply cancel)
 {
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::CommandDone, ok, {}, {}, 0, {}});
+    WorkerMessage message{WorkerMessage::Kind::CommandDone, ok, {}, {}, 0, {}};
+    message.answer.cancel = std::move(cancel);
+    QueueWorkerMessage(std::move(message));
     return true;
 }
 
@@ -218,9 +213,13 @@ void CKelvaneDlg::DeliverWorkerMessages()
         switch (destroyed ? WorkerMessage::Kind::Call : message.kind) {
         case WorkerMessage::Kind::CommandDone:
             OnCommandDone(message.ok);
+            FinishCancel(message.answer.cancel);
             break;
         case WorkerMessage::Kind::Answered:
-            (this->*m_pShowAnswer)(message.answer, message.ok);
+            if (m_pShowAnswer)
+                (this->*m_pShowAnswer)(message.answer, message.ok);
+            if (message.ok)
+                FinishCancel(message.answer.cancel);
             break;
         case WorkerMessage::Kind::Prompt:
             m_strResult = message.text;
@@ -228,9 +227,6 @@ void CKelvaneDlg::DeliverWorkerMessages()
             break;
         case WorkerMessage::Kind::FpCancelOff:
             DisableFpCancel();
-            break;
-        case WorkerMessage::Kind::CancelFinished:
-            OnCancelFinished(message.ok, message.text);
             break;
         case WorkerMessage::Kind::Call: {
             if (!destroyed && message.call)
@@ -249,34 +245,24 @@ void CKelvaneDlg::EndWorker()
     {
         std::lock_guard<std::mutex> lock(m_workerMutex);
         m_bWorkerAbort = true;
-        m_bCancelStop = true;
     }
     m_bBulkStop = true;
     m_workerCv.notify_all(); // a worker waiting for its CallOnDialogThread
     // A thread waiting for its message box gets IDCANCEL now, and later ones return at once.
     AbortPendingPrompts();
     {
-        // Closing the dialog starts a cancel just before it disconnects: let its packet go out.
+        // A wake-up reaches only a port call already in progress, so it is repeated until the
+        // worker has returned.
         std::unique_lock<std::mutex> lock(m_workerMutex);
-        m_workerCv.wait_for(lock, kCancelWriteGrace,
-                            [this] { return !m_bCancelRunning || m_bCancelWritten; });
-    }
-    {
-        // A wake-up reaches only a port call already in progress, so it is repeated until both
-        // threads have returned.
-        std::unique_lock<std::mutex> lock(m_workerMutex);
-        while (m_bWorkerRunning || m_bCancelRunning) {
+        while (m_bWorkerRunning) {
             lock.unlock();
             WindowSession().Port().CancelPendingIo();
             lock.lock();
-            m_workerCv.wait_for(lock, kWakeInterval,
-                                [this] { return !m_bWorkerRunning && !m_bCancelRunning; });
+            m_workerCv.wait_for(lock, kWakeInterval, [this] { return !m_bWorkerRunning; });
         }
     }
     if (m_hWorkerThread.joinable())
         m_hWorkerThread.join();
-    if (m_cancelThread.joinable())
-        m_cancelThread.join();
     ResumePrompts();
 
     // Whatever the ended threads queued and the dialog has not handled yet is stale.
@@ -287,10 +273,9 @@ void CKelvaneDlg::EndWorker()
     m_pResumeStep = nullptr;
     if (m_bBulkRunning)
         AbandonBulkTransfer(); // its CommandDone, which would have finished it, was dropped
-    if (m_bWorkerBusy || !m_bCmdDone)
-        m_bCmdAbandoned = true;
     m_bWorkerBusy = false;
-    m_bCancelInFlight = false; // a queued result of the ended cancel thread is dropped
+    m_bCancelInFlight = false; // an FP CANCEL's answer is no longer awaited
+    WindowSession().bCancelSent = false; // nor read: the line is dropped or drained
 }
 
 // --- FP CANCEL ------------------------------------------------------------------------------
@@ -298,10 +283,10 @@ void CKelvaneDlg::EndWorker()
 void CKelvaneDlg::OnFpCancel()
 {
     m_btnFpCancel.EnableWindow(false);
-    StartCancelThread();
+    SendFpCancel();
 }
 
-void CKelvaneDlg::StartCancelThread()
+void CKelvaneDlg::SendFpCancel()
 {
     if (m_bBulkRunning) {
         // A bulk transfer stops between templates: no packet for the module.
@@ -309,125 +294,70 @@ void CKelvaneDlg::StartCancelThread()
         return;
     }
     m_btnDisconnect.EnableWindow(false);
-    // Nothing to cancel on a closed port (after a failed exchange, or when closing unconnected).
-    if (!WindowSession().Port().IsOpen())
+    // Nothing to cancel on a closed port (after a failed exchange, or when closing unconnected),
+    // and a cancel still under way tells the module the same.
+    if (!WindowSession().Port().IsOpen() || m_bCancelInFlight)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_workerMutex);
-        if (m_bCancelRunning)
-            return; // the cancel sent before is still under way and tells the module the same
-    }
-    if (m_cancelThread.joinable())
-        m_cancelThread.join(); // returned already
-    {
-        std::lock_guard<std::mutex> lock(m_workerMutex);
-        m_bCancelStop = false;
-        m_bCancelWritten = false;
-        m_bCancelRunning = true;
-    }
-    try {
-        m_cancelThread = std::thread(CancelThread, this);
-    } catch (const std::system_error&) {
-        std::lock_guard<std::mutex> lock(m_workerMutex);
-        m_bCancelRunning = false;
-        return; // not reported, as before: the running command goes on
+    // 24 bytes from a buffer of its own while the runner waits for its answer.
+    if (!ops::CancelCommand(WindowSession())) {
+        MessageBoxA(LoadQString(IDS_SEND_FAILED), LoadQString(IDS_COMMUNICATION_ERROR),
+                    MB_ICONWARNING);
+        return;
     }
     m_bCancelInFlight = true;
     m_btnSend.EnableWindow(false);
     m_btnLed.EnableWindow(false);
+    if (!m_bWorkerBusy)
+        StartCancelReader(); // no command runs that would read the cancel's answer after its own
 }
 
-unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
+void CKelvaneDlg::StartCancelReader()
 {
-    auto stopped = [dlg] {
-        std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
-        return dlg->m_bCancelStop;
+    // Not a command of its own: m_bCmdDone stays as the cancelled command left it.
+    m_runJob = [](const ops::AnswerCallback&) {
+        ops::Answer answer;
+        answer.wCode = CMD_FP_CANCEL;
+        answer.cancel = ops::TakeCancelReply(WindowSession());
+        return answer;
     };
-    // Hands the outcome to the dialog thread unless EndWorker is ending this thread.
-    auto finish = [dlg](bool bShowText, const QString& text) {
-        std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
-        dlg->m_bCancelRunning = false;
-        dlg->m_bCancelWritten = true;
-        if (!dlg->m_bCancelStop)
-            dlg->QueueWorkerMessage({WorkerMessage::Kind::CancelFinished, bShowText, text, {}, 0, {}});
-        dlg->m_workerCv.notify_all();
-    };
-
-    std::memset(g_CancelPacketBuf, 0, sizeof g_CancelPacketBuf);
-    SetWord(g_CancelPacketBuf, OFF_PREFIX, PREFIX_CMD);
-    SetWord(g_CancelPacketBuf, OFF_CMD, CMD_FP_CANCEL);
-    SetWord(g_CancelPacketBuf, OFF_LEN, 0);
-    AddCheckSumTo(g_CancelPacketBuf, true);
-
-    std::uint32_t count = 0;
-    const std::uint32_t writeResult = WindowSession().Port().Write(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
-                                                           nullptr, CANCEL_IO_TIMEOUT_MS);
-    {
-        std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
-        dlg->m_bCancelWritten = true;
-    }
-    dlg->m_workerCv.notify_all();
-    // The packet log sees the cancel as it sees every other packet.
-    if (count > 0 && WindowSession().observer)
-        WindowSession().observer(true, g_CancelPacketBuf, count);
-    if (writeResult != ERROR_SUCCESS || count != CMD_PACKET_SIZE) {
-        if (!stopped())
-            MessageBoxA(LoadQString(IDS_SEND_FAILED), LoadQString(IDS_COMMUNICATION_ERROR),
-                        MB_ICONWARNING);
-        finish(false, QString());
-        return 0;
-    }
-
-    // The module answers the waiting command first; its answer is read by the worker and
-    // finishes the command on the dialog thread. Only then is the port free for this read.
-    while (!dlg->m_bCmdDone && !dlg->m_bCmdAbandoned) {
-        if (stopped()) {
-            finish(false, QString());
-            return 0;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    if (stopped()) {
-        finish(false, QString());
-        return 0;
-    }
-
-    const std::uint32_t readResult = WindowSession().Port().Read(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
-                                                         nullptr, CANCEL_IO_TIMEOUT_MS);
-    if (count > 0 && WindowSession().observer)
-        WindowSession().observer(false, g_CancelPacketBuf, count);
-    if (readResult != ERROR_SUCCESS || count != CMD_PACKET_SIZE) {
-        if (!stopped())
-            MessageBoxA(LoadQString(IDS_CHECK_CONNECTION), LoadQString(IDS_COMMUNICATION_ERROR),
-                        MB_ICONWARNING);
-        finish(false, QString());
-        return 0;
-    }
-
-    QString text;
-    if (GetWord(g_CancelPacketBuf, OFF_CMD) == CMD_UNSUPPORTED)
-        // Its DAT is the refused code, not a result code.
-        text = LoadQString(IDS_UNSUPPORTED_COMMAND);
-    else if (GetWord(g_CancelPacketBuf, OFF_RET) == 0)
-        text = LoadQString(IDS_FP_CANCEL_SUCCESS);
-    else
-        text = LoadQString(IDS_RESULT_FAIL) +
-               QString::fromStdString(GetErrorMessage(GetWord(g_CancelPacketBuf, OFF_RESP_DAT)));
-    finish(true, text);
-    return 0;
+    m_pShowAnswer = nullptr; // FinishCancel shows what it read
+    if (!StartWorkerThread(&CKelvaneDlg::RunnerThread))
+        FinishCancel({}); // not reported, as ever: the line keeps the cancel's answer
 }
 
-void CKelvaneDlg::OnCancelFinished(bool bShowText, const QString& text)
+namespace {
+
+// The result box's words for the cancel's answer, read whole: only RCM and RET are looked at.
+QString CancelReplyText(const std::vector<std::uint8_t>& packet)
+{
+    if (GetWord(packet.data(), OFF_CMD) == CMD_UNSUPPORTED)
+        return LoadQString(IDS_UNSUPPORTED_COMMAND); // its DAT is the refused code
+    if (GetWord(packet.data(), OFF_RET) == 0)
+        return LoadQString(IDS_FP_CANCEL_SUCCESS);
+    return LoadQString(IDS_RESULT_FAIL) +
+           QString::fromStdString(GetErrorMessage(GetWord(packet.data(), OFF_RESP_DAT)));
+}
+
+} // namespace
+
+void CKelvaneDlg::FinishCancel(const ops::CancelReply& reply)
 {
     if (!m_bCancelInFlight)
-        return; // the cancel was ended by a disconnect meanwhile
+        return; // none sent, or ended by a disconnect
+    if (!reply.bSent && WindowSession().bCancelSent && !m_bWorkerBusy) {
+        // The command had taken its last answer before the cancel went out: the cancel's own
+        // answer is still to be read.
+        StartCancelReader();
+        return;
+    }
     m_bCancelInFlight = false;
-    if (m_cancelThread.joinable())
-        m_cancelThread.join(); // it has handed over its result and is returning
-    if (bShowText)
-        m_strResult = text;
-    // SEND was held back while the cancel's answer was awaited. A worker still busy (the
-    // command goes on after a failed cancel) keeps the panel as it is.
+    if (reply.Whole())
+        m_strResult = CancelReplyText(reply.packet);
+    else if (reply.bSent)
+        MessageBoxA(LoadQString(IDS_CHECK_CONNECTION), LoadQString(IDS_COMMUNICATION_ERROR),
+                    MB_ICONWARNING);
+    // SEND was held back while the cancel's answer was awaited. A worker still busy keeps the
+    // panel as it is.
     if (!m_bWorkerBusy)
         EnableCommandControls();
     UpdateData(false);

@@ -69,7 +69,7 @@ Answer Receive(ModuleSession& session, std::uint16_t code, TemplateRecord* recor
         }
     }
     if (answer.outcome != Outcome::Communication)
-        detail::TakeCancelAnswer(session);
+        detail::TakeCancelAnswer(session, answer);
     return answer;
 }
 
@@ -230,7 +230,7 @@ Answer VerifyDownloadedFeature(ModuleSession& session, const TemplateRecord& rec
     // The module takes the record, then waits for a finger.
     answer = SendRecord(session, code, record, recordBytes, 0, hooks, answer.command);
     if (answer.outcome != Outcome::Communication)
-        detail::TakeCancelAnswer(session);
+        detail::TakeCancelAnswer(session, answer);
     return answer;
 }
 
@@ -253,7 +253,7 @@ Answer IdentifyDownloadedFeature(ModuleSession& session, const TemplateRecord& f
         if (answer.outcome == Outcome::Communication)
             return answer;
         if (!answer.Ok()) {
-            detail::TakeCancelAnswer(session);
+            detail::TakeCancelAnswer(session, answer);
             return answer;
         }
     }
@@ -270,7 +270,7 @@ Answer IdentifyDownloadedFeature(ModuleSession& session, const TemplateRecord& f
             return CommunicationFailure(session, code, command);
         answer = Judged(session, code, command);
     }
-    detail::TakeCancelAnswer(session);
+    detail::TakeCancelAnswer(session, answer);
     return answer;
 }
 
