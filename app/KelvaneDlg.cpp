@@ -93,6 +93,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     OnClicked(IDC_FP_CANCEL, &CKelvaneDlg::OnFpCancel);
     OnClicked(IDC_LED, &CKelvaneDlg::OnLedButton);
     HookUpPacketLog();
+    HookUpReporter();
     connect(this, &CKelvaneDlg::WorkerMessageQueued, this, &CKelvaneDlg::DeliverWorkerMessages,
             Qt::QueuedConnection);
 }
@@ -100,6 +101,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
 CKelvaneDlg::~CKelvaneDlg()
 {
     EndWorker();
+    WindowSession().reporter = nullptr; // the session outlives the dialog
     WindowPort().Close();
 }
 

@@ -39,6 +39,15 @@ namespace sim {
 class SimulatedModule;
 }
 
+// A communication message the exchange gave on a worker: the dialog thread shows it, with the
+// worker's next message (WorkerThreads.cpp).
+struct ExchangeReport
+{
+    QString text;
+    QString caption;
+    unsigned flags = 0;
+};
+
 // What a worker hands to the dialog thread (WorkerThreads.cpp).
 struct WorkerMessage
 {
@@ -56,6 +65,7 @@ struct WorkerMessage
     std::function<void()> call;
     unsigned nTicket = 0; // Call: its number, for a worker that waits until it has run
     ops::Answer answer;   // Answered: the answer, by value; CommandDone: its cancel only
+    std::vector<ExchangeReport> reports; // the exchange's messages given before it, shown first
 };
 
 // The command list is the operations layer's catalogue: the same rows in the same order, each
@@ -260,6 +270,10 @@ public:
     void StartCancelReader();
     // Ends the recorded worker: cancels its pending I/O and joins it; it posts nothing after.
     void EndWorker();
+    // The exchange's messages on the window's session: shown at once on the dialog thread (a
+    // connect), kept for the worker's next message when given on a worker (ReportOnWorker).
+    void HookUpReporter();
+    void ReportOnWorker(ExchangeReport report);
 
     // --- Template files and transfers (data/TemplateHandlers.cpp) ---
     void OnFileButton1();
@@ -406,7 +420,7 @@ private:
                            std::uint16_t wDat, const QString& text);
     bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const;
 
-    mutable std::mutex m_workerMutex; // guards the fields below up to m_nCallsRun
+    mutable std::mutex m_workerMutex; // guards the fields below up to m_pendingReports
     std::condition_variable m_workerCv;
     bool m_bWorkerAbort = false;     // EndWorker is ending the worker: post nothing
     bool m_bWorkerRunning = false;   // the worker thread has not returned yet
@@ -414,6 +428,7 @@ private:
     std::deque<WorkerMessage> m_workerMessages; // queued for the dialog thread
     unsigned m_nCallsQueued = 0;     // Call messages queued so far
     unsigned m_nCallsRun = 0;        // the last Call message that has run
+    std::vector<ExchangeReport> m_pendingReports; // given on the worker, not queued yet
 
     // Dialog thread only.
     bool m_bWorkerBusy = false;      // a worker runs and its CommandDone has not arrived

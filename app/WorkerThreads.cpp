@@ -17,6 +17,7 @@
 //   runner reads the cancel's own answer after the command's last one and hands it over with
 //   that answer (ops::Answer::cancel), or a reader does when no command was left to read it.
 //   FinishCancel shows it and enables SEND.
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -125,6 +126,7 @@ unsigned CKelvaneDlg::RunnerThread(CKelvaneDlg* dlg)
 
 void CKelvaneDlg::QueueWorkerMessage(WorkerMessage message)
 {
+    message.reports = std::exchange(m_pendingReports, {});
     m_workerMessages.push_back(std::move(message));
     emit WorkerMessageQueued();
 }
@@ -134,7 +136,7 @@ bool CKelvaneDlg::PostCommandDone(bool ok, ops::CancelReply cancel)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    WorkerMessage message{WorkerMessage::Kind::CommandDone, ok, {}, {}, 0, {}};
+    WorkerMessage message{WorkerMessage::Kind::CommandDone, ok, {}, {}, 0, {}, {}};
     message.answer.cancel = std::move(cancel);
     QueueWorkerMessage(std::move(message));
     return true;
@@ -145,7 +147,7 @@ bool CKelvaneDlg::PostAnswer(ops::Answer answer, bool bLast)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    WorkerMessage message{WorkerMessage::Kind::Answered, bLast, {}, {}, 0, std::move(answer)};
+    WorkerMessage message{WorkerMessage::Kind::Answered, bLast, {}, {}, 0, std::move(answer), {}};
     QueueWorkerMessage(std::move(message));
     return true;
 }
@@ -155,7 +157,7 @@ bool CKelvaneDlg::PostPrompt(const QString& text)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::Prompt, false, text, {}, 0, {}});
+    QueueWorkerMessage({WorkerMessage::Kind::Prompt, false, text, {}, 0, {}, {}});
     return true;
 }
 
@@ -164,7 +166,7 @@ bool CKelvaneDlg::PostFpCancelOff()
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::FpCancelOff, false, {}, {}, 0, {}});
+    QueueWorkerMessage({WorkerMessage::Kind::FpCancelOff, false, {}, {}, 0, {}, {}});
     return true;
 }
 
@@ -178,7 +180,7 @@ bool CKelvaneDlg::CallOnDialogThread(std::function<void()> call, bool wait)
     if (m_bWorkerAbort)
         return false;
     const unsigned ticket = ++m_nCallsQueued;
-    QueueWorkerMessage({WorkerMessage::Kind::Call, false, {}, std::move(call), ticket, {}});
+    QueueWorkerMessage({WorkerMessage::Kind::Call, false, {}, std::move(call), ticket, {}, {}});
     if (!wait)
         return true;
     // EndWorker wakes this wait; what it dropped from the queue never runs.
@@ -210,6 +212,10 @@ void CKelvaneDlg::DeliverWorkerMessages()
                 m_bWorkerBusy = false;
         }
         const bool destroyed = IsDestroyed(); // nothing left to update
+        for (const ExchangeReport& report : message.reports) {
+            if (!destroyed)
+                MessageBoxA(report.text, report.caption, report.flags);
+        }
         switch (destroyed ? WorkerMessage::Kind::Call : message.kind) {
         case WorkerMessage::Kind::CommandDone:
             OnCommandDone(message.ok);
@@ -269,6 +275,7 @@ void CKelvaneDlg::EndWorker()
     {
         std::lock_guard<std::mutex> lock(m_workerMutex);
         m_workerMessages.clear();
+        m_pendingReports.clear();
     }
     m_pResumeStep = nullptr;
     if (m_bBulkRunning)
@@ -276,6 +283,28 @@ void CKelvaneDlg::EndWorker()
     m_bWorkerBusy = false;
     m_bCancelInFlight = false; // an FP CANCEL's answer is no longer awaited
     WindowSession().bCancelSent = false; // nor read: the line is dropped or drained
+}
+
+// --- The exchange's messages ---------------------------------------------------------------
+
+void CKelvaneDlg::HookUpReporter()
+{
+    WindowSession().reporter = [this](const std::string& text, const std::string& caption,
+                                      unsigned flags) {
+        ExchangeReport report{QString::fromStdString(text), QString::fromStdString(caption), flags};
+        if (QThread::currentThread() == thread())
+            MessageBoxA(report.text, report.caption, report.flags);
+        else
+            ReportOnWorker(std::move(report));
+    };
+}
+
+void CKelvaneDlg::ReportOnWorker(ExchangeReport report)
+{
+    // The worker goes on at once; what it queues next carries the message.
+    std::lock_guard<std::mutex> lock(m_workerMutex);
+    if (!m_bWorkerAbort)
+        m_pendingReports.push_back(std::move(report));
 }
 
 // --- FP CANCEL ------------------------------------------------------------------------------
