@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "ops/Answer.h"
+#include "ops/BaudFinder.h"
 #include "ops/Bulk.h"
 #include "app/FramePacer.h"
 #include "app/WindowSettings.h"
@@ -89,8 +90,8 @@ public:
     explicit CKelvaneDlg(QWidget* parent = nullptr);
     ~CKelvaneDlg() override;
 
-    // "Trying baud rate ..." in the result box; the baud search's thread queues it by name.
-    Q_INVOKABLE void ShowTryingBaudRate(int rate);
+    // "Trying baud rate ..." in the result box, as the baud search tries each rate.
+    void ShowTryingBaudRate(int rate);
     // The finger time-out in force (seconds, 0: no limit): the dialog's figure and the window
     // session's, which the exchange waits by, set together.
     void SetFingerTimeOut(int seconds);
@@ -154,7 +155,23 @@ public:
     void OnConnect();
     int OpenPort();
     void ShowOpenFailure(); // the port that could not be opened, with the system's reason
+    // 1: the module answered; 0: the connect has failed; kBaudSearchStarted: the baud search
+    // runs on the worker and the connect goes on when it has ended (OnBaudSearchDone).
     int TestConnection();
+    static constexpr int kBaudSearchStarted = 2;
+    // The rest of a connect once the module answers Test Connection: identify, then enable.
+    void FinishConnect();
+    void EndConnecting(); // the port list follows the ports again
+    // The module did not answer at failedRate: asks whether to try the others and, on yes,
+    // starts the search on the worker (true).
+    bool StartBaudSearch(std::uint32_t failedRate);
+    static unsigned BaudSearchThread(CKelvaneDlg* dlg);
+    void OnBaudSearchDone(const ops::BaudSearchResult& result);
+    bool ConnectAtFoundRate(const ops::BaudSearchResult& result); // false: the connect failed
+    std::unique_ptr<ModuleSession> m_pSearchSession; // the search's own port; worker's while it runs
+    std::string m_strSearchPath;
+    std::uint32_t m_nSearchSkipRate = 0;
+    std::atomic<bool> m_bSearchStop{false}; // EndWorker: no further rate
     int IdentifyDevice();
     void OnDisconnect();
     void OnSelChangeComPort();
@@ -375,7 +392,7 @@ protected:
 public:
     // --- Worker state (WorkerThreads.cpp owns these) ---
     // Workers (the runner, UpImageThread, BulkThread) are started only through
-    // StartWorkerThread. They and the cancel thread reach the dialog only through
+    // StartWorkerThread. They reach the dialog only through
     // WorkerMessages: queued under m_workerMutex, handed over by the WorkerMessageQueued signal,
     // handled in order on the dialog thread. A thread that EndWorker is ending queues nothing,
     // and EndWorker drops what an ended thread queued before. One worker at a time.

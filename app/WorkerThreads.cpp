@@ -253,6 +253,7 @@ void CKelvaneDlg::EndWorker()
         m_bWorkerAbort = true;
     }
     m_bBulkStop = true;
+    m_bSearchStop = true;
     m_workerCv.notify_all(); // a worker waiting for its CallOnDialogThread
     // A thread waiting for its message box gets IDCANCEL now, and later ones return at once.
     AbortPendingPrompts();
@@ -263,6 +264,8 @@ void CKelvaneDlg::EndWorker()
         while (m_bWorkerRunning) {
             lock.unlock();
             WindowSession().Port().CancelPendingIo();
+            if (m_pSearchSession)
+                m_pSearchSession->Port().CancelPendingIo();
             lock.lock();
             m_workerCv.wait_for(lock, kWakeInterval, [this] { return !m_bWorkerRunning; });
         }
