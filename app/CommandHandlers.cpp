@@ -128,8 +128,9 @@ void CKelvaneDlg::RunCommand(std::uint16_t code, std::vector<std::uint8_t> param
     BuildCommandPacket(packet, code, params.data(), params.size());
     ShowCommandPacketOf(packet);
     m_wCurCmd = code;
-    m_runParams = std::move(params);
-    StartWorker(&CKelvaneDlg::RunnerThread);
+    StartRunner([code, params = std::move(params)](const ops::AnswerCallback& onAnswer) {
+        return ops::RunCommand(WindowSession(), code, params, onAnswer);
+    });
 }
 
 // --- LED button -----------------------------------------------------------------------------

@@ -3,14 +3,10 @@
 
 #include "app/WindowSession.h"
 
-#include <QEventLoop>
-
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
 #include <sys/stat.h>
-#include <thread>
 
 #include "app/PacketLogStore.h"
 #include "ops/BaudFinder.h"
@@ -48,73 +44,6 @@ bool Query(std::uint16_t code, ops::Answer* answer)
 {
     *answer = ops::RunCommand(WindowSession(), code, {}, nullptr);
     return answer->Ok();
-}
-
-// The module did not answer Test Connection at the window's rate: asks whether to try the
-// others and, on yes, looks for its rate on a port of its own in a thread while the window
-// stays responsive. Returns the rate found (0: no, none answered, or the window was closed).
-// The window's port is closed on return.
-std::uint32_t SearchBaudRate(CKelvaneDlg& dlg, std::uint32_t failedRate)
-{
-    if (AfxMessageBox(LoadQString(IDS_TRY_OTHER_BAUD_RATES), MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return 0;
-    QString error;
-    const QString path = dlg.PortDevicePath(dlg.m_nComPort, &error);
-    WindowPort().Purge();
-    WindowPort().Close();
-    if (path.isEmpty())
-        return 0;
-
-    // No other connect while the search runs.
-    dlg.m_btnConnect.EnableWindow(false);
-    dlg.m_comboComPort.EnableWindow(false);
-    dlg.m_comboBaudRate.EnableWindow(false);
-
-    ModuleSession session; // a port of its own: the window's stays untouched by the thread
-    std::atomic<bool> stop{false};
-    bool closed = false;
-    QEventLoop loop;
-    // Closing the window ends the search: the try in progress at once, no further rate.
-    QObject::connect(&dlg, &QDialog::finished, &loop, [&] {
-        closed = true;
-        stop = true;
-        session.Port().CancelPendingIo();
-    });
-    ops::BaudSearch search;
-    search.skipRate = failedRate;
-    search.stop = &stop;
-    // The thread queues its calls by name: a functor queued from another thread is a slot object
-    // whose count Qt keeps where ThreadSanitizer cannot see it fall, and the thread that drops it
-    // last then seems to race with the call.
-    search.onTry = [&dlg](std::uint32_t rate) {
-        QMetaObject::invokeMethod(&dlg, "ShowTryingBaudRate", Qt::QueuedConnection,
-                                  Q_ARG(int, static_cast<int>(rate)));
-    };
-    ops::BaudSearchResult result;
-    const std::string device = path.toLocal8Bit().toStdString();
-    std::thread finder([&] {
-        result = ops::FindBaudRate(session, device, search);
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
-    loop.exec();
-    // The loop also ends when the application quits: the search must not outlive it.
-    stop = true;
-    session.Port().CancelPendingIo();
-    finder.join();
-
-    if (closed || result.stopped)
-        return 0;
-    if (result.rate == 0) {
-        if (!result.openError.empty()) {
-            const QByteArray port = dlg.PortText(dlg.m_nComPort).toUtf8();
-            AfxMessageBox(FormatString(IDS_OPEN_PORT_FAILED, port.constData()) + QLatin1Char('\n')
-                              + QString::fromLocal8Bit(result.openError.c_str()),
-                          MB_ICONWARNING);
-        } else {
-            AfxMessageBox(LoadQString(IDS_NO_BAUD_RATE_ANSWERED), MB_ICONWARNING);
-        }
-    }
-    return result.rate;
 }
 
 } // namespace
@@ -296,18 +225,25 @@ void CKelvaneDlg::ShowTryingBaudRate(int rate)
     UpdateData(false);
 }
 
+void CKelvaneDlg::EndConnecting()
+{
+    m_bConnecting = false;
+    if (m_bPortsChanged)
+        OnPortsChanged();
+}
+
 void CKelvaneDlg::OnConnect()
 {
-    // The port list holds still until the connect has ended either way.
+    // The port list holds still until the connect has ended either way, a baud search included.
     struct ConnectingScope
     {
         CKelvaneDlg& dlg;
+        bool bSearching = false; // the connect goes on when the search has ended
         explicit ConnectingScope(CKelvaneDlg& d) : dlg(d) { dlg.m_bConnecting = true; }
         ~ConnectingScope()
         {
-            dlg.m_bConnecting = false;
-            if (dlg.m_bPortsChanged)
-                dlg.OnPortsChanged();
+            if (!bSearching)
+                dlg.EndConnecting();
         }
     } connecting(*this);
 
@@ -321,10 +257,20 @@ void CKelvaneDlg::OnConnect()
         OnDisconnect();
         return;
     }
-    if (!TestConnection()) {
+    const int tested = TestConnection();
+    if (tested == kBaudSearchStarted) {
+        connecting.bSearching = true;
+        return;
+    }
+    if (!tested) {
         OnDisconnect();
         return;
     }
+    FinishConnect();
+}
+
+void CKelvaneDlg::FinishConnect()
+{
     if (!IdentifyDevice()) {
         OnDisconnect();
         return;
@@ -381,22 +327,88 @@ int CKelvaneDlg::TestConnection()
         return 0;
 
     const int nRow = m_nBaudRate >= 0 && m_nBaudRate < BAUD_RATE_COUNT ? m_nBaudRate : 4;
-    const std::uint32_t rate = SearchBaudRate(*this, g_BaudRateTable[nRow]);
-    if (rate == 0)
-        return 0;
-    m_nBaudRate = BaudRateRow(rate);
+    return StartBaudSearch(g_BaudRateTable[nRow]) ? kBaudSearchStarted : 0;
+}
+
+bool CKelvaneDlg::StartBaudSearch(std::uint32_t failedRate)
+{
+    if (AfxMessageBox(LoadQString(IDS_TRY_OTHER_BAUD_RATES), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    QString error;
+    const QString path = PortDevicePath(m_nComPort, &error);
+    WindowPort().Purge();
+    WindowPort().Close();
+    if (path.isEmpty())
+        return false;
+
+    // No other connect while the search runs.
+    m_btnConnect.EnableWindow(false);
+    m_comboComPort.EnableWindow(false);
+    m_comboBaudRate.EnableWindow(false);
+    // A port of its own: the window's stays closed, and its packet log sees no try.
+    m_pSearchSession = std::make_unique<ModuleSession>();
+    m_strSearchPath = path.toLocal8Bit().toStdString();
+    m_nSearchSkipRate = failedRate;
+    m_bSearchStop = false;
+    if (!StartWorkerThread(&CKelvaneDlg::BaudSearchThread))
+        return false;
+    return true;
+}
+
+unsigned CKelvaneDlg::BaudSearchThread(CKelvaneDlg* dlg)
+{
+    ops::BaudSearch search;
+    search.skipRate = dlg->m_nSearchSkipRate;
+    search.stop = &dlg->m_bSearchStop;
+    search.onTry = [dlg](std::uint32_t rate) {
+        dlg->CallOnDialogThread([dlg, rate] { dlg->ShowTryingBaudRate(static_cast<int>(rate)); },
+                                false);
+    };
+    const ops::BaudSearchResult result =
+        ops::FindBaudRate(*dlg->m_pSearchSession, dlg->m_strSearchPath, search);
+    dlg->CallOnDialogThread([dlg, result] { dlg->OnBaudSearchDone(result); }, false);
+    return 0;
+}
+
+void CKelvaneDlg::OnBaudSearchDone(const ops::BaudSearchResult& result)
+{
+    m_bWorkerBusy = false;
+    if (ConnectAtFoundRate(result))
+        FinishConnect();
+    else
+        OnDisconnect();
+    EndConnecting();
+}
+
+bool CKelvaneDlg::ConnectAtFoundRate(const ops::BaudSearchResult& result)
+{
+    if (result.stopped)
+        return false;
+    if (result.rate == 0) {
+        if (!result.openError.empty()) {
+            const QByteArray port = PortText(m_nComPort).toUtf8();
+            AfxMessageBox(FormatString(IDS_OPEN_PORT_FAILED, port.constData()) + QLatin1Char('\n')
+                              + QString::fromLocal8Bit(result.openError.c_str()),
+                          MB_ICONWARNING);
+        } else {
+            AfxMessageBox(LoadQString(IDS_NO_BAUD_RATE_ANSWERED), MB_ICONWARNING);
+        }
+        return false;
+    }
+    m_nBaudRate = BaudRateRow(result.rate);
     m_comboBaudRate.SetCurSel(m_nBaudRate);
     if (!OpenPort()) {
         ShowOpenFailure();
-        return 0;
+        return false;
     }
     // At the rate found the connect goes on as usual; a failure now is not asked about again.
+    ops::Answer answer;
     if (!Query(CMD_TEST_CONNECTION, &answer)) {
         if (answer.outcome == ops::Outcome::Refused)
             AfxMessageBox(LoadQString(IDS_COMMUNICATION_FAILED), MB_ICONWARNING);
-        return 0;
+        return false;
     }
-    return 1;
+    return true;
 }
 
 int CKelvaneDlg::IdentifyDevice()

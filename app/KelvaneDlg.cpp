@@ -93,6 +93,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     OnClicked(IDC_FP_CANCEL, &CKelvaneDlg::OnFpCancel);
     OnClicked(IDC_LED, &CKelvaneDlg::OnLedButton);
     HookUpPacketLog();
+    HookUpReporter();
     connect(this, &CKelvaneDlg::WorkerMessageQueued, this, &CKelvaneDlg::DeliverWorkerMessages,
             Qt::QueuedConnection);
 }
@@ -100,6 +101,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
 CKelvaneDlg::~CKelvaneDlg()
 {
     EndWorker();
+    WindowSession().reporter = nullptr; // the session outlives the dialog
     WindowPort().Close();
 }
 
@@ -194,7 +196,7 @@ void CKelvaneDlg::OnDestroy()
     // A command still waiting for the module is told to give up before the port closes. On a
     // closed port (after a failed exchange) there is nobody to tell.
     if (!m_bCmdDone && WindowPort().IsOpen()) {
-        StartCancelThread();
+        SendFpCancel();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     OnDisconnect();

@@ -4,7 +4,7 @@
 //   CommandPanel.cpp        command list, panel layout per row, input checks, packet views
 //   CommandHandlers.cpp     SEND, the handlers without a data phase, the LED button
 //   ResultDisplay.cpp       OnCommandDone, ShowResult
-//   WorkerThreads.cpp       StartWorker, CommandThread, FP CANCEL
+//   WorkerThreads.cpp       StartWorker, the runner, FP CANCEL
 //   data/TemplateHandlers.cpp, data/UpImage.cpp, data/BulkTransfers.cpp: template and image work
 #pragma once
 
@@ -25,10 +25,12 @@
 #include <vector>
 
 #include "ops/Answer.h"
+#include "ops/BaudFinder.h"
 #include "ops/Bulk.h"
 #include "app/FramePacer.h"
 #include "app/WindowSettings.h"
 #include "ops/Catalog.h"
+#include "ops/Command.h"
 #include "platform/Controls.h"
 #include "platform/DialogBase.h"
 #include "platform/PortList.h"
@@ -39,7 +41,16 @@ namespace sim {
 class SimulatedModule;
 }
 
-// What a worker or the FP CANCEL thread hands to the dialog thread (WorkerThreads.cpp).
+// A communication message the exchange gave on a worker: the dialog thread shows it, with the
+// worker's next message (WorkerThreads.cpp).
+struct ExchangeReport
+{
+    QString text;
+    QString caption;
+    unsigned flags = 0;
+};
+
+// What a worker hands to the dialog thread (WorkerThreads.cpp).
 struct WorkerMessage
 {
     enum class Kind
@@ -47,7 +58,6 @@ struct WorkerMessage
         CommandDone,    // the worker's exchange ended; ok: it succeeded
         Prompt,         // show text in the result box
         FpCancelOff,    // the transfer can no longer be cancelled
-        CancelFinished, // the cancel thread is done; ok: its answer was read, text shows it
         Call,           // run call on the dialog thread (CallOnDialogThread)
         Answered,       // an answer of the runner's command; ok: its last
     };
@@ -56,7 +66,8 @@ struct WorkerMessage
     QString text;
     std::function<void()> call;
     unsigned nTicket = 0; // Call: its number, for a worker that waits until it has run
-    ops::Answer answer;   // Answered: the answer, by value
+    ops::Answer answer;   // Answered: the answer, by value; CommandDone: its cancel only
+    std::vector<ExchangeReport> reports; // the exchange's messages given before it, shown first
 };
 
 // The command list is the operations layer's catalogue: the same rows in the same order, each
@@ -80,8 +91,8 @@ public:
     explicit CKelvaneDlg(QWidget* parent = nullptr);
     ~CKelvaneDlg() override;
 
-    // "Trying baud rate ..." in the result box; the baud search's thread queues it by name.
-    Q_INVOKABLE void ShowTryingBaudRate(int rate);
+    // "Trying baud rate ..." in the result box, as the baud search tries each rate.
+    void ShowTryingBaudRate(int rate);
     // The finger time-out in force (seconds, 0: no limit): the dialog's figure and the window
     // session's, which the exchange waits by, set together.
     void SetFingerTimeOut(int seconds);
@@ -145,7 +156,23 @@ public:
     void OnConnect();
     int OpenPort();
     void ShowOpenFailure(); // the port that could not be opened, with the system's reason
+    // 1: the module answered; 0: the connect has failed; kBaudSearchStarted: the baud search
+    // runs on the worker and the connect goes on when it has ended (OnBaudSearchDone).
     int TestConnection();
+    static constexpr int kBaudSearchStarted = 2;
+    // The rest of a connect once the module answers Test Connection: identify, then enable.
+    void FinishConnect();
+    void EndConnecting(); // the port list follows the ports again
+    // The module did not answer at failedRate: asks whether to try the others and, on yes,
+    // starts the search on the worker (true).
+    bool StartBaudSearch(std::uint32_t failedRate);
+    static unsigned BaudSearchThread(CKelvaneDlg* dlg);
+    void OnBaudSearchDone(const ops::BaudSearchResult& result);
+    bool ConnectAtFoundRate(const ops::BaudSearchResult& result); // false: the connect failed
+    std::unique_ptr<ModuleSession> m_pSearchSession; // the search's own port; worker's while it runs
+    std::string m_strSearchPath;
+    std::uint32_t m_nSearchSkipRate = 0;
+    std::atomic<bool> m_bSearchStop{false}; // EndWorker: no further rate
     int IdentifyDevice();
     void OnDisconnect();
     void OnSelChangeComPort();
@@ -210,29 +237,40 @@ public:
     // bLast: the runner has ended; else it waits for the command's next answer.
     void OnCommandAnswered(const ops::Answer& answer, bool bLast);
     void ShowResult(std::uint16_t code); // of the session's packet buffer
-    // response: PACKET_BUF_SIZE bytes. bRunnerWaits: the runner already waits for the further
-    // answer, so none is started for it.
-    void ShowResultOf(std::uint16_t code, const std::uint8_t* response, bool bRunnerWaits = false);
+    // response: PACKET_BUF_SIZE bytes. An answer the command's further answer follows leaves the
+    // command running: the runner waits for that answer.
+    void ShowResultOf(std::uint16_t code, const std::uint8_t* response);
 
     // --- Worker threads (WorkerThreads.cpp) ---
     // Starts threadFn as the one worker for the command in m_wCurCmd.
-    void StartWorker(unsigned (*threadFn)(CKelvaneDlg*) = &CKelvaneDlg::CommandThread);
-    // A handler whose exchanges all wait on the worker, one step at a time: StartWorker, and
-    // the worker's CommandDone goes to next (on the dialog thread) instead of the display.
+    void StartWorker(unsigned (*threadFn)(CKelvaneDlg*));
+    // The worker's CommandDone of a bulk transfer goes to a step of its own (m_pResumeStep).
     using ResumeStep = void (CKelvaneDlg::*)(bool ok);
-    void StartWorkerStep(ResumeStep next);
     // Enables FP CANCEL after delay, if the worker started last still waits for its answer then.
     void EnableFpCancelLater(int delayMs);
-    static unsigned CommandThread(CKelvaneDlg* dlg);
-    // The runner's thread for RunCommand: ops::RunCommand of m_wCurCmd with m_runParams, each
-    // answer posted as it comes.
+    // An ops call on the window's session, run by the runner; onAnswer hands over every answer
+    // before the last (and says whether to wait on).
+    using RunnerJob = std::function<ops::Answer(const ops::AnswerCallback& onAnswer)>;
+    // Where the runner's answers are shown on the dialog thread; bLast: the runner has ended.
+    using AnswerDisplay = void (CKelvaneDlg::*)(const ops::Answer& answer, bool bLast);
+    // Runs job on the runner for the command in m_wCurCmd; its answers go to show, by value.
+    void StartRunner(RunnerJob job, AnswerDisplay show = &CKelvaneDlg::OnCommandAnswered);
+    // The runner's thread: m_runJob, each answer posted as it comes.
     static unsigned RunnerThread(CKelvaneDlg* dlg);
-    std::vector<std::uint8_t> m_runParams; // set before the runner starts, read by it
+    RunnerJob m_runJob; // set before the runner starts, run by it
+    AnswerDisplay m_pShowAnswer = &CKelvaneDlg::OnCommandAnswered; // dialog thread
     void OnFpCancel();
-    void StartCancelThread();
-    static unsigned CancelThread(CKelvaneDlg* dlg);
+    // FP CANCEL for the command in progress (ops::CancelCommand), or the stop of a bulk
+    // transfer; its answer comes with the command's last (FinishCancel).
+    void SendFpCancel();
+    // A runner that only reads the answer to the FP CANCEL sent after a command's last answer.
+    void StartCancelReader();
     // Ends the recorded worker: cancels its pending I/O and joins it; it posts nothing after.
     void EndWorker();
+    // The exchange's messages on the window's session: shown at once on the dialog thread (a
+    // connect), kept for the worker's next message when given on a worker (ReportOnWorker).
+    void HookUpReporter();
+    void ReportOnWorker(ExchangeReport report);
 
     // --- Template files and transfers (data/TemplateHandlers.cpp) ---
     void OnFileButton1();
@@ -245,13 +283,17 @@ public:
     void OnGetFeatureData();
     void OnVerifyDownloadedFeature();
     void OnIdentifyDownloadedFeature();
-    // The rest of those three handlers, each resumed by the answer of the exchange the worker
-    // ran for the step before (StartWorkerStep); ok as the worker's CommandDone says.
-    void OnFeatureDataAnnounced(bool ok);
-    void OnVerifyDownloadedAccepted(bool ok);
-    void OnIdentifyDownloadedAccepted(bool ok);
-    void OnIdentifyDownloadedFirstSent(bool ok);
-    void OnIdentifyDownloadedSecondSent(bool ok);
+    // A template transfer of m_wCurCmd on the runner; its answers go to OnTransferAnswered.
+    void StartTransfer(RunnerJob job);
+    // The display of a transfer's answers, as far as the transfer has come (m_nTransferStage).
+    void OnTransferAnswered(const ops::Answer& answer, bool bLast);
+    void OnFeatureAnswered(const ops::Answer& answer, bool bLast); // Verify and Identify
+    // Runner: the packet the transfer sends next, a copy shown in the command view on the
+    // dialog thread (bIndex: the template number n as DAT, as Write Template shows it).
+    void PostPacketView(bool bIndex = false, int n = 0);
+    // How far the running transfer has come: the answers before its last that have been shown,
+    // or the acceptance a receiving transfer reported. Dialog thread.
+    int m_nTransferStage = 0;
 
     // --- Fingerprint image (data/UpImage.cpp) ---
     void OnUpImage();
@@ -320,7 +362,7 @@ public:
     QElapsedTimer m_progressClock; // since the transfer began
 
 signals:
-    // Emitted by a worker or the cancel thread after queueing a WorkerMessage; connected queued
+    // Emitted by a worker after queueing a WorkerMessage; connected queued
     // to DeliverWorkerMessages, so the messages are handled on the dialog thread in order.
     void WorkerMessageQueued();
 
@@ -329,20 +371,18 @@ protected:
 
 public:
     // --- Worker state (WorkerThreads.cpp owns these) ---
-    // Workers (CommandThread, UpImageThread) are started only through StartWorkerThread. They
-    // and the cancel thread reach the dialog only through WorkerMessages: queued under
-    // m_workerMutex, handed over by the WorkerMessageQueued signal, handled in order on the
-    // dialog thread. A thread that EndWorker is ending queues nothing, and EndWorker drops what
-    // an ended thread queued before. One worker at a time: a handler that needs several
-    // exchanges starts the next worker from the step the previous one's CommandDone resumes
-    // (StartWorkerStep).
+    // Workers (the runner, UpImageThread, BulkThread) are started only through
+    // StartWorkerThread. They reach the dialog only through
+    // WorkerMessages: queued under m_workerMutex, handed over by the WorkerMessageQueued signal,
+    // handled in order on the dialog thread. A thread that EndWorker is ending queues nothing,
+    // and EndWorker drops what an ended thread queued before. One worker at a time.
 
     // Dialog thread: waits for the previous worker (which has queued its end) and starts
     // threadFn as the one worker; false when the thread cannot be created.
     bool StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*));
     // Worker thread: queue CommandDone, Prompt or FpCancelOff unless EndWorker is ending the
     // worker; false when nothing was queued.
-    bool PostCommandDone(bool ok);
+    bool PostCommandDone(bool ok, ops::CancelReply cancel = {});
     bool PostPrompt(const QString& text);
     bool PostFpCancelOff();
     // The runner's: an answer of its command, the last one (bLast) or one it waits on after.
@@ -361,7 +401,9 @@ private:
     void DeliverWorkerMessages();                        // handles the queue, oldest first
     // Any thread, m_workerMutex held: appends message and signals the dialog thread.
     void QueueWorkerMessage(WorkerMessage message);
-    void OnCancelFinished(bool bShowText, const QString& text);
+    // After the last answer of a worker: the answer to an FP CANCEL sent meanwhile, if one is
+    // awaited (its text, or the message that it could not be read); SEND back.
+    void FinishCancel(const ops::CancelReply& reply);
     void FinishCommand();                                // the finishing step of ShowResult
     void ShowUnsupported(); // the module lacks the command
     void ShowNoResponse();  // no valid answer: the message, then disconnect
@@ -375,27 +417,20 @@ private:
                            std::uint16_t wDat, const QString& text);
     bool WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const;
 
-    mutable std::mutex m_workerMutex; // guards the fields below up to m_cancelThread
+    mutable std::mutex m_workerMutex; // guards the fields below up to m_pendingReports
     std::condition_variable m_workerCv;
     bool m_bWorkerAbort = false;     // EndWorker is ending the worker: post nothing
     bool m_bWorkerRunning = false;   // the worker thread has not returned yet
-    bool m_bCancelStop = false;      // EndWorker is ending the cancel thread: no read, no post
     unsigned m_nWorkerGeneration = 0; // counts workers started; the running one's number
     std::deque<WorkerMessage> m_workerMessages; // queued for the dialog thread
     unsigned m_nCallsQueued = 0;     // Call messages queued so far
     unsigned m_nCallsRun = 0;        // the last Call message that has run
-    bool m_bCancelRunning = false;   // the cancel thread has not returned yet
-    bool m_bCancelWritten = false;   // the cancel thread is past writing its packet
-    std::thread m_cancelThread;      // the FP CANCEL thread, joined by the dialog thread
+    std::vector<ExchangeReport> m_pendingReports; // given on the worker, not queued yet
 
     // Dialog thread only.
     bool m_bWorkerBusy = false;      // a worker runs and its CommandDone has not arrived
     bool m_bCancelInFlight = false;  // a cancel's answer is awaited: SEND waits for it
-    ResumeStep m_pResumeStep = nullptr; // the handler step the running worker's answer resumes
-
-    // Read by the cancel thread: the running command ended without finishing (unsupported,
-    // failed, or its worker ended), so m_bCmdDone will not become true for it.
-    std::atomic<bool> m_bCmdAbandoned{false};
+    ResumeStep m_pResumeStep = nullptr; // the bulk step the running worker's CommandDone resumes
 
 public:
     // --- Simulated module (ConnectionHandlers.cpp owns it) ---
@@ -434,7 +469,7 @@ public:
     class CPacketLogWindow* m_pPacketLog = nullptr; // a child window of the dialog
 
 private:
-    // Last member, so destroyed first: ends a worker or cancel thread still running before any
+    // Last member, so destroyed first: ends a worker still running before any
     // member it uses (the simulated module included) goes away (WorkerThreads.cpp).
     struct WorkerGuard
     {

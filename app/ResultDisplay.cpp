@@ -91,7 +91,7 @@ void CKelvaneDlg::OnCommandDone(bool ok)
     UpdateData(false);
 }
 
-void CKelvaneDlg::OnCommandAnswered(const ops::Answer& answer, bool bLast)
+void CKelvaneDlg::OnCommandAnswered(const ops::Answer& answer, [[maybe_unused]] bool bLast)
 {
     switch (answer.outcome) {
     case ops::Outcome::Unsupported:
@@ -109,7 +109,7 @@ void CKelvaneDlg::OnCommandAnswered(const ops::Answer& answer, bool bLast)
     std::uint8_t response[PACKET_BUF_SIZE] = {};
     std::copy_n(answer.response.begin(), std::min(answer.response.size(), sizeof response),
                 response);
-    ShowResultOf(GetWord(response, OFF_CMD), response, !bLast);
+    ShowResultOf(GetWord(response, OFF_CMD), response);
     UpdateData(false);
 }
 
@@ -117,8 +117,6 @@ void CKelvaneDlg::ShowUnsupported()
 {
     AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
     m_btnDisconnect.EnableWindow(true);
-    // The command will never finish: a cancel waiting for it may read its own answer now.
-    m_bCmdAbandoned = true;
     EnableCommandControls();
     UpdateData(false);
 }
@@ -126,7 +124,6 @@ void CKelvaneDlg::ShowUnsupported()
 void CKelvaneDlg::ShowNoResponse()
 {
     m_btnDisconnect.EnableWindow(true);
-    m_bCmdAbandoned = true;
     AfxMessageBox(LoadQString(IDS_NO_RESPONSE), MB_ICONWARNING);
     OnDisconnect();
 }
@@ -136,8 +133,7 @@ void CKelvaneDlg::ShowResult(std::uint16_t code)
     ShowResultOf(code, WindowSession().packetBuf);
 }
 
-void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response,
-                               bool bRunnerWaits)
+void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response)
 {
     ClearResponseView();
 
@@ -166,11 +162,7 @@ void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response,
     if (WaitsForFurtherAnswer(code, bSuccess, wDat)) {
         // The same command answers again: receive only, SEND and the list stay disabled.
         UpdateData(false);
-        if (bRunnerWaits)
-            return; // the runner owns the packet buffer and reads the next answer itself
-        std::memset(WindowSession().packetBuf, 0, sizeof WindowSession().packetBuf);
-        StartWorker();
-        return;
+        return; // the runner owns the packet buffer and reads the next answer itself
     }
     FinishCommand();
 }

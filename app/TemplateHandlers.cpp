@@ -2,12 +2,15 @@
 // phase: Read Template, Write Template, Get Enroll Data, Get Feature Data of Captured FP, Verify
 // and Identify Downloaded Feature with Captured FP; the two file buttons beside the path boxes.
 //
-// Read Template, Write Template and Get Enroll Data run on the dialog thread through the
-// operations layer on the window's session. The three feature commands wait for a finger, so
-// each of their exchanges runs on a worker, one step at a time (StartWorkerStep); the steps take
-// the announced size and build their data packets by the operations layer's rules.
+// Each transfer is one call of the operations layer on the runner (StartTransfer), the records
+// handed to it by value; its answers come back by value to OnTransferAnswered, which shows each
+// as far as the transfer has come (m_nTransferStage), and the packets it sends reach the packet
+// view as copies through the same queue.
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/KelvaneDlg.h"
 
@@ -178,30 +181,112 @@ bool CKelvaneDlg::LoadSecondTemplateFile()
     return true;
 }
 
-// The end of a handler whose transfer the operations layer ran on this thread: a failed
-// exchange closes the connection, any answer (a refusal included) is shown.
-static void FinishTransfer(CKelvaneDlg& dlg, const ops::Answer& answer)
+// --- The transfer on the runner and its answers -------------------------------------------
+
+void CKelvaneDlg::StartTransfer(RunnerJob job)
 {
-    if (answer.outcome == ops::Outcome::Communication)
-        dlg.OnDisconnect();
-    else
-        dlg.ShowResult(answer.wCode);
+    m_nTransferStage = 0;
+    StartRunner(std::move(job), &CKelvaneDlg::OnTransferAnswered);
 }
 
-// A handler step resumed by the answer to a packet it sent (ok: the exchange passed): false
-// when the handler stops here, the connection closed after a failed exchange, or a refusal
-// shown.
-static bool AnswerAccepted(CKelvaneDlg& dlg, std::uint16_t code, bool ok)
+void CKelvaneDlg::PostPacketView(bool bIndex, int n)
 {
-    if (!ok) {
-        dlg.OnDisconnect();
-        return false;
+    // On the runner, the packet standing in the session's buffer: a copy goes to the view.
+    std::array<std::uint8_t, PACKET_BUF_SIZE> packet;
+    std::copy_n(WindowSession().packetBuf, packet.size(), packet.begin());
+    CallOnDialogThread(
+        [this, packet, bIndex, n] {
+            ShowCommandPacketOf(packet.data());
+            if (bIndex) // the template number as DAT, not the record
+                m_strCmdDat = QString::asprintf("%04x", static_cast<unsigned>(n & 0xFFFF));
+            UpdateData(false);
+        },
+        false);
+}
+
+namespace {
+
+// The display reads a whole packet buffer; what the answer lacks reads as zero.
+std::array<std::uint8_t, PACKET_BUF_SIZE> ResponseOf(const ops::Answer& answer)
+{
+    std::array<std::uint8_t, PACKET_BUF_SIZE> response{};
+    std::copy_n(answer.response.begin(), std::min(answer.response.size(), response.size()),
+                response.begin());
+    return response;
+}
+
+} // namespace
+
+void CKelvaneDlg::OnTransferAnswered(const ops::Answer& answer, bool bLast)
+{
+    const std::uint16_t code = m_wCurCmd;
+    if (code == CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP ||
+        code == CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP) {
+        OnFeatureAnswered(answer, bLast);
+        return;
     }
-    if (GetWord(WindowSession().packetBuf, OFF_RET) != 0) {
-        dlg.ShowResult(code);
-        return false;
+    // Read Template, Write Template, Get Enroll Data and Get Feature Data have one answer. A
+    // failed exchange closes the connection; once Get Feature Data's data phase has begun
+    // (stage 1) it is also said that no answer came.
+    if (answer.outcome == ops::Outcome::Communication) {
+        if (code == CMD_GET_FEATURE_DATA_OF_CAPTURED_FP && m_nTransferStage > 0)
+            ShowNoResponse();
+        else
+            OnDisconnect();
+        return;
     }
-    return true;
+    // Any answer, a refusal included, is shown; ShowResult keeps the record (from the
+    // session's template buffer, the runner has ended) and offers it for saving.
+    const auto response = ResponseOf(answer);
+    ShowResultOf(code == CMD_GET_FEATURE_DATA_OF_CAPTURED_FP ? GetWord(response.data(), OFF_CMD)
+                                                             : code,
+                 response.data());
+    UpdateData(false);
+}
+
+void CKelvaneDlg::OnFeatureAnswered(const ops::Answer& answer, bool bLast)
+{
+    const std::uint16_t code = m_wCurCmd;
+    const bool bIdentify = code == CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
+    const auto response = ResponseOf(answer);
+    if (!bLast) {
+        if (++m_nTransferStage == 1) {
+            // The module accepted the command: the finger is due once the records are in.
+            m_strResult = LoadQString(IDS_INPUT_FINGER);
+            UpdateData(false);
+            Invalidate();
+            if (!bIdentify) {
+                m_btnFile1.EnableWindow(false);
+                // After a moment, so that the data packet is on its way before a cancel can be.
+                EnableFpCancelLater(200);
+            }
+            return;
+        }
+        // Identify's "downloaded": the display waits for the verdict, which may be cancelled.
+        ShowResultOf(code, response.data());
+        m_btnFpCancel.EnableWindow(true);
+        return;
+    }
+    // Verify's answer to its record, Identify's verdict after "downloaded": a failed exchange
+    // there is said to have had no answer. Before that it closes the connection.
+    const int answeredStage = bIdentify ? 2 : 1;
+    if (answer.outcome == ops::Outcome::Communication) {
+        if (m_nTransferStage >= answeredStage)
+            ShowNoResponse();
+        else
+            OnDisconnect();
+        return;
+    }
+    if (m_nTransferStage >= answeredStage) {
+        ShowResultOf(GetWord(response.data(), OFF_CMD), response.data());
+        UpdateData(false);
+        return;
+    }
+    // A refusal of the command or of a record; Identify's verdict straight after its records
+    // (a finger already on the sensor) leaves FP CANCEL as the accepted records left it.
+    ShowResultOf(code, response.data());
+    if (bIdentify && GetWord(response.data(), OFF_RET) == 0)
+        m_btnFpCancel.EnableWindow(true);
 }
 
 // --- Read Template ----------------------------------------------------------------------------
@@ -215,14 +300,14 @@ void CKelvaneDlg::OnReadTemplate()
     const int n = TemplateNumberOf(m_strParam);
     std::memset(m_TemplateData, 0, sizeof m_TemplateData);
 
-    ops::TransferHooks hooks;
-    hooks.onCommand = [this] {
-        ShowCommandPacket();
-        m_wCurCmd = CMD_READ_TEMPLATE;
-    };
-    // ShowResult keeps the record (from WindowSession().templateBuf) and offers it for saving.
-    ops::TemplateRecord record;
-    FinishTransfer(*this, ops::ReadTemplate(WindowSession(), n, &record, hooks));
+    std::uint8_t packet[PACKET_BUF_SIZE];
+    BuildCommandPacketWord(packet, CMD_READ_TEMPLATE, static_cast<std::uint16_t>(n));
+    ShowCommandPacketOf(packet);
+    m_wCurCmd = CMD_READ_TEMPLATE;
+    StartTransfer([n](const ops::AnswerCallback&) {
+        ops::TemplateRecord record;
+        return ops::ReadTemplate(WindowSession(), n, &record);
+    });
 }
 
 // --- Write Template ---------------------------------------------------------------------------
@@ -242,22 +327,14 @@ void CKelvaneDlg::OnWriteTemplate()
     }
     const int n = TemplateNumberOf(m_strParam);
     m_btnDisconnect.EnableWindow(false);
-
-    ops::TransferHooks hooks;
-    hooks.onCommand = [this] {
-        ShowCommandPacket();
-        UpdateData(false);
-    };
-    // The first data packet in the command view: the template number as DAT, the whole packet.
-    hooks.onFirstData = [this, n] {
-        const int len = GetWord(WindowSession().packetBuf, OFF_LEN);
-        ShowCommandPacket();
-        m_strCmdCks = QString::asprintf("%04X", GetWord(WindowSession().packetBuf, OFF_DAT + len));
-        m_strCmdDat = QString::asprintf("%04x", static_cast<unsigned>(n & 0xFFFF));
-        m_strCmdPacket = HexDump(WindowSession().packetBuf, len + 8);
-        UpdateData(false);
-    };
-    FinishTransfer(*this, ops::WriteTemplate(WindowSession(), n, RecordIn(m_TemplateData), hooks));
+    m_wCurCmd = code;
+    StartTransfer([this, n, record = RecordIn(m_TemplateData)](const ops::AnswerCallback&) {
+        ops::TransferHooks hooks;
+        hooks.onCommand = [this] { PostPacketView(); };
+        // The first data packet shows the template number as DAT, then the whole packet.
+        hooks.onFirstData = [this, n] { PostPacketView(true, n); };
+        return ops::WriteTemplate(WindowSession(), n, record, hooks);
+    });
 }
 
 // --- Get Enroll Data --------------------------------------------------------------------------
@@ -271,18 +348,18 @@ void CKelvaneDlg::OnGetEnrollData()
     }
     std::memset(m_TemplateData, 0, sizeof m_TemplateData);
 
-    ops::TransferHooks hooks;
-    hooks.onCommand = [this] {
-        ShowCommandPacket();
-        m_wCurCmd = CMD_GET_ENROLL_DATA;
-    };
-    ops::TemplateRecord record;
-    FinishTransfer(*this, ops::GetEnrollData(WindowSession(), &record, hooks));
+    std::uint8_t packet[PACKET_BUF_SIZE];
+    BuildCommandPacket(packet, CMD_GET_ENROLL_DATA);
+    ShowCommandPacketOf(packet);
+    m_wCurCmd = CMD_GET_ENROLL_DATA;
+    StartTransfer([](const ops::AnswerCallback&) {
+        ops::TemplateRecord record;
+        return ops::GetEnrollData(WindowSession(), &record);
+    });
 }
 
 // --- Get Feature Data of Captured FP ----------------------------------------------------------
-// The first answer comes only once a finger has been captured, and the data phase follows it:
-// both are awaited on the worker.
+// The first answer comes only once a finger has been captured, and the data phase follows it.
 
 void CKelvaneDlg::OnGetFeatureData()
 {
@@ -290,28 +367,21 @@ void CKelvaneDlg::OnGetFeatureData()
     m_btnFpCancel.EnableWindow(true);
     std::memset(m_TemplateData, 0, sizeof m_TemplateData);
 
-    BuildCommandPacket(WindowSession().packetBuf, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
-    ShowCommandPacket();
+    std::uint8_t packet[PACKET_BUF_SIZE];
+    BuildCommandPacket(packet, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
+    ShowCommandPacketOf(packet);
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     UpdateData(false);
     Invalidate();
 
     m_wCurCmd = CMD_GET_FEATURE_DATA_OF_CAPTURED_FP;
-    StartWorkerStep(&CKelvaneDlg::OnFeatureDataAnnounced);
-}
-
-void CKelvaneDlg::OnFeatureDataAnnounced(bool ok)
-{
-    constexpr std::uint16_t code = CMD_GET_FEATURE_DATA_OF_CAPTURED_FP;
-    if (!AnswerAccepted(*this, code, ok))
-        return;
-    if (!ops::TakeAnnouncedSize(WindowSession(), code)) {
-        ShowResult(code); // rewritten as Invalid Parameter, the rest of the transfer dropped
-        return;
-    }
-    // The response stays in WindowSession().packetBuf: the worker sees no packet to send and receives the
-    // data phase, then queues its CommandDone for the display.
-    StartWorker();
+    StartTransfer([this](const ops::AnswerCallback& onAnswer) {
+        ops::TransferHooks hooks;
+        // From here a failed exchange is one of the data phase (stage 1).
+        hooks.onAccepted = [this] { CallOnDialogThread([this] { m_nTransferStage = 1; }, false); };
+        ops::TemplateRecord record;
+        return ops::GetFeatureData(WindowSession(), &record, onAnswer, hooks);
+    });
 }
 
 // --- Verify Downloaded Feature with Captured FP -----------------------------------------------
@@ -330,42 +400,21 @@ void CKelvaneDlg::OnVerifyDownloadedFeature()
         RestoreCommandPanel();
         return;
     }
-    BuildCommandPacketWord(WindowSession().packetBuf, code,
-                           static_cast<std::uint16_t>(ops::RecordSize(WindowSession())));
-    ShowCommandPacket();
+    std::uint8_t packet[PACKET_BUF_SIZE];
+    BuildCommandPacketWord(packet, code, static_cast<std::uint16_t>(ops::RecordSize(WindowSession())));
+    ShowCommandPacketOf(packet);
     m_wCurCmd = code;
-    StartWorkerStep(&CKelvaneDlg::OnVerifyDownloadedAccepted);
-}
-
-void CKelvaneDlg::OnVerifyDownloadedAccepted(bool ok)
-{
-    constexpr std::uint16_t code = CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
-    if (!AnswerAccepted(*this, code, ok))
-        return;
-    m_strResult = LoadQString(IDS_INPUT_FINGER);
-    UpdateData(false);
-    Invalidate();
-    m_btnFile1.EnableWindow(false);
-
-    // The record alone, no template number in front; it stands in WindowSession().templateBuf too.
-    ops::BuildFirstDataPacket(WindowSession(), code, m_TemplateData,
-                              ops::RecordSize(WindowSession()), 0);
-    const int len = GetWord(WindowSession().packetBuf, OFF_LEN);
-    ShowCommandPacket();
-    m_strCmdCks = QString::asprintf("%04X", GetWord(WindowSession().packetBuf, OFF_DAT + len));
-    m_strCmdPacket = HexDump(WindowSession().packetBuf, len + 8);
-    UpdateData(false);
-    Invalidate();
-
-    // The worker sends the data packet and waits for the finger's verdict. FP CANCEL comes a
-    // moment later, so that the data packet is on its way before a cancel can be sent.
-    StartWorker();
-    EnableFpCancelLater(200);
+    // The record alone, no template number in front.
+    StartTransfer([this, record = RecordIn(m_TemplateData)](const ops::AnswerCallback& onAnswer) {
+        ops::TransferHooks hooks;
+        hooks.onFirstData = [this] { PostPacketView(); };
+        return ops::VerifyDownloadedFeature(WindowSession(), record, onAnswer, hooks);
+    });
 }
 
 // --- Identify Downloaded Feature with Captured FP ---------------------------------------------
-// Every answer may wait for the finger: the command and both data packets go out on the
-// worker, one step each, and after "downloaded" the display waits there for the verdict.
+// The command and both records may each wait for the finger; after "downloaded" the display
+// waits for the verdict.
 
 void CKelvaneDlg::OnIdentifyDownloadedFeature()
 {
@@ -383,57 +432,18 @@ void CKelvaneDlg::OnIdentifyDownloadedFeature()
     m_btnFile1.EnableWindow(false);
     m_btnFile2.EnableWindow(false);
 
-    BuildCommandPacketWord(WindowSession().packetBuf, code,
-                           static_cast<std::uint16_t>(ops::RecordSize(WindowSession())));
-    ShowCommandPacket();
+    std::uint8_t packet[PACKET_BUF_SIZE];
+    BuildCommandPacketWord(packet, code, static_cast<std::uint16_t>(ops::RecordSize(WindowSession())));
+    ShowCommandPacketOf(packet);
     m_wCurCmd = code;
-    StartWorkerStep(&CKelvaneDlg::OnIdentifyDownloadedAccepted);
-}
-
-void CKelvaneDlg::OnIdentifyDownloadedAccepted(bool ok)
-{
-    constexpr std::uint16_t code = CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
-    if (!AnswerAccepted(*this, code, ok))
-        return;
-    m_strResult = LoadQString(IDS_INPUT_FINGER);
-    UpdateData(false);
-    Invalidate();
-
-    // First record, index 1.
-    ops::BuildFirstDataPacket(WindowSession(), code, m_TemplateData,
-                              ops::RecordSize(WindowSession()), 1);
-    const int len = GetWord(WindowSession().packetBuf, OFF_LEN);
-    ShowCommandPacket();
-    m_strCmdCks = QString::asprintf("%04X", GetWord(WindowSession().packetBuf, OFF_DAT + len));
-    m_strCmdPacket = HexDump(WindowSession().packetBuf, len + 8);
-    UpdateData(false);
-    Invalidate();
-    StartWorkerStep(&CKelvaneDlg::OnIdentifyDownloadedFirstSent);
-}
-
-void CKelvaneDlg::OnIdentifyDownloadedFirstSent(bool ok)
-{
-    constexpr std::uint16_t code = CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
-    if (!AnswerAccepted(*this, code, ok))
-        return;
-
-    // Second record, index 2.
-    ops::BuildFirstDataPacket(WindowSession(), code, m_TemplateData2,
-                              ops::RecordSize(WindowSession()), 2);
-    UpdateData(false);
-    StartWorkerStep(&CKelvaneDlg::OnIdentifyDownloadedSecondSent);
-}
-
-void CKelvaneDlg::OnIdentifyDownloadedSecondSent(bool ok)
-{
-    constexpr std::uint16_t code = CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
-    if (!ok) {
-        OnDisconnect();
-        return;
-    }
-    // The verdict finishes the command; "downloaded" has the display wait for the verdict.
-    const bool accepted = GetWord(WindowSession().packetBuf, OFF_RET) == 0;
-    ShowResult(code);
-    if (accepted)
-        m_btnFpCancel.EnableWindow(true);
+    StartTransfer([this, first = RecordIn(m_TemplateData),
+                   second = RecordIn(m_TemplateData2)](const ops::AnswerCallback& onAnswer) {
+        ops::TransferHooks hooks;
+        // The view shows the first record's packet (index 1) only.
+        hooks.onFirstData = [this, shown = false]() mutable {
+            if (!std::exchange(shown, true))
+                PostPacketView();
+        };
+        return ops::IdentifyDownloadedFeature(WindowSession(), first, second, onAnswer, hooks);
+    });
 }

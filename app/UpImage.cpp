@@ -94,7 +94,7 @@ unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
     // A refusal (the module's, or of an image that does not fit) is shown from WindowSession().packetBuf; a
     // command the module lacks fails the exchange and is recognised there too.
     const bool ok = answer.outcome == ops::Outcome::Done || answer.outcome == ops::Outcome::Refused;
-    dlg->PostCommandDone(ok);
+    dlg->PostCommandDone(ok, answer.cancel);
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// Worker threads and the FP CANCEL thread of the main dialog.
+// Worker threads of the main dialog, and FP CANCEL.
 //
 // Hand-overs:
 // - The threads reach the dialog through one channel: a WorkerMessage queued under
@@ -8,16 +8,16 @@
 // - WindowSession().packetBuf and m_wCurCmd belong to the worker from its start until its CommandDone is
 //   handled on the dialog thread.
 // - Every wait for the module happens on a worker, so the window stays responsive even without
-//   a finger time-out. A handler with several exchanges runs them as steps: each worker's
-//   CommandDone resumes the handler's next step on the dialog thread, which may start the next
-//   worker (StartWorkerStep).
+//   a finger time-out. The commands and template transfers run on the runner (StartRunner): one
+//   ops call each, whose answers come back by value, every one before the last as it comes.
 // - A worker is never killed. EndWorker marks it aborted, answers any prompt it waits for,
 //   wakes its port call and joins it. An aborted worker queues nothing, and what it queued
 //   before is dropped with the queue; the step it would have resumed is forgotten.
-// - The cancel thread writes from g_CancelPacketBuf while a worker reads, waits until the
-//   running command has finished, reads the cancel's answer and queues its text; the dialog
-//   thread shows it and enables SEND. EndWorker also ends a cancel thread, which then neither
-//   reads nor queues anything.
+// - FP CANCEL is written on the dialog thread (ops::CancelCommand) while the runner reads; the
+//   runner reads the cancel's own answer after the command's last one and hands it over with
+//   that answer (ops::Answer::cancel), or a reader does when no command was left to read it.
+//   FinishCancel shows it and enables SEND.
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -31,7 +31,6 @@
 #include "ops/Command.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
-#include "protocol/Exchange.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
 #include "protocol/Report.h"
@@ -41,12 +40,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The cancel command's own buffer, used only by the cancel thread (one at a time).
-std::uint8_t g_CancelPacketBuf[PACKET_BUF_SIZE];
-
-constexpr std::chrono::milliseconds CANCEL_IO_TIMEOUT{15000};
-// How long EndWorker lets a cancel thread finish writing its packet before waking it.
-constexpr auto kCancelWriteGrace = 1000ms;
 // EndWorker repeats its wake-up of the threads' port calls this often.
 constexpr auto kWakeInterval = 2ms;
 // Messages a worker may have queued before CallOnDialogThread waits for the window.
@@ -65,11 +58,11 @@ void CKelvaneDlg::StartWorker(unsigned (*threadFn)(CKelvaneDlg*))
     }
 }
 
-void CKelvaneDlg::StartWorkerStep(ResumeStep next)
+void CKelvaneDlg::StartRunner(RunnerJob job, AnswerDisplay show)
 {
-    // Cleared again by EndWorker when the worker cannot start (StartWorker disconnects).
-    m_pResumeStep = next;
-    StartWorker();
+    m_runJob = std::move(job);
+    m_pShowAnswer = show;
+    StartWorker(&CKelvaneDlg::RunnerThread);
 }
 
 void CKelvaneDlg::EnableFpCancelLater(int delayMs)
@@ -103,7 +96,6 @@ bool CKelvaneDlg::StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*))
         m_bWorkerRunning = true;
         ++m_nWorkerGeneration;
     }
-    m_bCmdAbandoned = false;
     // The LED button must not start a second exchange while this one runs.
     m_btnLed.EnableWindow(false);
     try {
@@ -122,37 +114,11 @@ bool CKelvaneDlg::StartWorkerThread(unsigned (*threadFn)(CKelvaneDlg*))
     return true;
 }
 
-unsigned CKelvaneDlg::CommandThread(CKelvaneDlg* dlg)
-{
-    const std::uint16_t code = dlg->m_wCurCmd;
-    bool ok = false;
-    switch (GetWord(WindowSession().packetBuf, OFF_PREFIX)) {
-    case PREFIX_CMD:
-        ok = SendCommand(WindowSession(), code);
-        break;
-    case PREFIX_CMD_DATA:
-        ok = SendDataPacket(WindowSession(), code);
-        break;
-    default:
-        // A response left by an exchange the handler ran itself, or a cleared buffer: receive only.
-        if (code == CMD_GET_FEATURE_DATA_OF_CAPTURED_FP)
-            ok = ReceiveDataAck(WindowSession(), CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
-        else if (code == CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP)
-            ok = ReceiveDataAck(WindowSession(), code); // the verdict after "downloaded" is a response data packet
-        else
-            ok = ReceiveAck(WindowSession(), code);
-        break;
-    }
-    dlg->PostCommandDone(ok);
-    return 0;
-}
-
 unsigned CKelvaneDlg::RunnerThread(CKelvaneDlg* dlg)
 {
     // Waits on for the next answer unless EndWorker is ending the runner.
     const auto onAnswer = [dlg](const ops::Answer& answer) { return dlg->PostAnswer(answer, false); };
-    dlg->PostAnswer(ops::RunCommand(WindowSession(), dlg->m_wCurCmd, dlg->m_runParams, onAnswer),
-                    true);
+    dlg->PostAnswer(dlg->m_runJob(onAnswer), true);
     return 0;
 }
 
@@ -160,16 +126,19 @@ unsigned CKelvaneDlg::RunnerThread(CKelvaneDlg* dlg)
 
 void CKelvaneDlg::QueueWorkerMessage(WorkerMessage message)
 {
+    message.reports = std::exchange(m_pendingReports, {});
     m_workerMessages.push_back(std::move(message));
     emit WorkerMessageQueued();
 }
 
-bool CKelvaneDlg::PostCommandDone(bool ok)
+bool CKelvaneDlg::PostCommandDone(bool ok, ops::CancelReply cancel)
 {
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::CommandDone, ok, {}, {}, 0, {}});
+    WorkerMessage message{WorkerMessage::Kind::CommandDone, ok, {}, {}, 0, {}, {}};
+    message.answer.cancel = std::move(cancel);
+    QueueWorkerMessage(std::move(message));
     return true;
 }
 
@@ -178,7 +147,7 @@ bool CKelvaneDlg::PostAnswer(ops::Answer answer, bool bLast)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    WorkerMessage message{WorkerMessage::Kind::Answered, bLast, {}, {}, 0, std::move(answer)};
+    WorkerMessage message{WorkerMessage::Kind::Answered, bLast, {}, {}, 0, std::move(answer), {}};
     QueueWorkerMessage(std::move(message));
     return true;
 }
@@ -188,7 +157,7 @@ bool CKelvaneDlg::PostPrompt(const QString& text)
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::Prompt, false, text, {}, 0, {}});
+    QueueWorkerMessage({WorkerMessage::Kind::Prompt, false, text, {}, 0, {}, {}});
     return true;
 }
 
@@ -197,7 +166,7 @@ bool CKelvaneDlg::PostFpCancelOff()
     std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_bWorkerAbort)
         return false;
-    QueueWorkerMessage({WorkerMessage::Kind::FpCancelOff, false, {}, {}, 0, {}});
+    QueueWorkerMessage({WorkerMessage::Kind::FpCancelOff, false, {}, {}, 0, {}, {}});
     return true;
 }
 
@@ -211,7 +180,7 @@ bool CKelvaneDlg::CallOnDialogThread(std::function<void()> call, bool wait)
     if (m_bWorkerAbort)
         return false;
     const unsigned ticket = ++m_nCallsQueued;
-    QueueWorkerMessage({WorkerMessage::Kind::Call, false, {}, std::move(call), ticket, {}});
+    QueueWorkerMessage({WorkerMessage::Kind::Call, false, {}, std::move(call), ticket, {}, {}});
     if (!wait)
         return true;
     // EndWorker wakes this wait; what it dropped from the queue never runs.
@@ -243,12 +212,20 @@ void CKelvaneDlg::DeliverWorkerMessages()
                 m_bWorkerBusy = false;
         }
         const bool destroyed = IsDestroyed(); // nothing left to update
+        for (const ExchangeReport& report : message.reports) {
+            if (!destroyed)
+                MessageBoxA(report.text, report.caption, report.flags);
+        }
         switch (destroyed ? WorkerMessage::Kind::Call : message.kind) {
         case WorkerMessage::Kind::CommandDone:
             OnCommandDone(message.ok);
+            FinishCancel(message.answer.cancel);
             break;
         case WorkerMessage::Kind::Answered:
-            OnCommandAnswered(message.answer, message.ok);
+            if (m_pShowAnswer)
+                (this->*m_pShowAnswer)(message.answer, message.ok);
+            if (message.ok)
+                FinishCancel(message.answer.cancel);
             break;
         case WorkerMessage::Kind::Prompt:
             m_strResult = message.text;
@@ -256,9 +233,6 @@ void CKelvaneDlg::DeliverWorkerMessages()
             break;
         case WorkerMessage::Kind::FpCancelOff:
             DisableFpCancel();
-            break;
-        case WorkerMessage::Kind::CancelFinished:
-            OnCancelFinished(message.ok, message.text);
             break;
         case WorkerMessage::Kind::Call: {
             if (!destroyed && message.call)
@@ -277,48 +251,63 @@ void CKelvaneDlg::EndWorker()
     {
         std::lock_guard<std::mutex> lock(m_workerMutex);
         m_bWorkerAbort = true;
-        m_bCancelStop = true;
     }
     m_bBulkStop = true;
+    m_bSearchStop = true;
     m_workerCv.notify_all(); // a worker waiting for its CallOnDialogThread
     // A thread waiting for its message box gets IDCANCEL now, and later ones return at once.
     AbortPendingPrompts();
     {
-        // Closing the dialog starts a cancel just before it disconnects: let its packet go out.
+        // A wake-up reaches only a port call already in progress, so it is repeated until the
+        // worker has returned.
         std::unique_lock<std::mutex> lock(m_workerMutex);
-        m_workerCv.wait_for(lock, kCancelWriteGrace,
-                            [this] { return !m_bCancelRunning || m_bCancelWritten; });
-    }
-    {
-        // A wake-up reaches only a port call already in progress, so it is repeated until both
-        // threads have returned.
-        std::unique_lock<std::mutex> lock(m_workerMutex);
-        while (m_bWorkerRunning || m_bCancelRunning) {
+        while (m_bWorkerRunning) {
             lock.unlock();
             WindowSession().Port().CancelPendingIo();
+            if (m_pSearchSession)
+                m_pSearchSession->Port().CancelPendingIo();
             lock.lock();
-            m_workerCv.wait_for(lock, kWakeInterval,
-                                [this] { return !m_bWorkerRunning && !m_bCancelRunning; });
+            m_workerCv.wait_for(lock, kWakeInterval, [this] { return !m_bWorkerRunning; });
         }
     }
     if (m_hWorkerThread.joinable())
         m_hWorkerThread.join();
-    if (m_cancelThread.joinable())
-        m_cancelThread.join();
     ResumePrompts();
 
     // Whatever the ended threads queued and the dialog has not handled yet is stale.
     {
         std::lock_guard<std::mutex> lock(m_workerMutex);
         m_workerMessages.clear();
+        m_pendingReports.clear();
     }
     m_pResumeStep = nullptr;
     if (m_bBulkRunning)
         AbandonBulkTransfer(); // its CommandDone, which would have finished it, was dropped
-    if (m_bWorkerBusy || !m_bCmdDone)
-        m_bCmdAbandoned = true;
     m_bWorkerBusy = false;
-    m_bCancelInFlight = false; // a queued result of the ended cancel thread is dropped
+    m_bCancelInFlight = false; // an FP CANCEL's answer is no longer awaited
+    WindowSession().bCancelSent = false; // nor read: the line is dropped or drained
+}
+
+// --- The exchange's messages ---------------------------------------------------------------
+
+void CKelvaneDlg::HookUpReporter()
+{
+    WindowSession().reporter = [this](const std::string& text, const std::string& caption,
+                                      unsigned flags) {
+        ExchangeReport report{QString::fromStdString(text), QString::fromStdString(caption), flags};
+        if (QThread::currentThread() == thread())
+            MessageBoxA(report.text, report.caption, report.flags);
+        else
+            ReportOnWorker(std::move(report));
+    };
+}
+
+void CKelvaneDlg::ReportOnWorker(ExchangeReport report)
+{
+    // The worker goes on at once; what it queues next carries the message.
+    std::lock_guard<std::mutex> lock(m_workerMutex);
+    if (!m_bWorkerAbort)
+        m_pendingReports.push_back(std::move(report));
 }
 
 // --- FP CANCEL ------------------------------------------------------------------------------
@@ -326,10 +315,10 @@ void CKelvaneDlg::EndWorker()
 void CKelvaneDlg::OnFpCancel()
 {
     m_btnFpCancel.EnableWindow(false);
-    StartCancelThread();
+    SendFpCancel();
 }
 
-void CKelvaneDlg::StartCancelThread()
+void CKelvaneDlg::SendFpCancel()
 {
     if (m_bBulkRunning) {
         // A bulk transfer stops between templates: no packet for the module.
@@ -337,125 +326,70 @@ void CKelvaneDlg::StartCancelThread()
         return;
     }
     m_btnDisconnect.EnableWindow(false);
-    // Nothing to cancel on a closed port (after a failed exchange, or when closing unconnected).
-    if (!WindowSession().Port().IsOpen())
+    // Nothing to cancel on a closed port (after a failed exchange, or when closing unconnected),
+    // and a cancel still under way tells the module the same.
+    if (!WindowSession().Port().IsOpen() || m_bCancelInFlight)
         return;
-    {
-        std::lock_guard<std::mutex> lock(m_workerMutex);
-        if (m_bCancelRunning)
-            return; // the cancel sent before is still under way and tells the module the same
-    }
-    if (m_cancelThread.joinable())
-        m_cancelThread.join(); // returned already
-    {
-        std::lock_guard<std::mutex> lock(m_workerMutex);
-        m_bCancelStop = false;
-        m_bCancelWritten = false;
-        m_bCancelRunning = true;
-    }
-    try {
-        m_cancelThread = std::thread(CancelThread, this);
-    } catch (const std::system_error&) {
-        std::lock_guard<std::mutex> lock(m_workerMutex);
-        m_bCancelRunning = false;
-        return; // not reported, as before: the running command goes on
+    // 24 bytes from a buffer of its own while the runner waits for its answer.
+    if (!ops::CancelCommand(WindowSession())) {
+        MessageBoxA(LoadQString(IDS_SEND_FAILED), LoadQString(IDS_COMMUNICATION_ERROR),
+                    MB_ICONWARNING);
+        return;
     }
     m_bCancelInFlight = true;
     m_btnSend.EnableWindow(false);
     m_btnLed.EnableWindow(false);
+    if (!m_bWorkerBusy)
+        StartCancelReader(); // no command runs that would read the cancel's answer after its own
 }
 
-unsigned CKelvaneDlg::CancelThread(CKelvaneDlg* dlg)
+void CKelvaneDlg::StartCancelReader()
 {
-    auto stopped = [dlg] {
-        std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
-        return dlg->m_bCancelStop;
+    // Not a command of its own: m_bCmdDone stays as the cancelled command left it.
+    m_runJob = [](const ops::AnswerCallback&) {
+        ops::Answer answer;
+        answer.wCode = CMD_FP_CANCEL;
+        answer.cancel = ops::TakeCancelReply(WindowSession());
+        return answer;
     };
-    // Hands the outcome to the dialog thread unless EndWorker is ending this thread.
-    auto finish = [dlg](bool bShowText, const QString& text) {
-        std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
-        dlg->m_bCancelRunning = false;
-        dlg->m_bCancelWritten = true;
-        if (!dlg->m_bCancelStop)
-            dlg->QueueWorkerMessage({WorkerMessage::Kind::CancelFinished, bShowText, text, {}, 0, {}});
-        dlg->m_workerCv.notify_all();
-    };
-
-    std::memset(g_CancelPacketBuf, 0, sizeof g_CancelPacketBuf);
-    SetWord(g_CancelPacketBuf, OFF_PREFIX, PREFIX_CMD);
-    SetWord(g_CancelPacketBuf, OFF_CMD, CMD_FP_CANCEL);
-    SetWord(g_CancelPacketBuf, OFF_LEN, 0);
-    AddCheckSumTo(g_CancelPacketBuf, true);
-
-    std::uint32_t count = 0;
-    const std::error_code writeResult = WindowSession().Port().Write(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
-                                                             CANCEL_IO_TIMEOUT);
-    {
-        std::lock_guard<std::mutex> lock(dlg->m_workerMutex);
-        dlg->m_bCancelWritten = true;
-    }
-    dlg->m_workerCv.notify_all();
-    // The packet log sees the cancel as it sees every other packet.
-    if (count > 0 && WindowSession().observer)
-        WindowSession().observer(true, g_CancelPacketBuf, count);
-    if (writeResult || count != CMD_PACKET_SIZE) {
-        if (!stopped())
-            MessageBoxA(LoadQString(IDS_SEND_FAILED), LoadQString(IDS_COMMUNICATION_ERROR),
-                        MB_ICONWARNING);
-        finish(false, QString());
-        return 0;
-    }
-
-    // The module answers the waiting command first; its answer is read by the worker and
-    // finishes the command on the dialog thread. Only then is the port free for this read.
-    while (!dlg->m_bCmdDone && !dlg->m_bCmdAbandoned) {
-        if (stopped()) {
-            finish(false, QString());
-            return 0;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    if (stopped()) {
-        finish(false, QString());
-        return 0;
-    }
-
-    const std::error_code readResult = WindowSession().Port().Read(g_CancelPacketBuf, CMD_PACKET_SIZE, &count,
-                                                           CANCEL_IO_TIMEOUT);
-    if (count > 0 && WindowSession().observer)
-        WindowSession().observer(false, g_CancelPacketBuf, count);
-    if (readResult || count != CMD_PACKET_SIZE) {
-        if (!stopped())
-            MessageBoxA(LoadQString(IDS_CHECK_CONNECTION), LoadQString(IDS_COMMUNICATION_ERROR),
-                        MB_ICONWARNING);
-        finish(false, QString());
-        return 0;
-    }
-
-    QString text;
-    if (GetWord(g_CancelPacketBuf, OFF_CMD) == CMD_UNSUPPORTED)
-        // Its DAT is the refused code, not a result code.
-        text = LoadQString(IDS_UNSUPPORTED_COMMAND);
-    else if (GetWord(g_CancelPacketBuf, OFF_RET) == 0)
-        text = LoadQString(IDS_FP_CANCEL_SUCCESS);
-    else
-        text = LoadQString(IDS_RESULT_FAIL) +
-               QString::fromStdString(GetErrorMessage(GetWord(g_CancelPacketBuf, OFF_RESP_DAT)));
-    finish(true, text);
-    return 0;
+    m_pShowAnswer = nullptr; // FinishCancel shows what it read
+    if (!StartWorkerThread(&CKelvaneDlg::RunnerThread))
+        FinishCancel({}); // not reported, as ever: the line keeps the cancel's answer
 }
 
-void CKelvaneDlg::OnCancelFinished(bool bShowText, const QString& text)
+namespace {
+
+// The result box's words for the cancel's answer, read whole: only RCM and RET are looked at.
+QString CancelReplyText(const std::vector<std::uint8_t>& packet)
+{
+    if (GetWord(packet.data(), OFF_CMD) == CMD_UNSUPPORTED)
+        return LoadQString(IDS_UNSUPPORTED_COMMAND); // its DAT is the refused code
+    if (GetWord(packet.data(), OFF_RET) == 0)
+        return LoadQString(IDS_FP_CANCEL_SUCCESS);
+    return LoadQString(IDS_RESULT_FAIL) +
+           QString::fromStdString(GetErrorMessage(GetWord(packet.data(), OFF_RESP_DAT)));
+}
+
+} // namespace
+
+void CKelvaneDlg::FinishCancel(const ops::CancelReply& reply)
 {
     if (!m_bCancelInFlight)
-        return; // the cancel was ended by a disconnect meanwhile
+        return; // none sent, or ended by a disconnect
+    if (!reply.bSent && WindowSession().bCancelSent && !m_bWorkerBusy) {
+        // The command had taken its last answer before the cancel went out: the cancel's own
+        // answer is still to be read.
+        StartCancelReader();
+        return;
+    }
     m_bCancelInFlight = false;
-    if (m_cancelThread.joinable())
-        m_cancelThread.join(); // it has handed over its result and is returning
-    if (bShowText)
-        m_strResult = text;
-    // SEND was held back while the cancel's answer was awaited. A worker still busy (the
-    // command goes on after a failed cancel) keeps the panel as it is.
+    if (reply.Whole())
+        m_strResult = CancelReplyText(reply.packet);
+    else if (reply.bSent)
+        MessageBoxA(LoadQString(IDS_CHECK_CONNECTION), LoadQString(IDS_COMMUNICATION_ERROR),
+                    MB_ICONWARNING);
+    // SEND was held back while the cancel's answer was awaited. A worker still busy keeps the
+    // panel as it is.
     if (!m_bWorkerBusy)
         EnableCommandControls();
     UpdateData(false);

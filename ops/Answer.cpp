@@ -28,6 +28,11 @@ Answer AnswerFromPacket(const ModuleSession& session, std::uint16_t code)
     return answer;
 }
 
+bool CancelReply::Whole() const
+{
+    return packet.size() == CMD_PACKET_SIZE;
+}
+
 const char* OutcomeName(Outcome outcome)
 {
     switch (outcome) {

@@ -10,6 +10,15 @@ struct ModuleSession;
 
 namespace ops {
 
+// FP CANCEL written by CancelCommand while a command ran, and the cancel's own answer.
+struct CancelReply
+{
+    bool bSent = false;               // the cancel went out while the command ran
+    std::vector<std::uint8_t> packet; // its answer as read, unchecked: 24 bytes when whole
+
+    bool Whole() const;
+};
+
 enum class Outcome
 {
     Done,          // the module answered with success (RET 0)
@@ -29,6 +38,7 @@ struct Answer
     std::string reason;                  // for Communication: the message the exchange gave
     std::vector<std::uint8_t> command;   // the command packet as sent
     std::vector<std::uint8_t> response;  // the last answer packet as received (whole)
+    CancelReply cancel;                  // a cancel written meanwhile and its answer
 
     bool Ok() const { return outcome == Outcome::Done; }
 };

@@ -1,5 +1,6 @@
 #include "ops/Command.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ops/Catalog.h"
@@ -62,7 +63,7 @@ Answer RunCommand(ModuleSession& session, std::uint16_t code,
         answer.command = command;
         if (answer.outcome == Outcome::Unsupported ||
             !WaitsForFurtherAnswer(code, answer.Ok(), answer.wDat)) {
-            detail::TakeCancelAnswer(session);
+            detail::TakeCancelAnswer(session, answer);
             return answer;
         }
         if (onAnswer && !onAnswer(answer)) {
@@ -86,6 +87,22 @@ bool CancelCommand(ModuleSession& session)
     if (session.observer)
         session.observer(true, packet, CMD_PACKET_SIZE);
     return true;
+}
+
+CancelReply TakeCancelReply(ModuleSession& session)
+{
+    CancelReply reply;
+    if (!session.bCancelSent.exchange(false))
+        return reply;
+    reply.bSent = true;
+    std::uint8_t packet[PACKET_BUF_SIZE];
+    std::uint32_t count = 0;
+    session.Port().Read(packet, CMD_PACKET_SIZE, &count, TIMEOUT_STANDARD);
+    count = std::min<std::uint32_t>(count, CMD_PACKET_SIZE);
+    if (count > 0 && session.observer)
+        session.observer(false, packet, count);
+    reply.packet.assign(packet, packet + count);
+    return reply;
 }
 
 } // namespace ops

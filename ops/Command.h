@@ -40,4 +40,9 @@ bool EndsIdentifyFree(std::uint8_t resultCode);
 // the cancel's own answer after it. False when the write failed.
 bool CancelCommand(ModuleSession& session);
 
+// After the last answer of a command: when CancelCommand wrote FP CANCEL meanwhile, reads the
+// cancel's own answer (24 bytes under the standard time-out, not checked: whatever the module
+// says, the command has ended); otherwise returns at once with bSent false.
+CancelReply TakeCancelReply(ModuleSession& session);
+
 } // namespace ops

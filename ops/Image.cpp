@@ -30,7 +30,7 @@ Answer Receive(ModuleSession& session, std::size_t limit, const AnswerCallback& 
         return detail::CommandPhaseFailure(session, code, command);
     Answer answer = detail::Current(session, code, command);
     if (!answer.Ok()) {
-        detail::TakeCancelAnswer(session);
+        detail::TakeCancelAnswer(session, answer);
         return answer;
     }
 
@@ -55,7 +55,7 @@ Answer Receive(ModuleSession& session, std::size_t limit, const AnswerCallback& 
             return detail::CommunicationFailure(session, code, command);
         answer = detail::Current(session, code, command);
         if (!answer.Ok()) {
-            detail::TakeCancelAnswer(session); // the module may end the image on FP CANCEL
+            detail::TakeCancelAnswer(session, answer); // the module may end the image on FP CANCEL
             return answer;
         }
         const long len = GetWord(session.packetBuf, OFF_LEN);

@@ -55,22 +55,22 @@ Answer Receive(ModuleSession& session, std::uint16_t code, TemplateRecord* recor
     session.strLastMessage.clear();
     Answer answer = SendJudged(session, code, hooks);
     const std::vector<std::uint8_t> command = answer.command;
+    if (answer.Ok() && !TakeAnnouncedSize(session, code))
+        answer = Current(session, code, command); // rewritten as Invalid Parameter
     if (answer.Ok()) {
-        if (!TakeAnnouncedSize(session, code)) {
-            answer = Current(session, code, command); // rewritten as Invalid Parameter
-        } else if (!ReceiveDataAck(session, code)) {
+        if (hooks.onAccepted)
+            hooks.onAccepted();
+        if (!ReceiveDataAck(session, code))
             return CommunicationFailure(session, code, command);
-        } else {
-            answer = Judged(session, code, command);
-            if (answer.Ok()) {
-                // The exchange keeps the template size below the buffer; the bound stays here too.
-                const std::size_t bytes = std::min(RecordSize(session), TEMPLATE_BUF_SIZE);
-                record->assign(session.templateBuf, session.templateBuf + bytes);
-            }
+        answer = Judged(session, code, command);
+        if (answer.Ok()) {
+            // The exchange keeps the template size below the buffer; the bound stays here too.
+            const std::size_t bytes = std::min(RecordSize(session), TEMPLATE_BUF_SIZE);
+            record->assign(session.templateBuf, session.templateBuf + bytes);
         }
     }
     if (answer.outcome != Outcome::Communication)
-        detail::TakeCancelAnswer(session);
+        detail::TakeCancelAnswer(session, answer);
     return answer;
 }
 
@@ -178,10 +178,11 @@ Answer GetEnrollData(ModuleSession& session, TemplateRecord* record, const Trans
     return Receive(session, CMD_GET_ENROLL_DATA, record, hooks);
 }
 
-Answer GetFeatureData(ModuleSession& session, TemplateRecord* record, const AnswerCallback&)
+Answer GetFeatureData(ModuleSession& session, TemplateRecord* record, const AnswerCallback&,
+                      const TransferHooks& hooks)
 {
     BuildCommandPacket(session.packetBuf, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
-    return Receive(session, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, record, {});
+    return Receive(session, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP, record, hooks);
 }
 
 namespace {
@@ -191,7 +192,8 @@ namespace {
 // *answer final otherwise.
 bool OpenFeatureCommand(ModuleSession& session, std::uint16_t code,
                         std::initializer_list<const TemplateRecord*> records,
-                        const AnswerCallback& onAnswer, std::size_t* recordBytes, Answer* answer)
+                        const AnswerCallback& onAnswer, const TransferHooks& hooks,
+                        std::size_t* recordBytes, Answer* answer)
 {
     if (ModelLacks(session, *CommandRowOfCode(code))) {
         *answer = detail::LocalUnsupported(code);
@@ -207,7 +209,7 @@ bool OpenFeatureCommand(ModuleSession& session, std::uint16_t code,
     }
     session.strLastMessage.clear();
     *recordBytes = RecordSize(session);
-    if (!AnnounceSend(session, code, *recordBytes, {}, answer))
+    if (!AnnounceSend(session, code, *recordBytes, hooks, answer))
         return false;
     if (onAnswer && !onAnswer(*answer)) {
         answer->outcome = Outcome::Stopped;
@@ -219,38 +221,40 @@ bool OpenFeatureCommand(ModuleSession& session, std::uint16_t code,
 } // namespace
 
 Answer VerifyDownloadedFeature(ModuleSession& session, const TemplateRecord& record,
-                               const AnswerCallback& onAnswer)
+                               const AnswerCallback& onAnswer, const TransferHooks& hooks)
 {
     constexpr std::uint16_t code = CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
     Answer answer;
     std::size_t recordBytes = 0;
-    if (!OpenFeatureCommand(session, code, {&record}, onAnswer, &recordBytes, &answer))
+    if (!OpenFeatureCommand(session, code, {&record}, onAnswer, hooks, &recordBytes, &answer))
         return answer;
     // The module takes the record, then waits for a finger.
-    answer = SendRecord(session, code, record, recordBytes, 0, {}, answer.command);
+    answer = SendRecord(session, code, record, recordBytes, 0, hooks, answer.command);
     if (answer.outcome != Outcome::Communication)
-        detail::TakeCancelAnswer(session);
+        detail::TakeCancelAnswer(session, answer);
     return answer;
 }
 
 Answer IdentifyDownloadedFeature(ModuleSession& session, const TemplateRecord& first,
-                                 const TemplateRecord& second, const AnswerCallback& onAnswer)
+                                 const TemplateRecord& second, const AnswerCallback& onAnswer,
+                                 const TransferHooks& hooks)
 {
     constexpr std::uint16_t code = CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP;
     Answer answer;
     std::size_t recordBytes = 0;
-    if (!OpenFeatureCommand(session, code, {&first, &second}, onAnswer, &recordBytes, &answer))
+    if (!OpenFeatureCommand(session, code, {&first, &second}, onAnswer, hooks, &recordBytes,
+                            &answer))
         return answer;
     const std::vector<std::uint8_t> command = answer.command;
 
     // The two records, indices 1 and 2, each in a data phase of its own.
     const TemplateRecord* records[2] = {&first, &second};
     for (std::uint16_t index = 1; index <= 2; ++index) {
-        answer = SendRecord(session, code, *records[index - 1], recordBytes, index, {}, command);
+        answer = SendRecord(session, code, *records[index - 1], recordBytes, index, hooks, command);
         if (answer.outcome == Outcome::Communication)
             return answer;
         if (!answer.Ok()) {
-            detail::TakeCancelAnswer(session);
+            detail::TakeCancelAnswer(session, answer);
             return answer;
         }
     }
@@ -267,7 +271,7 @@ Answer IdentifyDownloadedFeature(ModuleSession& session, const TemplateRecord& f
             return CommunicationFailure(session, code, command);
         answer = Judged(session, code, command);
     }
-    detail::TakeCancelAnswer(session);
+    detail::TakeCancelAnswer(session, answer);
     return answer;
 }
 

@@ -24,6 +24,9 @@ struct TransferHooks
 {
     std::function<void()> onCommand;   // the command packet goes out next
     std::function<void()> onFirstData; // the first data packet of a sending transfer goes out next
+    // A receiving transfer's first answer accepted the command and announced a size the buffers
+    // hold: its data phase comes next.
+    std::function<void()> onAccepted;
 };
 
 // Every phase of a template transfer goes on only when the whole RET word of the answer before
@@ -55,18 +58,21 @@ Answer WriteTemplate(ModuleSession& session, int slot, const TemplateRecord& rec
 // by CancelCommand is the module's Refused answer (RESULT_CANCELLED); the cancel's own answer is
 // taken off the line.
 Answer GetEnrollData(ModuleSession& session, TemplateRecord* record, const TransferHooks& hooks = {});
-Answer GetFeatureData(ModuleSession& session, TemplateRecord* record, const AnswerCallback& onAnswer);
+Answer GetFeatureData(ModuleSession& session, TemplateRecord* record, const AnswerCallback& onAnswer,
+                      const TransferHooks& hooks = {});
 
 // Verify Downloaded Feature with Captured FP against record; Identify Downloaded Feature with
 // Captured FP for two records (the module answers "downloaded" first, then its verdict after
 // the finger; with a finger already on the sensor the verdict comes at once). onAnswer sees the
 // module's acceptance of the command (the finger prompt is due) and Identify's "downloaded";
 // returning false stops (Stopped). The PLX models lack both: Unsupported, nothing sent. A
-// record the model cannot take is Refused with RESULT_INVALID_PARAMETER, nothing sent.
+// record the model cannot take is Refused with RESULT_INVALID_PARAMETER, nothing sent. hooks'
+// onFirstData runs before each record's first data packet (Identify's twice).
 Answer VerifyDownloadedFeature(ModuleSession& session, const TemplateRecord& record,
-                               const AnswerCallback& onAnswer);
+                               const AnswerCallback& onAnswer, const TransferHooks& hooks = {});
 Answer IdentifyDownloadedFeature(ModuleSession& session, const TemplateRecord& first,
-                                 const TemplateRecord& second, const AnswerCallback& onAnswer);
+                                 const TemplateRecord& second, const AnswerCallback& onAnswer,
+                                 const TransferHooks& hooks = {});
 
 // The single phases, for a caller that runs them one at a time on its own exchanges (the
 // window's worker steps of the three feature commands).

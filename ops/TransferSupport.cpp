@@ -1,6 +1,6 @@
 #include "ops/TransferSupport.h"
 
-#include "protocol/Exchange.h"
+#include "ops/Command.h"
 #include "protocol/Commands.h"
 #include "protocol/Exchange.h"
 #include "protocol/Packet.h"
@@ -71,10 +71,9 @@ Answer RefuseTransfer(ModuleSession& session, std::uint16_t code,
     return Current(session, code, command);
 }
 
-void TakeCancelAnswer(ModuleSession& session)
+void TakeCancelAnswer(ModuleSession& session, Answer& answer)
 {
-    if (session.bCancelSent.exchange(false))
-        ReceiveAck(session, CMD_FP_CANCEL);
+    answer.cancel = TakeCancelReply(session);
 }
 
 std::string RefusalReason(const Answer& answer)

@@ -47,8 +47,9 @@ Answer RefuseTransfer(ModuleSession& session, std::uint16_t code,
                       const std::vector<std::uint8_t>& command);
 
 // After the last answer of a command that waits for a finger: when another thread wrote FP
-// CANCEL meanwhile (CancelCommand), its own answer follows; take it off the line.
-void TakeCancelAnswer(ModuleSession& session);
+// CANCEL meanwhile (CancelCommand), its own answer follows; take it off the line into
+// answer.cancel (TakeCancelReply).
+void TakeCancelAnswer(ModuleSession& session, Answer& answer);
 
 // The bulk transfers' small pieces: the module's words for a refused Read or Write Template
 // (with the duplicate's number), and whether a stop was asked for.

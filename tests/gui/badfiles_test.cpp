@@ -214,6 +214,7 @@ TEST_F(BadFileTest, FailedTemplateSavesLoseNothing)
 {
     ASSERT_TRUE(Sim().EnrollFinger(1, 4));
     ASSERT_TRUE(Send(ROW_READ_TEMPLATE, "1"));
+    ASSERT_TRUE(WaitForCommandDone());
     WriteAll(m_dir / "plainfile", {1, 2, 3});
 
     for (const std::string& bad : {m_dir / "plainfile/t.fpt", std::string("/dev/full"),
@@ -324,6 +325,7 @@ TEST_P(DestinationTest, IsReportedNotSavedAndLeftAsItWas)
     switch (c.place) {
     case DestinationCase::SaveTemplate:
         ASSERT_TRUE(Send(ROW_READ_TEMPLATE, "1"));
+        ASSERT_TRUE(WaitForCommandDone());
         Ui().Clear();
         Ui().QueueSavePath(QString::fromStdString(path));
         ASSERT_TRUE(Click(IDC_FILE1));

@@ -154,7 +154,7 @@ TEST_F(FingerCommandTest, IdentifyFreeRunsUntilFpCancelAndShowsTheCancelsAnswer)
 
 TEST_F(FingerCommandTest, CancelWithNoCommandRunningReadsTheAnswerAtOnce)
 {
-    // The cancel thread must not wait for a command that is not running.
+    // The cancel's answer is read at once when no command is running.
     ASSERT_TRUE(ConnectWaitingModule());
     ASSERT_TRUE(Send(8));
     ASSERT_TRUE(WaitForCommandDone());

@@ -94,6 +94,7 @@ TEST_F(TemplateTransferTest, ReadTemplateThenSaveWritesTheRecord)
     EXPECT_FALSE(IsEnabled(IDC_FILE1)); // nothing to save yet
     ASSERT_TRUE(TypeText(IDC_PARAM, "5"));
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
 
     EXPECT_EQ(Dlg().m_strResult, FormatString(139, 5));
     EXPECT_EQ(WindowSession().nTemplateSize, 496);
@@ -120,6 +121,7 @@ TEST_F(TemplateTransferTest, FailedSaveIsReportedAsFailure)
     ASSERT_TRUE(SelectCommand(ROW_READ_TEMPLATE));
     ASSERT_TRUE(TypeText(IDC_PARAM, "1"));
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
     ASSERT_TRUE(IsEnabled(IDC_FILE1));
 
     WriteAll(m_dir / "plainfile", {1, 2, 3});
@@ -161,6 +163,7 @@ TEST_F(TemplateTransferTest, WriteTemplateSendsTheFirstRecordOfALongerFile)
     ASSERT_TRUE(ChooseFile(IDC_FILE1, path));
     ASSERT_TRUE(TypeText(IDC_PARAM, "7"));
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
 
     const auto commands = HostPackets(CMD_WRITE_TEMPLATE, PREFIX_CMD);
     ASSERT_EQ(commands.size(), 1u);
@@ -186,6 +189,7 @@ TEST_F(TemplateTransferTest, PlxWriteTemplateGoesOutIn498ByteSlices)
     ASSERT_TRUE(ChooseFile(IDC_FILE1, path));
     ASSERT_TRUE(TypeText(IDC_PARAM, "3"));
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
 
     EXPECT_EQ(WindowSession().nTemplateSize, 19968);
     const auto commands = HostPackets(CMD_WRITE_TEMPLATE, PREFIX_CMD);
@@ -227,6 +231,7 @@ TEST_P(PlxTemplateRoundTripTest, ReadSaveWriteKeepsTheTemplate)
     ASSERT_TRUE(SelectCommand(ROW_READ_TEMPLATE));
     ASSERT_TRUE(TypeText(IDC_PARAM, "5"));
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
     EXPECT_EQ(Dlg().m_strResult, FormatString(139, 5));
     EXPECT_EQ(WindowSession().nTemplateSize, size);
 
@@ -242,6 +247,7 @@ TEST_P(PlxTemplateRoundTripTest, ReadSaveWriteKeepsTheTemplate)
     ASSERT_TRUE(ChooseFile(IDC_FILE1, path));
     ASSERT_TRUE(TypeText(IDC_PARAM, "6"));
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
     EXPECT_EQ(Dlg().m_strResult, FormatString(139, 6));
     EXPECT_EQ(WindowSession().nTemplateSize, size);
     EXPECT_EQ(Sim().TemplateAt(6), kept);
@@ -282,6 +288,7 @@ TEST_F(TemplateTransferTest, TemplateFilesBeyondTheBuffersAreRefused)
     ASSERT_TRUE(ChooseFile(IDC_FILE1, path));
     ASSERT_TRUE(TypeText(IDC_PARAM, "1"));
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
     EXPECT_EQ(WindowSession().nTemplateSize, 20418);
     EXPECT_EQ(HostPackets(CMD_WRITE_TEMPLATE, PREFIX_CMD_DATA).size(), 41u);
 }
@@ -293,6 +300,7 @@ TEST_F(TemplateTransferTest, GetEnrollDataOnlyRightAfterEnrollAndStoreInRam)
 
     ASSERT_TRUE(SelectCommand(ROW_GET_ENROLL_DATA));
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
     EXPECT_EQ(Dlg().m_strResult, LoadQString(158));
     EXPECT_EQ(TemplateData(498), Sim().FingerTemplate(1));
     const std::string path = m_dir / "ram.fpt";
@@ -301,6 +309,7 @@ TEST_F(TemplateTransferTest, GetEnrollDataOnlyRightAfterEnrollAndStoreInRam)
 
     // It may be repeated; any other command in between withdraws it.
     ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
     EXPECT_EQ(HostPackets(CMD_GET_ENROLL_DATA, PREFIX_CMD).size(), 2u);
     ASSERT_TRUE(SelectCommand(ROW_GET_ENROLL_COUNT));
     ASSERT_TRUE(Click(IDC_SEND));
@@ -320,7 +329,7 @@ TEST_F(TemplateTransferTest, GetFeatureDataReceivesItsDataOnTheWorker)
     ASSERT_TRUE(ConnectSimulator());
     ASSERT_TRUE(SelectCommand(ROW_GET_FEATURE_DATA));
     ASSERT_TRUE(Click(IDC_SEND));
-    // The command phase ran here; the data phase belongs to the worker until it reports.
+    // The transfer belongs to the runner until it reports.
     EXPECT_FALSE(Dlg().m_bCmdDone);
     EXPECT_EQ(Dlg().m_strResult, LoadQString(113));
     ASSERT_TRUE(WaitForCommandDone());
@@ -438,6 +447,7 @@ TEST_F(TemplateTransferTest, AnnouncedTemplateSizesBeyondTheBuffersAreRefused)
             Dlg().OnReadTemplate();
         else
             Dlg().OnGetEnrollData();
+        EXPECT_TRUE(WaitForCommandDone());
         SetWindowSessionPort(nullptr);
 
         EXPECT_EQ(Dlg().m_strResult,

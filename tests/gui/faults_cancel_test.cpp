@@ -1,6 +1,6 @@
 // Faults of the module in its answer to FP CANCEL, through the dialog and the simulated
 // module: Verify waits for a finger without limit, the user presses FP CANCEL, the module ends
-// the Verify with "Cancelled." and then answers the cancel with the fault. The cancel thread
+// the Verify with "Cancelled." and then answers the cancel with the fault. The runner
 // reads that answer under the standard 15 s time-out and looks only at its length and RET.
 // A failed read is reported and leaves the connection open: the program goes on, and after a
 // vanished port the user disconnects and connects again.
@@ -19,7 +19,7 @@ class CancelFaultTest : public FaultFixture, public ::testing::WithParamInterfac
 };
 
 const FaultCase CANCEL_CASES[] = {
-    // Read whole: the cancel thread does not check the packet, RET 0 reads as success.
+    // Read whole: the cancel's answer is not checked, RET 0 reads as success.
     {"BadChecksumIsNotLookedAt", FaultKind::BadChecksum, {}, false},
     {"OversizedLenIsNotLookedAt", FaultKind::OversizedLen, {}, false},
     {"WrongRcmIsNotLookedAt", FaultKind::WrongRcm, {}, false},

@@ -121,6 +121,8 @@ TEST_F(FileDurabilityTest, EveryFileIsFlushedBeforeItIsRenamedIntoPlace)
     ASSERT_TRUE(Result().endsWith(LoadQString(286))) << Result().toStdString();
 
     ASSERT_TRUE(Send(ROW_READ_TEMPLATE, "2"));
+
+    ASSERT_TRUE(WaitForCommandDone());
     Ui().QueueSavePath(QString::fromStdString(m_dir / "saved.fpt"));
     ASSERT_TRUE(Click(IDC_FILE1));
     EXPECT_TRUE(Ui().MessageTexts().contains(LoadQString(106))) << Ui().MessageTexts().join(" | ").toStdString();

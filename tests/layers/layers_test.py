@@ -3,8 +3,7 @@
 
 - No folder includes a folder that includes it, directly or through others.
 - The layers under the front ends (serial/, files/, protocol/, ops/) and the simulator use no Qt.
-- The window's files that have moved onto ops/ stay there: they include no exchange. (The
-  worker threads still drive the template transfers and FP CANCEL on the exchange themselves.)
+- The window reaches the module through ops/ alone: none of its files includes the exchange.
 
 Usage: layers_test.py SOURCE_DIR
 """
@@ -15,8 +14,6 @@ import sys
 FOLDERS = ["serial", "files", "protocol", "ops", "sim", "app", "platform", "cli", "lib", "python", "res"]
 QT_FREE = ["serial", "files", "protocol", "ops", "sim"]
 WINDOW = ["app", "platform"]
-# The window's files that still call the exchange; none may join them.
-EXCHANGE_USERS = {"app/WorkerThreads.cpp"}
 QUOTED = re.compile(r'^\s*#\s*include\s+"([A-Za-z_]+)/([^"]+)"', re.M)
 QT_HEADER = re.compile(r'^\s*#\s*include\s+<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]+)>', re.M)
 
@@ -68,8 +65,7 @@ def main():
                 if target != folder and target in FOLDERS:
                     graph.setdefault(folder, set()).add(target)
                     witness.setdefault((folder, target), "%s includes %s/%s" % (path, target, header))
-                if (folder in WINDOW and (target, header) == ("protocol", "Exchange.h")
-                        and path not in EXCHANGE_USERS):
+                if folder in WINDOW and (target, header) == ("protocol", "Exchange.h"):
                     problems.append("%s: the window reaches the module through ops/, not the exchange" % path)
             if folder in QT_FREE:
                 for header in QT_HEADER.findall(text):
