@@ -30,9 +30,12 @@ protected:
     }
 
     // Waits until the result box shows text while the command still runs.
-    bool WaitForPrompt(const QString& text)
+    ::testing::AssertionResult WaitForPrompt(const QString& text)
     {
-        return WaitUntil([&] { return Result() == text; }) && !Dlg().m_bCmdDone;
+        if (WaitUntil([&] { return Result() == text; }) && !Dlg().m_bCmdDone)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the result box shows \"" << Result().toStdString()
+                                             << "\", command done " << Dlg().m_bCmdDone;
     }
 };
 
