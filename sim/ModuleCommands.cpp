@@ -105,6 +105,11 @@ Capture SimulatedModule::Impl::CaptureFinger(int* finger, bool consume)
 
     Capture result;
     for (;;) {
+        // The input first: its look at the port also takes any wake-up pending, so what is read
+        // of the finger below is at least as new as the last wake-up, and one that comes later
+        // stays pending for the wait at the end. The other way round, a finger placed between
+        // the look at it and this call was taken as woken for and then slept through.
+        const bool cancelled = CancelQueued();
         bool placed = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -125,7 +130,7 @@ Capture SimulatedModule::Impl::CaptureFinger(int* finger, bool consume)
             result = Capture::Finger;
             break;
         }
-        if (CancelQueued()) {
+        if (cancelled) {
             result = Capture::Cancelled;
             break;
         }
