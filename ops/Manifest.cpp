@@ -8,6 +8,8 @@
 #include <ctime>
 #include <functional>
 #include <set>
+#include <stdexcept>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -128,6 +130,25 @@ bool WriteManifest(const std::string& folder, const Manifest& manifest, std::str
     return true;
 }
 
+namespace {
+
+// The manifest's numbers are whole and in range. The library would convert any other number
+// (1.5, 1e300, a count past the type) without a word, out of range even with undefined
+// behaviour; such a manifest is not one of ours.
+template <typename Number>
+Number WholeNumberAt(const nlohmann::json& object, const char* key)
+{
+    const nlohmann::json& value = object.at(key);
+    const bool fits = value.is_number_unsigned()  ? std::in_range<Number>(value.get<std::uint64_t>())
+                      : value.is_number_integer() ? std::in_range<Number>(value.get<std::int64_t>())
+                                                  : false;
+    if (!fits)
+        throw std::out_of_range(std::string(key) + ": " + value.dump());
+    return value.get<Number>();
+}
+
+} // namespace
+
 bool ParseManifest(const std::string& text, Manifest* manifest, std::string* error)
 {
     try {
@@ -136,7 +157,7 @@ bool ParseManifest(const std::string& text, Manifest* manifest, std::string* err
             *error = "format";
             return false;
         }
-        const int version = doc.at("version").get<int>();
+        const int version = WholeNumberAt<int>(doc, "version");
         if (version < 1 || version > kVersion) {
             *error = "version " + std::to_string(version);
             return false;
@@ -145,14 +166,14 @@ bool ParseManifest(const std::string& text, Manifest* manifest, std::string* err
         read.complete = version == 1 || doc.at("complete").get<bool>();
         read.deviceName = doc.at("device_name").get<std::string>();
         read.model = doc.at("model").get<std::string>();
-        read.templateSize = doc.at("template_size").get<int>();
+        read.templateSize = WholeNumberAt<int>(doc, "template_size");
         read.createdUtc = doc.value("created_utc", "");
         std::set<int> slots;
         for (const auto& entry : doc.at("files")) {
             ManifestFile file;
             file.name = entry.at("name").get<std::string>();
-            file.slot = entry.at("slot").get<int>();
-            file.size = entry.at("size").get<std::uint64_t>();
+            file.slot = WholeNumberAt<int>(entry, "slot");
+            file.size = WholeNumberAt<std::uint64_t>(entry, "size");
             file.sha256 = entry.at("sha256").get<std::string>();
             if (file.slot < 0 || file.name != TemplateFileName(file.slot) ||
                 !slots.insert(file.slot).second) {
@@ -161,16 +182,19 @@ bool ParseManifest(const std::string& text, Manifest* manifest, std::string* err
             }
             read.files.push_back(std::move(file));
         }
-        if (doc.at("count").get<std::size_t>() != read.files.size()) {
+        if (WholeNumberAt<std::size_t>(doc, "count") != read.files.size()) {
             *error = "count";
             return false;
         }
         if (version > 1)
             for (const auto& entry : doc.at("not_saved"))
                 read.notSaved.push_back(
-                    {entry.at("slot").get<int>(), entry.at("reason").get<std::string>()});
+                    {WholeNumberAt<int>(entry, "slot"), entry.at("reason").get<std::string>()});
         *manifest = std::move(read);
     } catch (const nlohmann::json::exception& e) {
+        *error = e.what();
+        return false;
+    } catch (const std::out_of_range& e) {
         *error = e.what();
         return false;
     }

@@ -180,6 +180,12 @@ TEST(OpsBackupFolder, RefusesWhatIsNotAWholeBackupOfThisModule)
         {"incomplete", editManifest("\"complete\": true", "\"complete\": false"), false, Kind::Incomplete, ""},
         {"a slot twice in the manifest", editManifest("\"0002.fpt\",\"slot\":2", "\"0001.fpt\",\"slot\":1"),
          true, Kind::ManifestUnusable, "manifest.json"},
+        // Numbers the manifest's reader would otherwise convert: one past any integer (undefined
+        // behaviour), a fraction (silently cut to slot 2).
+        {"a version past every number", editManifest("\"version\": 2", "\"version\": 1e300"), false,
+         Kind::ManifestUnusable, "manifest.json"},
+        {"a fraction of a slot", editManifest("\"slot\":2,", "\"slot\":2.5,"), false,
+         Kind::ManifestUnusable, "manifest.json"},
         {"manifest a FIFO",
          [](const std::string& f) {
              ::unlink(ops::ManifestPath(f).c_str());
