@@ -89,10 +89,12 @@ TEST_P(SubcommandTest, ExitCodeAndText)
                                      << "\nmodule's log:\n" << sim.Log();
     EXPECT_NE((result.out + result.err).find(row.expected), std::string::npos)
         << "out: " << result.out << "\nerr: " << result.err;
-    if (row.code == 0)
+    if (row.code == 0) {
         EXPECT_EQ(result.err, "");
-    if (row.code >= 2) // a failure says what failed and why on one line (copy: one per port)
+    }
+    if (row.code >= 2) { // a failure says what failed and why on one line (copy: one per port)
         EXPECT_EQ(Lines(result.err), row.args[0] == "copy" ? 2 : 1) << result.err;
+    }
 }
 
 const Row kRows[] = {
