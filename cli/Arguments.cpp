@@ -48,7 +48,7 @@ bool WholeNumber(const std::string& text, std::string* decimal)
 Failure ValueFailure(ParamKind kind, const std::string& text, int maxSlot)
 {
     // Only the slot's words use the last slot; the others' formats end before it.
-    const int messageId = ops::SpecOf(kind).nOutOfRangeId;
+    const int messageId = ops::RuleOf(kind).nOutOfRangeId;
     return Fail(EXIT_USAGE, messageId ? Format(messageId, text, maxSlot) : Format(IDS_NOT_A_NUMBER, text));
 }
 
@@ -110,11 +110,11 @@ std::vector<std::string> RecordPaths(const ops::CatalogRow& row, const std::vect
 
 RowArguments ArgumentsOf(const ops::CatalogRow& row)
 {
-    const ops::ParamSpec& spec = ops::SpecOf(row.param);
+    const ops::ParamRule& rule = ops::RuleOf(row.param);
     // A slot before the file: both slot-first rows take one file.
     if (row.bSlotFirst)
-        return {"SLOT FILE", spec.nValues + 1, false};
-    return {spec.szUsage, spec.nValues, spec.bPanelValue};
+        return {"SLOT FILE", rule.nValues + 1, false};
+    return {rule.szUsage, rule.nValues, rule.bPanelValue};
 }
 
 const char* DedicatedSubcommand(const ops::CatalogRow& row)

@@ -255,7 +255,7 @@ int AtoiSaturated(const std::string& text)
 
 namespace {
 
-constexpr ParamSpec kParamSpecs[] = {
+constexpr ParamRule kParamRules[] = {
     {ParamKind::None, "", 0, false, 0, 0, 0, 0, 0},
     {ParamKind::TemplateNo, "SLOT", 1, true, 1, 0, IDS_TEMPLATE_NO_MISSING, IDS_TEMPLATE_NO_AGAIN,
      IDS_SLOT_OUT_OF_RANGE},
@@ -277,66 +277,66 @@ constexpr ParamSpec kParamSpecs[] = {
     {ParamKind::Folder, "", 0, false, 0, 0, 0, 0, 0},
 };
 
-// Every kind has its spec, at its own place.
-constexpr bool SpecsInOrder()
+// Every kind has its rule, at its own place.
+constexpr bool RulesInOrder()
 {
     int i = 0;
-    for (const ParamSpec& spec : kParamSpecs)
-        if (static_cast<int>(spec.kind) != i++)
+    for (const ParamRule& rule : kParamRules)
+        if (static_cast<int>(rule.kind) != i++)
             return false;
     return i == static_cast<int>(ParamKind::Folder) + 1;
 }
-static_assert(SpecsInOrder(), "kParamSpecs must list every parameter kind in order");
+static_assert(RulesInOrder(), "kParamRules must list every parameter kind in order");
 
-std::optional<ParamWarning> OutOfRange(const ParamSpec& spec, int max)
+std::optional<ParamWarning> OutOfRange(const ParamRule& rule, int max)
 {
-    return ParamWarning{spec.nWarningId, max};
+    return ParamWarning{rule.nWarningId, max};
 }
 
 // A number typed into the box: in range or the kind's warning.
-std::optional<ParamWarning> CheckNumber(const ParamSpec& spec, int value,
+std::optional<ParamWarning> CheckNumber(const ParamRule& rule, int value,
                                         std::vector<std::uint8_t>* bytes)
 {
-    if (value < spec.nMin || value > spec.nMax)
-        return OutOfRange(spec, 0);
+    if (value < rule.nMin || value > rule.nMax)
+        return OutOfRange(rule, 0);
     *bytes = WordParam(value);
     return std::nullopt;
 }
 
 } // namespace
 
-const ParamSpec& SpecOf(ParamKind kind)
+const ParamRule& RuleOf(ParamKind kind)
 {
-    return kParamSpecs[static_cast<int>(kind)];
+    return kParamRules[static_cast<int>(kind)];
 }
 
 std::optional<ParamWarning> CheckParam(const ModuleSession& session, ParamKind kind,
                                        const std::string& text, std::vector<std::uint8_t>* bytes)
 {
     bytes->clear();
-    const ParamSpec& spec = SpecOf(kind);
+    const ParamRule& rule = RuleOf(kind);
     switch (kind) {
     case ParamKind::TemplateNo: {
         const int max = session.nMaxTemplateNo;
         if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
-            return ParamWarning{spec.nMissingId, max};
+            return ParamWarning{rule.nMissingId, max};
         const int n = text.size() > 4 ? 0 : AtoiSaturated(text);
-        if (n < spec.nMin || n > max)
-            return OutOfRange(spec, max);
+        if (n < rule.nMin || n > max)
+            return OutOfRange(rule, max);
         *bytes = WordParam(n);
         return std::nullopt;
     }
     case ParamKind::SecurityLevel:
         // One digit, nothing else.
         if (text.empty())
-            return ParamWarning{spec.nMissingId, spec.nMax};
-        if (text.size() > 1 || text[0] < '0' + spec.nMin || text[0] > '0' + spec.nMax)
-            return OutOfRange(spec, spec.nMax);
+            return ParamWarning{rule.nMissingId, rule.nMax};
+        if (text.size() > 1 || text[0] < '0' + rule.nMin || text[0] > '0' + rule.nMax)
+            return OutOfRange(rule, rule.nMax);
         *bytes = WordParam(text[0] - '0');
         return std::nullopt;
     case ParamKind::FingerTimeOut:
     case ParamKind::DeviceId:
-        return CheckNumber(spec, AtoiSaturated(text), bytes);
+        return CheckNumber(rule, AtoiSaturated(text), bytes);
     case ParamKind::BaudRate: {
         // The list offers the first seven rates; the module takes the row + 1.
         const int rate = AtoiSaturated(text);
@@ -346,17 +346,17 @@ std::optional<ParamWarning> CheckParam(const ModuleSession& session, ParamKind k
                 return std::nullopt;
             }
         }
-        return OutOfRange(spec, 0);
+        return OutOfRange(rule, 0);
     }
     case ParamKind::DuplicationCheck:
         // Exactly "1" or "0".
         if (text != "0" && text != "1")
-            return OutOfRange(spec, 0);
-        return CheckNumber(spec, text[0] - '0', bytes);
+            return OutOfRange(rule, 0);
+        return CheckNumber(rule, text[0] - '0', bytes);
     case ParamKind::OperationMode:
         if (text.size() != 1)
-            return OutOfRange(spec, 0);
-        return CheckNumber(spec, AtoiSaturated(text), bytes);
+            return OutOfRange(rule, 0);
+        return CheckNumber(rule, AtoiSaturated(text), bytes);
     default:
         return std::nullopt;
     }

@@ -40,7 +40,7 @@ enum class ParamKind
 };
 
 // What a kind of parameter is: its range, the panel's warnings and the command line's words.
-struct ParamSpec
+struct ParamRule
 {
     ParamKind kind;
     const char* szUsage;    // the command line's placeholder after the name: "SLOT", "1-5", "FILE"
@@ -51,7 +51,7 @@ struct ParamSpec
     int nWarningId;         // the panel's warning for a value out of range (its %d: nMax)
     int nOutOfRangeId;      // the command line's ("slot %s is out of range 1-%d"); 0: none
 };
-const ParamSpec& SpecOf(ParamKind kind);
+const ParamRule& RuleOf(ParamKind kind);
 
 // The answers that follow the command's first one.
 enum class FurtherAnswers
