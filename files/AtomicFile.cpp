@@ -102,6 +102,7 @@ bool CAtomicFileWriter::Open(const std::string& path)
     Abort();
     m_path = path;
     m_failed = false;
+    m_flushed = false;
     m_error.clear();
     if (path.empty())
         return Fail("open", ENOENT);
@@ -145,6 +146,7 @@ bool CAtomicFileWriter::Write(const void* data, std::size_t count)
 {
     if (m_failed || m_fd < 0)
         return m_failed ? false : Fail("write", EBADF);
+    m_flushed = false;
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     while (count > 0) {
         const ssize_t n = ::write(m_fd, bytes, count);
@@ -171,8 +173,7 @@ bool CAtomicFileWriter::Commit()
     }
     // The bytes reach the disk before the name does, so that a crash leaves the old file or the
     // whole new one under the name, never an empty one.
-    if (!m_failed && ::fsync(m_fd) != 0)
-        Fail("flush", errno);
+    Flush();
     const int fd = m_fd;
     m_fd = -1;
     if (CloseFd(fd) != 0 && !m_failed)
@@ -199,6 +200,15 @@ bool CAtomicFileWriter::Commit()
         }
     }
     return true;
+}
+
+void CAtomicFileWriter::Flush()
+{
+    if (m_fd >= 0 && !m_failed && !m_flushed) {
+        if (::fsync(m_fd) != 0)
+            Fail("flush", errno);
+        m_flushed = true;
+    }
 }
 
 void CAtomicFileWriter::StartFlush()

@@ -41,6 +41,10 @@ public:
     bool Open(const std::string& path);
     bool Write(const void* data, std::size_t count); // all count bytes, or false
     bool Commit(); // flush, close, look at the name, rename; false when any step failed
+    // Flushes the bytes to disk now; Commit then only puts the file in place. Writers flushed
+    // one after another share the file system's journal commit, where a Commit each would make
+    // one commit a file. A failure is Commit's to report.
+    void Flush();
     // Starts writing the bytes out without waiting for them, so that a later Commit finds them
     // on their way (or on disk) already.
     void StartFlush();
@@ -60,6 +64,7 @@ private:
     std::string m_tempPath;
     int m_fd = -1;
     bool m_failed = false;
+    bool m_flushed = false; // Flush has run: the bytes are on disk
     FileFlush m_flush = FileFlush::Immediate;
     std::string m_error;
 };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 
@@ -13,9 +14,12 @@ namespace ops {
 
 namespace {
 
-// Files written and on their way to the disk, not yet flushed and renamed. A few in flight let
-// the system write them out together; more would only hold names back.
-constexpr std::size_t kInFlight = 8;
+// Files written and on their way to the disk are flushed and put in place together, a batch at a
+// time: the first flush of a batch commits the file system's journal for all of them, where a
+// flush a file would commit it once a file (0.6 ms each here). A batch is put in place when it
+// is full, when the transfer has paused for a moment, and at the end.
+constexpr std::size_t kBatch = 32;
+constexpr auto kPause = std::chrono::milliseconds(20);
 
 bool FlushFolderEntries(const std::string& folder, std::string* reason)
 {
@@ -118,15 +122,8 @@ void RecordWriter::Run()
             lock.unlock();
             next->file.StartFlush();
             m_pending.push_back(std::move(next));
-            while (m_pending.size() > kInFlight)
-                Complete();
-            lock.lock();
-            continue;
-        }
-        if (!m_pending.empty() && !m_closing) {
-            // Nothing waits: this is the time to put the oldest file in place.
-            lock.unlock();
-            Complete();
+            if (m_pending.size() >= kBatch)
+                CompleteBatch();
             lock.lock();
             continue;
         }
@@ -135,22 +132,34 @@ void RecordWriter::Run()
             // in flight are removed by their writers.
             const bool drop = m_dropping;
             lock.unlock();
-            while (!m_pending.empty() && !drop)
-                Complete();
+            if (!drop)
+                CompleteBatch();
             return;
+        }
+        if (!m_pending.empty()) {
+            // Nothing waits: the batch is put in place unless the next record comes at once.
+            if (!m_wake.wait_for(lock, kPause, [this] { return !m_queue.empty() || m_closing; })) {
+                lock.unlock();
+                CompleteBatch();
+                lock.lock();
+            }
+            continue;
         }
         m_wake.wait(lock);
     }
 }
 
-void RecordWriter::Complete()
+void RecordWriter::CompleteBatch()
 {
-    std::unique_ptr<Pending> pending = std::move(m_pending.front());
-    m_pending.pop_front();
-    if (pending->file.Commit())
-        return;
-    std::lock_guard lock(m_mutex);
-    m_failures.push_back({pending->n, pending->file.ErrorText()});
+    for (const std::unique_ptr<Pending>& pending : m_pending)
+        pending->file.Flush();
+    for (std::unique_ptr<Pending>& pending : m_pending) {
+        if (pending->file.Commit())
+            continue;
+        std::lock_guard lock(m_mutex);
+        m_failures.push_back({pending->n, pending->file.ErrorText()});
+    }
+    m_pending.clear();
 }
 
 } // namespace ops

@@ -3,9 +3,9 @@
 // A bulk read hands each record over as it arrives: it is written at once into a file of its
 // own beside its name (created there, never through what stands at the name, see
 // CAtomicFileWriter), which costs no wait for the disk, and what fails there is told at once.
-// A thread of the writer's own then asks the system to write the file out, and flushes it and
-// renames it into place a few files later, when its bytes are on their way already, while the
-// transfer goes on with the next template. A file's name therefore never shows a part of a
+// A thread of the writer's own then asks the system to write the file out, and flushes and
+// renames it into place with the files around it (a batch shares one commit of the file
+// system's journal), while the transfer goes on with the next template. A file's name therefore never shows a part of a
 // record, and a crash leaves either no file or the whole record under the name. Finish waits
 // for every record handed over, flushes the folder's entries once, and says which records could
 // not be put in place and why.
@@ -56,7 +56,7 @@ private:
     struct Pending;
 
     void Run();
-    void Complete();
+    void CompleteBatch(); // flushes the files in flight, then puts them in place
 
     const std::size_t m_maxQueued;
     std::mutex m_mutex;
