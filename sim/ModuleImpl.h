@@ -126,6 +126,18 @@ struct SimulatedModule::Impl
     void PlaceSymlink();
     void RemoveSymlink();
     void Wake();
+    // Changes what the state file keeps, under the mutex; then wakes the module thread, which
+    // saves the file after a quiet moment.
+    template <class Change>
+    void ChangeKept(Change change)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            change();
+            dirty = true;
+        }
+        Wake();
+    }
     void Run();
     void SaveIfDirty();
     void SetModel(const std::string& name); // under mutex

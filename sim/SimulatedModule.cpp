@@ -518,12 +518,7 @@ bool SimulatedModule::ClearTemplate(int slot)
 
 void SimulatedModule::ClearAll()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_impl->mutex);
-        m_impl->slots.clear();
-        m_impl->dirty = true;
-    }
-    m_impl->Wake(); // the module thread saves the state file after a quiet moment
+    m_impl->ChangeKept([&] { m_impl->slots.clear(); });
 }
 
 // ---- settings
@@ -563,65 +558,37 @@ void SimulatedModule::SetPacing(bool on)
 
 void SimulatedModule::SetBaudRate(std::uint32_t rate)
 {
-    {
-        if (rate == 0)
-            return;
-        std::lock_guard<std::mutex> lock(m_impl->mutex);
-        m_impl->settings.baudRate = m_impl->settings.pendingBaudRate = rate;
-        m_impl->dirty = true;
-    }
-    m_impl->Wake(); // the module thread saves the state file after a quiet moment
+    if (rate == 0)
+        return;
+    m_impl->ChangeKept([&] { m_impl->settings.baudRate = m_impl->settings.pendingBaudRate = rate; });
 }
 
 void SimulatedModule::SetImageSize(int width, int height)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->ChangeKept([&] {
         m_impl->settings.imageWidth = std::clamp(width, 1, MAX_IMAGE_SIDE);
         m_impl->settings.imageHeight = std::clamp(height, 1, MAX_IMAGE_SIDE);
-        m_impl->dirty = true;
-    }
-    m_impl->Wake(); // the module thread saves the state file after a quiet moment
+    });
 }
 
 void SimulatedModule::SetFingerTimeOut(int seconds)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_impl->mutex);
-        m_impl->settings.fingerTimeOut = std::clamp(seconds, 0, 60);
-        m_impl->dirty = true;
-    }
-    m_impl->Wake(); // the module thread saves the state file after a quiet moment
+    m_impl->ChangeKept([&] { m_impl->settings.fingerTimeOut = std::clamp(seconds, 0, 60); });
 }
 
 void SimulatedModule::SetDuplicationCheck(bool on)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_impl->mutex);
-        m_impl->settings.duplicationCheck = on;
-        m_impl->dirty = true;
-    }
-    m_impl->Wake(); // the module thread saves the state file after a quiet moment
+    m_impl->ChangeKept([&] { m_impl->settings.duplicationCheck = on; });
 }
 
 void SimulatedModule::SetSecurityLevel(int level)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_impl->mutex);
-        m_impl->settings.securityLevel = std::clamp(level, 1, 5);
-        m_impl->dirty = true;
-    }
-    m_impl->Wake(); // the module thread saves the state file after a quiet moment
+    m_impl->ChangeKept([&] { m_impl->settings.securityLevel = std::clamp(level, 1, 5); });
 }
 
 void SimulatedModule::SetOperationMode(int mode)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_impl->mutex);
-        m_impl->settings.operationMode = mode == 1 ? 1 : 2;
-        m_impl->dirty = true;
-    }
-    m_impl->Wake(); // the module thread saves the state file after a quiet moment
+    m_impl->ChangeKept([&] { m_impl->settings.operationMode = mode == 1 ? 1 : 2; });
 }
 
 ModuleSettings SimulatedModule::Settings() const
