@@ -34,10 +34,11 @@ char32_t Decode(const std::string& text, std::size_t i, std::size_t* length)
     return c;
 }
 
-// The longest start of text that takes at most columns, escape sequences kept whole.
-std::string Fit(const std::string& text, std::size_t columns)
+// Walks text's characters, escape sequences skipped, handing each one's width in columns (1 or
+// 2) to onChar; stops before the character onChar refuses. Returns where it stopped.
+template <class OnChar>
+std::size_t WalkColumns(const std::string& text, OnChar onChar)
 {
-    std::size_t width = 0;
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] == '\x1b') {
             const std::size_t end = text.find('m', i);
@@ -45,13 +46,26 @@ std::string Fit(const std::string& text, std::size_t columns)
             continue;
         }
         std::size_t length = 0;
-        const std::size_t w = IsWide(Decode(text, i, &length)) ? 2 : 1;
-        if (width + w > columns)
-            return text.substr(0, i) + (text.find('\x1b') != std::string::npos ? "\x1b[0m" : "");
-        width += w;
+        if (!onChar(IsWide(Decode(text, i, &length)) ? std::size_t{2} : std::size_t{1}))
+            return i;
         i += length;
     }
-    return text;
+    return text.size();
+}
+
+// The longest start of text that takes at most columns, escape sequences kept whole.
+std::string Fit(const std::string& text, std::size_t columns)
+{
+    std::size_t width = 0;
+    const std::size_t end = WalkColumns(text, [&](std::size_t w) {
+        if (width + w > columns)
+            return false;
+        width += w;
+        return true;
+    });
+    if (end == text.size())
+        return text;
+    return text.substr(0, end) + (text.find('\x1b') != std::string::npos ? "\x1b[0m" : "");
 }
 
 } // namespace
@@ -65,16 +79,10 @@ bool ColourOn(int fd)
 std::size_t DisplayWidth(const std::string& text)
 {
     std::size_t width = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == '\x1b') {
-            const std::size_t end = text.find('m', i);
-            i = end == std::string::npos ? text.size() : end + 1;
-            continue;
-        }
-        std::size_t length = 0;
-        width += IsWide(Decode(text, i, &length)) ? 2 : 1;
-        i += length;
-    }
+    WalkColumns(text, [&](std::size_t w) {
+        width += w;
+        return true;
+    });
     return width;
 }
 
