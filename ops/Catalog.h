@@ -4,9 +4,9 @@
 // the command line knows it by (its English list text in lower case, words joined by '-',
 // written as a command: get-fw-version, enter-standby-mode), the kind of parameter it takes
 // with the panel's checks of that parameter, how the host waits for it, which inputs the
-// window's panel offers for it, how the window lays out its answer, the words of its answer
-// and the models the host refuses it for. Adding a command is one row here (and what the
-// simulated module does with it).
+// window's panel offers for it, how the window lays out its answer, the words of its answer,
+// the facts it states by name for scripts, and the models the host refuses it for. Adding a
+// command is one row here (and what the simulated module does with it).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@ struct ModuleSession;
 namespace ops {
 
 struct Answer;
+struct AnswerField;
 
 enum class ParamKind
 {
@@ -112,6 +113,8 @@ enum class ModelsLacking
 
 // The words of an answer the module gave (done or refused), from the string table in UTF-8.
 using Describer = std::string (*)(const Answer&);
+// The facts an answer the module gave states, by name (FieldNamers.h).
+using FieldNamer = std::vector<AnswerField> (*)(const Answer&);
 
 struct CatalogRow
 {
@@ -127,6 +130,7 @@ struct CatalogRow
     int nParamLabelId;       // the parameter box's label; 0 for none
     AnswerDisplay display;
     Describer describe;      // nullptr only for the host procedures, which the module never answers
+    FieldNamer fields;       // never nullptr
     ModelsLacking lackedBy;
 };
 
