@@ -183,27 +183,32 @@ ops::Answer RowRun::Send(const std::vector<std::uint8_t>& bytes, ops::TemplateRe
                          const ops::TemplateRecord& second)
 {
     const auto onAnswer = [this](const ops::Answer& a) { return OnAnswer(a); };
-    const std::uint16_t code = m_row.wCode;
     const bool fingerWait = interrupt::WaitsForFinger(m_row);
     if (fingerWait)
         m_context.out.Prompt(m_port.Name(), "place_finger", Text(IDS_INPUT_FINGER), false);
     interrupt::Activity activity(m_session, fingerWait);
-    switch (code) {
-    case CMD_READ_TEMPLATE:
+    switch (m_row.phase) {
+    case ops::DataPhase::ReadTemplate:
         return ops::ReadTemplate(m_session, SlotOf(bytes), &record);
-    case CMD_WRITE_TEMPLATE:
+    case ops::DataPhase::WriteTemplate:
         return ops::WriteTemplate(m_session, SlotOf(bytes), record);
-    case CMD_GET_ENROLL_DATA:
+    case ops::DataPhase::EnrollData:
         return ops::GetEnrollData(m_session, &record);
-    case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP:
+    case ops::DataPhase::FeatureData:
         return ops::GetFeatureData(m_session, &record, onAnswer);
-    case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+    case ops::DataPhase::VerifyFeature:
         return ops::VerifyDownloadedFeature(m_session, record, onAnswer);
-    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+    case ops::DataPhase::IdentifyFeatures:
         return ops::IdentifyDownloadedFeature(m_session, record, second, onAnswer);
-    default:
-        return ops::RunCommand(m_session, code, bytes, onAnswer);
+    case ops::DataPhase::None:
+        break;
+    case ops::DataPhase::Image:
+    case ops::DataPhase::UploadAll:
+    case ops::DataPhase::DownloadAll:
+        // Their own sub-commands run these (image, backup, restore): PrepareRow refused them.
+        break;
     }
+    return ops::RunCommand(m_session, m_row.wCode, bytes, onAnswer);
 }
 
 Failure RowRun::Exchange(ops::Answer* answer)

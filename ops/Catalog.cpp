@@ -65,10 +65,10 @@ constexpr CatalogRow g_Catalog[CATALOG_ROWS] = {
      W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeBrokenTemplate,
      BrokenTemplateFields, kAll},
     {IDS_CMD_READ_TEMPLATE, CMD_READ_TEMPLATE, "read-template", P::SaveFile, kSlot, W::Standard,
-     F::None, D::ReceivesRecord, In::SlotAndSaveFile, IDS_PARAM_TEMPLATE_NO, Show::ReceivedRecord,
+     F::None, D::ReadTemplate, In::SlotAndSaveFile, IDS_PARAM_TEMPLATE_NO, Show::ReceivedRecord,
      DescribeSlot, SlotFields, kAll},
     {IDS_CMD_WRITE_TEMPLATE, CMD_WRITE_TEMPLATE, "write-template", P::TemplateFile, kSlot,
-     W::Standard, F::None, D::SendsRecord, In::OpenFileThenSlot, IDS_PARAM_TEMPLATE_NO,
+     W::Standard, F::None, D::WriteTemplate, In::OpenFileThenSlot, IDS_PARAM_TEMPLATE_NO,
      Show::SentRecord, DescribeWrittenSlot, SlotFields, kAll},
     {IDS_CMD_SET_SECURITY_LEVEL, CMD_SET_SECURITY_LEVEL, "set-security-level", P::SecurityLevel,
      false, W::Standard, F::None, D::None, In::TypedParam, IDS_PARAM_SECURITY_LEVEL, Show::Setting,
@@ -106,18 +106,18 @@ constexpr CatalogRow g_Catalog[CATALOG_ROWS] = {
      P::None, false, W::Finger, F::Progress, D::None, In::None, 0, Show::Finger, DescribeFinger,
      NoFields, kAll},
     {IDS_CMD_GET_ENROLL_DATA, CMD_GET_ENROLL_DATA, "get-enroll-data", P::SaveFile, false,
-     W::Standard, F::None, D::ReceivesRecord, In::SaveFile, 0, Show::ReceivedRecord, DescribeDone,
+     W::Standard, F::None, D::EnrollData, In::SaveFile, 0, Show::ReceivedRecord, DescribeDone,
      NoFields, kAll},
     {IDS_CMD_GET_FEATURE_DATA, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP,
-     "get-feature-data-of-captured-fp", P::SaveFile, false, W::Finger, F::None, D::ReceivesRecord,
+     "get-feature-data-of-captured-fp", P::SaveFile, false, W::Finger, F::None, D::FeatureData,
      In::SaveFile, 0, Show::ReceivedRecord, DescribeDone, NoFields, kAll},
     {IDS_CMD_VERIFY_DOWNLOADED_FEATURE, CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
      "verify-downloaded-feature-with-captured-fp", P::TemplateFile, false, W::Finger, F::None,
-     D::SendsRecord, In::OpenFile, 0, Show::VerifiedRecord, DescribeVerifiedRecord, MatchedFields,
+     D::VerifyFeature, In::OpenFile, 0, Show::VerifiedRecord, DescribeVerifiedRecord, MatchedFields,
      kNotPlx},
     {IDS_CMD_IDENTIFY_DOWNLOADED_FEATURE, CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
      "identify-downloaded-feature-with-captured-fp", P::TwoTemplateFiles, false, W::Finger,
-     F::AfterDownload, D::SendsRecord, In::TwoOpenFiles, 0, Show::IdentifiedRecords,
+     F::AfterDownload, D::IdentifyFeatures, In::TwoOpenFiles, 0, Show::IdentifiedRecords,
      DescribeIdentifiedRecords, IdentifiedRecordsFields, kNotPlx},
     {IDS_CMD_GET_DEVICE_NAME, CMD_GET_DEVICE_NAME, "get-device-name", P::None, false, W::Standard,
      F::None, D::None, In::None, 0, Show::Setting, DescribeDeviceName, DeviceNameFields, kAll},
@@ -127,13 +127,13 @@ constexpr CatalogRow g_Catalog[CATALOG_ROWS] = {
     {IDS_CMD_GET_OPERATION_MODE, CMD_GET_OPERATION_MODE, "get-operation-mode", P::None, false,
      W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeOperationMode,
      OperationModeFields, kAll},
-    {IDS_CMD_UP_IMAGE, CMD_UP_IMAGE, "up-image", P::Image, false, W::Standard, F::None,
-     D::ReceivesImage, In::None, 0, Show::Image, DescribeImage, NoFields, kAll},
+    {IDS_CMD_UP_IMAGE, CMD_UP_IMAGE, "up-image", P::Image, false, W::Standard, F::None, D::Image,
+     In::None, 0, Show::Image, DescribeImage, NoFields, kAll},
     {IDS_CMD_UPLOAD_ALL_TEMPLATES, HOST_UPLOAD_ALL_TEMPLATES, "upload-all-templates", P::Folder,
-     false, W::Standard, F::None, D::HostProcedure, In::SaveFolder, 0, Show::FieldsOnly, nullptr,
+     false, W::Standard, F::None, D::UploadAll, In::SaveFolder, 0, Show::FieldsOnly, nullptr,
      NoFields, kAll},
     {IDS_CMD_DOWNLOAD_ALL_TEMPLATES, HOST_DOWNLOAD_ALL_TEMPLATES, "download-all-templates",
-     P::Folder, false, W::Standard, F::None, D::HostProcedure, In::OpenFolder, 0, Show::FieldsOnly,
+     P::Folder, false, W::Standard, F::None, D::DownloadAll, In::OpenFolder, 0, Show::FieldsOnly,
      nullptr, NoFields, kAll},
 };
 
@@ -155,7 +155,7 @@ template <std::size_t N>
 constexpr bool EveryAnswerDescribed(const CatalogRow (&rows)[N])
 {
     for (const CatalogRow& row : rows)
-        if ((row.describe == nullptr) != (row.phase == DataPhase::HostProcedure))
+        if ((row.describe == nullptr) != IsHostProcedure(row.phase))
             return false;
     return true;
 }

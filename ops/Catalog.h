@@ -64,15 +64,27 @@ enum class FurtherAnswers
     AfterDownload, // after "downloaded" the verdict on the finger
 };
 
-// What the command exchanges beyond its command packet and answer.
+// What the command exchanges beyond its command packet and answers, and so the procedure that
+// runs it (the window and the command line choose it by this column).
 enum class DataPhase
 {
-    None,
-    ReceivesRecord, // a template record comes back in data packets
-    SendsRecord,    // template records go out in data packets
-    ReceivesImage,  // the fingerprint image comes back in data packets
-    HostProcedure,  // never a packet: the host runs a whole transfer of its own
+    None,             // none: ops::RunCommand
+    ReadTemplate,     // a slot's template record comes back: ops::ReadTemplate
+    WriteTemplate,    // a template record goes out into a slot: ops::WriteTemplate
+    EnrollData,       // the record enrolled into RAM comes back: ops::GetEnrollData
+    FeatureData,      // the captured finger's record comes back: ops::GetFeatureData
+    VerifyFeature,    // a record goes out, the finger is verified against it
+    IdentifyFeatures, // two records go out, the finger is identified among them
+    Image,            // the fingerprint image comes back: ops::UpImage
+    UploadAll,        // never a packet of its own: the host reads every template into a folder
+    DownloadAll,      // never a packet of its own: the host writes a folder's templates
 };
+
+// A whole transfer the host runs of its own, which the module never answers as one command.
+constexpr bool IsHostProcedure(DataPhase phase)
+{
+    return phase == DataPhase::UploadAll || phase == DataPhase::DownloadAll;
+}
 
 // The inputs the window's panel offers for the row (beside its label, see nParamLabelId).
 enum class PanelInputs

@@ -56,7 +56,7 @@ TEST_F(OpsCatalogWords, EveryAnswerOfTheModuleHasWords)
     const std::string fail = LoadStr(IDS_RESULT_FAIL);
     for (const ops::CatalogRow* row : EveryRow()) {
         SCOPED_TRACE(row->szName);
-        if (row->phase == ops::DataPhase::HostProcedure)
+        if (ops::IsHostProcedure(row->phase))
             continue;
         for (const std::uint16_t dat : {0, 1})
             EXPECT_FALSE(ops::DescribeAnswer(SampleAnswer(row->wCode, ops::Outcome::Done, dat)).empty())
@@ -70,7 +70,7 @@ TEST(OpsCatalog, WaitAgreesWithTheExchange)
 {
     for (const ops::CatalogRow* row : EveryRow()) {
         SCOPED_TRACE(row->szName);
-        if (row->phase != ops::DataPhase::HostProcedure) {
+        if (!ops::IsHostProcedure(row->phase)) {
             EXPECT_EQ(row->wait, GetWaitClass(row->wCode, false));
         }
     }
