@@ -30,7 +30,8 @@ constexpr bool kSlot = true; // a template number before the file
 
 // Columns: text id, code, command-line name, parameter, slot before the file, wait, further
 // answers, data phase, panel inputs, parameter label, answer display, describer, field namer,
-// models that lack it.
+// models that lack it; then, where they apply, the command line's own sub-command for the row
+// and its question before sending it.
 constexpr CatalogRow g_Catalog[CATALOG_ROWS] = {
     {IDS_CMD_VERIFY, CMD_VERIFY, "verify", P::TemplateNo, false, W::Finger, F::AfterRelease,
      D::None, In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Finger, DescribeFinger,
@@ -52,7 +53,7 @@ constexpr CatalogRow g_Catalog[CATALOG_ROWS] = {
      DescribeSlot, SlotFields, kAll},
     {IDS_CMD_CLEAR_ALL_TEMPLATE, CMD_CLEAR_ALL_TEMPLATE, "clear-all-templates", P::None, false,
      W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeClearedCount,
-     ClearedCountFields, kAll},
+     ClearedCountFields, kAll, nullptr, IDS_CLEAR_ALL_QUESTION},
     {IDS_CMD_GET_EMPTY_ID, CMD_GET_EMPTY_ID, "get-empty-id", P::None, false, W::Standard, F::None,
      D::None, In::None, 0, Show::Setting, DescribeEmptyId, EmptyIdFields, kAll},
     {IDS_CMD_GET_ENROLL_COUNT, CMD_GET_ENROLL_COUNT, "get-enroll-count", P::None, false,
@@ -128,13 +129,13 @@ constexpr CatalogRow g_Catalog[CATALOG_ROWS] = {
      W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeOperationMode,
      OperationModeFields, kAll},
     {IDS_CMD_UP_IMAGE, CMD_UP_IMAGE, "up-image", P::Image, false, W::Standard, F::None, D::Image,
-     In::None, 0, Show::Image, DescribeImage, NoFields, kAll},
+     In::None, 0, Show::Image, DescribeImage, NoFields, kAll, "image FILE.png|FILE.bmp"},
     {IDS_CMD_UPLOAD_ALL_TEMPLATES, HOST_UPLOAD_ALL_TEMPLATES, "upload-all-templates", P::Folder,
      false, W::Standard, F::None, D::UploadAll, In::SaveFolder, 0, Show::FieldsOnly, nullptr,
-     NoFields, kAll},
+     NoFields, kAll, "backup DIR"},
     {IDS_CMD_DOWNLOAD_ALL_TEMPLATES, HOST_DOWNLOAD_ALL_TEMPLATES, "download-all-templates",
      P::Folder, false, W::Standard, F::None, D::DownloadAll, In::OpenFolder, 0, Show::FieldsOnly,
-     nullptr, NoFields, kAll},
+     nullptr, NoFields, kAll, "restore DIR"},
 };
 
 constexpr CatalogRow g_UnlistedCommands[UNLISTED_ROWS] = {

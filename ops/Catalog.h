@@ -5,8 +5,9 @@
 // written as a command: get-fw-version, enter-standby-mode), the kind of parameter it takes
 // with the panel's checks of that parameter, how the host waits for it, which inputs the
 // window's panel offers for it, how the window lays out its answer, the words of its answer,
-// the facts it states by name for scripts, and the models the host refuses it for. Adding a
-// command is one row here (and what the simulated module does with it).
+// the facts it states by name for scripts, the models the host refuses it for, and for the
+// command line the sub-command that runs it instead of send and the question it asks first.
+// Adding a command is one row here (and what the simulated module does with it).
 #pragma once
 
 #include <cstdint>
@@ -144,6 +145,12 @@ struct CatalogRow
     Describer describe;      // nullptr only for the host procedures, which the module never answers
     FieldNamer fields;       // never nullptr
     ModelsLacking lackedBy;
+    // The command line's own sub-command for it, as written ("backup DIR"), which send points
+    // to instead of running it; nullptr when send runs it.
+    const char* szSubcommand = nullptr;
+    // The command line's question before it is sent while the module holds templates (its %d:
+    // how many), which --yes answers; 0 for none.
+    int nQuestionId = 0;
 };
 
 constexpr int CATALOG_ROWS = 37;

@@ -101,6 +101,17 @@ TEST(OpsCatalog, TheCommandLineFindsEveryListRowAndNoOther)
     }
 }
 
+// kelvane-cli's send runs every row but the image and the whole-database transfers, whose rows
+// name the sub-command that runs them.
+TEST(OpsCatalog, SendNamesTheSubcommandOfEveryRowItDoesNotRun)
+{
+    for (const ops::CatalogRow& row : ops::g_Catalog) {
+        SCOPED_TRACE(row.szName);
+        const bool ownSubcommand = row.phase == ops::DataPhase::Image || ops::IsHostProcedure(row.phase);
+        EXPECT_EQ(row.szSubcommand != nullptr, ownSubcommand);
+    }
+}
+
 // The named facts of an answer (the command line's --json keys), by the kind of facts a
 // command's answer carries: the names, their kinds and values, and their order.
 namespace {
