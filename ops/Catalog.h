@@ -74,11 +74,11 @@ enum class DataPhase
     WriteTemplate,    // a template record goes out into a slot: ops::WriteTemplate
     EnrollData,       // the record enrolled into RAM comes back: ops::GetEnrollData
     FeatureData,      // the captured finger's record comes back: ops::GetFeatureData
-    VerifyFeature,    // a record goes out, the finger is verified against it
-    IdentifyFeatures, // two records go out, the finger is identified among them
+    VerifyFeature,    // a record goes out, the finger is verified: ops::VerifyDownloadedFeature
+    IdentifyFeatures, // two go out, the finger is identified: ops::IdentifyDownloadedFeature
     Image,            // the fingerprint image comes back: ops::UpImage
-    UploadAll,        // never a packet of its own: the host reads every template into a folder
-    DownloadAll,      // never a packet of its own: the host writes a folder's templates
+    UploadAll,        // no packet of its own: every template into a folder (ops::UploadAll)
+    DownloadAll,      // no packet of its own: a folder's templates into slots (ops::DownloadAll)
 };
 
 // A whole transfer the host runs of its own, which the module never answers as one command.
