@@ -61,17 +61,19 @@ void CKelvaneDlg::OnSend()
 
 void CKelvaneDlg::SendTransferRow(std::uint16_t code)
 {
-    switch (code) {
-    case CMD_READ_TEMPLATE: OnReadTemplate(); break;
-    case CMD_WRITE_TEMPLATE: OnWriteTemplate(); break;
-    case CMD_GET_ENROLL_DATA: OnGetEnrollData(); break;
-    case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP: OnGetFeatureData(); break;
-    case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP: OnVerifyDownloadedFeature(); break;
-    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP: OnIdentifyDownloadedFeature(); break;
-    case CMD_UP_IMAGE: OnUpImage(); break;
-    case HOST_UPLOAD_ALL_TEMPLATES: OnUploadAllTemplates(); break;
-    case HOST_DOWNLOAD_ALL_TEMPLATES: OnDownloadAllTemplates(); break;
-    default: RestoreCommandPanel(); break;
+    // The row's data phase names the procedure; its handler checks the panel's inputs.
+    const ops::CatalogRow* row = ops::CatalogRowOfCode(code);
+    switch (row ? row->phase : ops::DataPhase::None) {
+    case ops::DataPhase::ReadTemplate: OnReadTemplate(); break;
+    case ops::DataPhase::WriteTemplate: OnWriteTemplate(); break;
+    case ops::DataPhase::EnrollData: OnGetEnrollData(); break;
+    case ops::DataPhase::FeatureData: OnGetFeatureData(); break;
+    case ops::DataPhase::VerifyFeature: OnVerifyDownloadedFeature(); break;
+    case ops::DataPhase::IdentifyFeatures: OnIdentifyDownloadedFeature(); break;
+    case ops::DataPhase::Image: OnUpImage(); break;
+    case ops::DataPhase::UploadAll: OnUploadAllTemplates(); break;
+    case ops::DataPhase::DownloadAll: OnDownloadAllTemplates(); break;
+    case ops::DataPhase::None: RestoreCommandPanel(); break;
     }
 }
 

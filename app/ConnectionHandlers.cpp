@@ -298,7 +298,7 @@ int CKelvaneDlg::OpenPort()
         m_strOpenError = error;
         return 0;
     }
-    std::error_code rc = WindowPort().Open(path.toLocal8Bit().constData(), 2048, 2048, true);
+    std::error_code rc = WindowPort().Open(path.toLocal8Bit().constData(), true);
     if (!rc) {
         const int nRow = m_nBaudRate >= 0 && m_nBaudRate < BAUD_RATE_COUNT ? m_nBaudRate : 4;
         rc = WindowPort().SetLineFormat(g_BaudRateTable[nRow], 8, NOPARITY, ONESTOPBIT);

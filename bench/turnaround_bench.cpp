@@ -179,14 +179,14 @@ int main(int argc, char** argv)
     if (!echo.empty() && (g_rawEcho = OpenRaw(echo)) < 0)
         std::fprintf(stderr, "cannot open the echo's port %s\n", echo.c_str());
     const std::string echo2 = PortFromEnv("KELVANE_BENCH_SERIAL_ECHO_PORT");
-    if (!echo2.empty() && (g_serialEcho.Open(echo2.c_str(), 2048, 2048, true) ||
+    if (!echo2.empty() && (g_serialEcho.Open(echo2.c_str(), true) ||
                            g_serialEcho.SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT))) {
         std::fprintf(stderr, "cannot open the second echo's port %s\n", echo2.c_str());
         g_serialEcho.Close();
     }
     const std::string simPort = PortFromEnv("KELVANE_BENCH_SIM_PORT");
     if (!simPort.empty() &&
-        (Host().Port().Open(simPort.c_str(), 2048, 2048, true) ||
+        (Host().Port().Open(simPort.c_str(), true) ||
          Host().Port().SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT))) {
         std::fprintf(stderr, "cannot open the simulator's port %s\n", simPort.c_str());
         Host().Port().Close();

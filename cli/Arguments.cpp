@@ -7,7 +7,6 @@
 #include "cli/TemplateFileText.h"
 #include "cli/Texts.h"
 #include "ops/ModelTable.h"
-#include "protocol/Commands.h"
 #include "protocol/Session.h"
 #include "res/ResourceIds.h"
 
@@ -69,8 +68,8 @@ int KnownLastSlot(const Options& options)
 // Whether the row's words are as many as it takes, and none of them a dedicated sub-command's.
 Failure CheckCount(const ops::CatalogRow& row, const std::vector<std::string>& values)
 {
-    if (const char* dedicated = DedicatedSubcommand(row))
-        return Fail(EXIT_USAGE, Format(IDS_USE_SUBCOMMAND, row.szName, dedicated));
+    if (row.szSubcommand)
+        return Fail(EXIT_USAGE, Format(IDS_USE_SUBCOMMAND, row.szName, row.szSubcommand));
     const RowArguments arguments = ArgumentsOf(row);
     if (arguments.count == 0 && !values.empty())
         return Fail(EXIT_USAGE, Format(IDS_TAKES_NO_VALUE, row.szName));
@@ -115,20 +114,6 @@ RowArguments ArgumentsOf(const ops::CatalogRow& row)
     if (row.bSlotFirst)
         return {"SLOT FILE", rule.nValues + 1, false};
     return {rule.szUsage, rule.nValues, rule.bPanelValue};
-}
-
-const char* DedicatedSubcommand(const ops::CatalogRow& row)
-{
-    switch (row.wCode) {
-    case CMD_UP_IMAGE:
-        return "image FILE.png|FILE.bmp";
-    case HOST_UPLOAD_ALL_TEMPLATES:
-        return "backup DIR";
-    case HOST_DOWNLOAD_ALL_TEMPLATES:
-        return "restore DIR";
-    default:
-        return nullptr;
-    }
 }
 
 Failure CheckValue(const ModuleSession& session, ParamKind kind, const std::string& value,

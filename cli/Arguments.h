@@ -28,9 +28,6 @@ struct RowArguments
 };
 RowArguments ArgumentsOf(const ops::CatalogRow& row);
 
-// The sub-command that does what a file, folder or image row does; nullptr for the others.
-const char* DedicatedSubcommand(const ops::CatalogRow& row);
-
 struct RowRequest
 {
     const ops::CatalogRow* row = nullptr;

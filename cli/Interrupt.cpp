@@ -199,7 +199,7 @@ const std::atomic<bool>* StopFlag()
 
 bool WaitsForFinger(const ops::CatalogRow& row)
 {
-    return row.wait == WaitClass::Finger || row.phase == ops::DataPhase::ReceivesImage;
+    return row.wait == WaitClass::Finger || row.phase == ops::DataPhase::Image;
 }
 
 Activity::Activity(ModuleSession& session, bool fingerWait)

@@ -116,7 +116,7 @@ private:
     bool OnAnswer(const ops::Answer& answer);
     void Finish(const ops::Answer& answer);
     Failure SaveRecord(const std::string& path, const ops::TemplateRecord& record);
-    Failure ConfirmClearAll();
+    Failure ConfirmFirst();
 
     Context& m_context;
     ModulePort& m_port;
@@ -147,11 +147,13 @@ Failure RowRun::SaveRecord(const std::string& path, const ops::TemplateRecord& r
     return {};
 }
 
-// Clearing every template asks first, unless --yes or the module holds none.
-Failure RowRun::ConfirmClearAll()
+// A row that cannot be undone (Clear All) asks its question first, unless --yes or the module
+// holds no template.
+Failure RowRun::ConfirmFirst()
 {
+    const int questionId = m_row.nQuestionId;
     return ConfirmWhenModuleHolds(
-        m_session, [](int count) { return Format(IDS_CLEAR_ALL_QUESTION, count); },
+        m_session, [questionId](int count) { return Format(questionId, count); },
         m_context.options.yes);
 }
 
@@ -183,27 +185,32 @@ ops::Answer RowRun::Send(const std::vector<std::uint8_t>& bytes, ops::TemplateRe
                          const ops::TemplateRecord& second)
 {
     const auto onAnswer = [this](const ops::Answer& a) { return OnAnswer(a); };
-    const std::uint16_t code = m_row.wCode;
     const bool fingerWait = interrupt::WaitsForFinger(m_row);
     if (fingerWait)
         m_context.out.Prompt(m_port.Name(), "place_finger", Text(IDS_INPUT_FINGER), false);
     interrupt::Activity activity(m_session, fingerWait);
-    switch (code) {
-    case CMD_READ_TEMPLATE:
+    switch (m_row.phase) {
+    case ops::DataPhase::ReadTemplate:
         return ops::ReadTemplate(m_session, SlotOf(bytes), &record);
-    case CMD_WRITE_TEMPLATE:
+    case ops::DataPhase::WriteTemplate:
         return ops::WriteTemplate(m_session, SlotOf(bytes), record);
-    case CMD_GET_ENROLL_DATA:
+    case ops::DataPhase::EnrollData:
         return ops::GetEnrollData(m_session, &record);
-    case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP:
+    case ops::DataPhase::FeatureData:
         return ops::GetFeatureData(m_session, &record, onAnswer);
-    case CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+    case ops::DataPhase::VerifyFeature:
         return ops::VerifyDownloadedFeature(m_session, record, onAnswer);
-    case CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP:
+    case ops::DataPhase::IdentifyFeatures:
         return ops::IdentifyDownloadedFeature(m_session, record, second, onAnswer);
-    default:
-        return ops::RunCommand(m_session, code, bytes, onAnswer);
+    case ops::DataPhase::None:
+        break;
+    case ops::DataPhase::Image:
+    case ops::DataPhase::UploadAll:
+    case ops::DataPhase::DownloadAll:
+        // Their own sub-commands run these (image, backup, restore): PrepareRow refused them.
+        break;
     }
+    return ops::RunCommand(m_session, m_row.wCode, bytes, onAnswer);
 }
 
 Failure RowRun::Exchange(ops::Answer* answer)
@@ -213,8 +220,8 @@ Failure RowRun::Exchange(ops::Answer* answer)
     // Everything that can be refused without sending is checked before anything is sent.
     if (Failure failure = CheckForModule(&bytes, &record, &second))
         return failure;
-    if (m_row.wCode == CMD_CLEAR_ALL_TEMPLATE)
-        if (Failure failure = ConfirmClearAll())
+    if (m_row.nQuestionId)
+        if (Failure failure = ConfirmFirst())
             return failure;
     if (interrupt::Requested())
         return Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
@@ -261,8 +268,8 @@ int ListCommands(Output& out)
     for (const ops::CatalogRow& row : ops::g_Catalog) {
         char code[8];
         std::snprintf(code, sizeof code, "0x%03x", row.wCode);
-        const char* dedicated = DedicatedSubcommand(row);
-        const std::string usage = dedicated ? std::string("(") + dedicated + ")" : ArgumentsOf(row).usage;
+        const std::string usage = row.szSubcommand ? std::string("(") + row.szSubcommand + ")"
+                                                   : ArgumentsOf(row).usage;
         char line[160];
         std::snprintf(line, sizeof line, "%-56s %s  ", (std::string(row.szName) + " " + usage).c_str(), code);
         out.Result(line + OneLine(Text(row.nStringId)));

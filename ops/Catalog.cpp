@@ -6,6 +6,7 @@
 
 #include "ops/Command.h"
 #include "ops/Describers.h"
+#include "ops/FieldNamers.h"
 #include "protocol/Commands.h"
 #include "protocol/Session.h"
 #include "res/ResourceIds.h"
@@ -28,112 +29,123 @@ constexpr bool kSlot = true; // a template number before the file
 } // namespace
 
 // Columns: text id, code, command-line name, parameter, slot before the file, wait, further
-// answers, data phase, panel inputs, parameter label, answer display, describer, models that
-// lack it.
+// answers, data phase, panel inputs, parameter label, answer display, describer, field namer,
+// models that lack it; then, where they apply, the command line's own sub-command for the row
+// and its question before sending it.
 constexpr CatalogRow g_Catalog[CATALOG_ROWS] = {
     {IDS_CMD_VERIFY, CMD_VERIFY, "verify", P::TemplateNo, false, W::Finger, F::AfterRelease,
-     D::None, In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Finger, DescribeFinger, kAll},
+     D::None, In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Finger, DescribeFinger,
+     MatchedSlotFields, kAll},
     {IDS_CMD_IDENTIFY, CMD_IDENTIFY, "identify", P::None, false, W::Finger, F::AfterRelease,
-     D::None, In::None, 0, Show::Finger, DescribeFinger, kAll},
+     D::None, In::None, 0, Show::Finger, DescribeFinger, MatchedSlotFields, kAll},
     {IDS_CMD_IDENTIFY_FREE, CMD_IDENTIFY_FREE, "identify-free", P::None, false, W::Finger,
-     F::UntilEnded, D::None, In::None, 0, Show::Finger, DescribeFinger, kAll},
+     F::UntilEnded, D::None, In::None, 0, Show::Finger, DescribeFinger, MatchedSlotFields, kAll},
     {IDS_CMD_ENROLL, CMD_ENROLL, "enroll", P::TemplateNo, false, W::Finger, F::Progress, D::None,
-     In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Finger, DescribeFinger, kAll},
+     In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Finger, DescribeFinger, SlotFields, kAll},
     {IDS_CMD_ENROLL_ONE_TIME, CMD_ENROLL_ONE_TIME, "enroll-one-time", P::TemplateNo, false,
      W::Finger, F::AfterRelease, D::None, In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Finger,
-     DescribeFinger, kAll},
+     DescribeFinger, SlotFields, kAll},
     {IDS_CMD_CHANGE_TEMPLATE, CMD_CHANGE_TEMPLATE, "change-template", P::TemplateNo, false,
      W::Finger, F::Progress, D::None, In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Finger,
-     DescribeFinger, kAll},
+     DescribeFinger, SlotFields, kAll},
     {IDS_CMD_CLEAR_TEMPLATE, CMD_CLEAR_TEMPLATE, "clear-template", P::TemplateNo, false,
      W::Standard, F::None, D::None, In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Setting,
-     DescribeSlot, kAll},
+     DescribeSlot, SlotFields, kAll},
     {IDS_CMD_CLEAR_ALL_TEMPLATE, CMD_CLEAR_ALL_TEMPLATE, "clear-all-templates", P::None, false,
-     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeClearedCount, kAll},
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeClearedCount,
+     ClearedCountFields, kAll, nullptr, IDS_CLEAR_ALL_QUESTION},
     {IDS_CMD_GET_EMPTY_ID, CMD_GET_EMPTY_ID, "get-empty-id", P::None, false, W::Standard, F::None,
-     D::None, In::None, 0, Show::Setting, DescribeEmptyId, kAll},
+     D::None, In::None, 0, Show::Setting, DescribeEmptyId, EmptyIdFields, kAll},
     {IDS_CMD_GET_ENROLL_COUNT, CMD_GET_ENROLL_COUNT, "get-enroll-count", P::None, false,
-     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeEnrollCount, kAll},
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeEnrollCount,
+     EnrollCountFields, kAll},
     {IDS_CMD_GET_TEMPLATE_STATUS, CMD_GET_TEMPLATE_STATUS, "get-template-status", P::TemplateNo,
      false, W::Standard, F::None, D::None, In::TypedParam, IDS_PARAM_TEMPLATE_NO, Show::Setting,
-     DescribeTemplateStatus, kAll},
+     DescribeTemplateStatus, TemplateStatusFields, kAll},
     {IDS_CMD_GET_BROKEN_TEMPLATE, CMD_GET_BROKEN_TEMPLATE, "get-broken-template", P::None, false,
-     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeBrokenTemplate, kAll},
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeBrokenTemplate,
+     BrokenTemplateFields, kAll},
     {IDS_CMD_READ_TEMPLATE, CMD_READ_TEMPLATE, "read-template", P::SaveFile, kSlot, W::Standard,
-     F::None, D::ReceivesRecord, In::SlotAndSaveFile, IDS_PARAM_TEMPLATE_NO, Show::ReceivedRecord,
-     DescribeSlot, kAll},
+     F::None, D::ReadTemplate, In::SlotAndSaveFile, IDS_PARAM_TEMPLATE_NO, Show::ReceivedRecord,
+     DescribeSlot, SlotFields, kAll},
     {IDS_CMD_WRITE_TEMPLATE, CMD_WRITE_TEMPLATE, "write-template", P::TemplateFile, kSlot,
-     W::Standard, F::None, D::SendsRecord, In::OpenFileThenSlot, IDS_PARAM_TEMPLATE_NO,
-     Show::SentRecord, DescribeWrittenSlot, kAll},
+     W::Standard, F::None, D::WriteTemplate, In::OpenFileThenSlot, IDS_PARAM_TEMPLATE_NO,
+     Show::SentRecord, DescribeWrittenSlot, SlotFields, kAll},
     {IDS_CMD_SET_SECURITY_LEVEL, CMD_SET_SECURITY_LEVEL, "set-security-level", P::SecurityLevel,
      false, W::Standard, F::None, D::None, In::TypedParam, IDS_PARAM_SECURITY_LEVEL, Show::Setting,
-     DescribeSecurityLevel, kAll},
+     DescribeSecurityLevel, SecurityLevelFields, kAll},
     {IDS_CMD_GET_SECURITY_LEVEL, CMD_GET_SECURITY_LEVEL, "get-security-level", P::None, false,
-     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeSecurityLevel, kAll},
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeSecurityLevel,
+     SecurityLevelFields, kAll},
     {IDS_CMD_SET_FINGER_TIME_OUT, CMD_SET_FINGER_TIME_OUT, "set-finger-timeout", P::FingerTimeOut,
      false, W::Standard, F::None, D::None, In::TypedParam, IDS_PARAM_TIME_OUT, Show::Setting,
-     DescribeFingerTimeOut, kAll},
+     DescribeFingerTimeOut, FingerTimeOutFields, kAll},
     {IDS_CMD_GET_FINGER_TIME_OUT, CMD_GET_FINGER_TIME_OUT, "get-finger-timeout", P::None, false,
-     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeFingerTimeOut, kAll},
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeFingerTimeOut,
+     FingerTimeOutFields, kAll},
     {IDS_CMD_SET_DEVICE_ID, CMD_SET_DEVICE_ID, "set-device-id", P::DeviceId, false, W::Standard,
-     F::None, D::None, In::TypedParam, IDS_PARAM_DEVICE_ID, Show::Setting, DescribeDeviceId, kAll},
+     F::None, D::None, In::TypedParam, IDS_PARAM_DEVICE_ID, Show::Setting, DescribeDeviceId,
+     DeviceIdFields, kAll},
     {IDS_CMD_GET_DEVICE_ID, CMD_GET_DEVICE_ID, "get-device-id", P::None, false, W::Standard,
-     F::None, D::None, In::None, 0, Show::Setting, DescribeDeviceId, kAll},
+     F::None, D::None, In::None, 0, Show::Setting, DescribeDeviceId, DeviceIdFields, kAll},
     {IDS_CMD_GET_FW_VERSION, CMD_GET_FW_VERSION, "get-fw-version", P::None, false, W::Standard,
-     F::None, D::None, In::None, 0, Show::Setting, DescribeFwVersion, kAll},
+     F::None, D::None, In::None, 0, Show::Setting, DescribeFwVersion, FwVersionFields, kAll},
     {IDS_CMD_FINGER_DETECT, CMD_FINGER_DETECT, "finger-detect", P::None, false, W::Finger, F::None,
-     D::None, In::None, 0, Show::Setting, DescribeFingerDetect, kAll},
+     D::None, In::None, 0, Show::Setting, DescribeFingerDetect, FingerDetectFields, kAll},
     {IDS_CMD_SET_BAUDRATE, CMD_SET_BAUDRATE, "set-baud-rate", P::BaudRate, false, W::Standard,
-     F::None, D::None, In::BaudList, IDS_PARAM_BAUD_RATE, Show::Setting, DescribeBaudRate, kAll},
+     F::None, D::None, In::BaudList, IDS_PARAM_BAUD_RATE, Show::Setting, DescribeBaudRate,
+     BaudRateFields, kAll},
     {IDS_CMD_SET_DUPLICATION_CHECK, CMD_SET_DUPLICATION_CHECK, "set-duplication-check",
      P::DuplicationCheck, false, W::Standard, F::None, D::None, In::TypedParam, IDS_PARAM_ON_OFF,
-     Show::Setting, DescribeDuplicationCheck, kAll},
+     Show::Setting, DescribeDuplicationCheck, DuplicationCheckFields, kAll},
     {IDS_CMD_GET_DUPLICATION_CHECK, CMD_GET_DUPLICATION_CHECK, "get-duplication-check", P::None,
      false, W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeDuplicationCheck,
-     kAll},
+     DuplicationCheckFields, kAll},
     {IDS_CMD_ENTER_STANDBY_MODE, CMD_ENTER_STANDBY_MODE, "enter-standby-mode", P::None, false,
-     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeDone, kAll},
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeDone, NoFields, kAll},
     {IDS_CMD_ENROLL_AND_STORE_IN_RAM, CMD_ENROLL_AND_STORE_IN_RAM, "enroll-and-store-in-ram",
      P::None, false, W::Finger, F::Progress, D::None, In::None, 0, Show::Finger, DescribeFinger,
-     kAll},
+     NoFields, kAll},
     {IDS_CMD_GET_ENROLL_DATA, CMD_GET_ENROLL_DATA, "get-enroll-data", P::SaveFile, false,
-     W::Standard, F::None, D::ReceivesRecord, In::SaveFile, 0, Show::ReceivedRecord, DescribeDone,
-     kAll},
+     W::Standard, F::None, D::EnrollData, In::SaveFile, 0, Show::ReceivedRecord, DescribeDone,
+     NoFields, kAll},
     {IDS_CMD_GET_FEATURE_DATA, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP,
-     "get-feature-data-of-captured-fp", P::SaveFile, false, W::Finger, F::None, D::ReceivesRecord,
-     In::SaveFile, 0, Show::ReceivedRecord, DescribeDone, kAll},
+     "get-feature-data-of-captured-fp", P::SaveFile, false, W::Finger, F::None, D::FeatureData,
+     In::SaveFile, 0, Show::ReceivedRecord, DescribeDone, NoFields, kAll},
     {IDS_CMD_VERIFY_DOWNLOADED_FEATURE, CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
      "verify-downloaded-feature-with-captured-fp", P::TemplateFile, false, W::Finger, F::None,
-     D::SendsRecord, In::OpenFile, 0, Show::VerifiedRecord, DescribeVerifiedRecord, kNotPlx},
+     D::VerifyFeature, In::OpenFile, 0, Show::VerifiedRecord, DescribeVerifiedRecord, MatchedFields,
+     kNotPlx},
     {IDS_CMD_IDENTIFY_DOWNLOADED_FEATURE, CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP,
      "identify-downloaded-feature-with-captured-fp", P::TwoTemplateFiles, false, W::Finger,
-     F::AfterDownload, D::SendsRecord, In::TwoOpenFiles, 0, Show::IdentifiedRecords,
-     DescribeIdentifiedRecords, kNotPlx},
+     F::AfterDownload, D::IdentifyFeatures, In::TwoOpenFiles, 0, Show::IdentifiedRecords,
+     DescribeIdentifiedRecords, IdentifiedRecordsFields, kNotPlx},
     {IDS_CMD_GET_DEVICE_NAME, CMD_GET_DEVICE_NAME, "get-device-name", P::None, false, W::Standard,
-     F::None, D::None, In::None, 0, Show::Setting, DescribeDeviceName, kAll},
+     F::None, D::None, In::None, 0, Show::Setting, DescribeDeviceName, DeviceNameFields, kAll},
     {IDS_CMD_SET_OPERATION_MODE, CMD_SET_OPERATION_MODE, "set-operation-mode", P::OperationMode,
      false, W::Standard, F::None, D::None, In::OperationModeList, IDS_PARAM_OPERATION_MODE,
-     Show::Setting, DescribeOperationMode, kAll},
+     Show::Setting, DescribeOperationMode, OperationModeFields, kAll},
     {IDS_CMD_GET_OPERATION_MODE, CMD_GET_OPERATION_MODE, "get-operation-mode", P::None, false,
-     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeOperationMode, kAll},
-    {IDS_CMD_UP_IMAGE, CMD_UP_IMAGE, "up-image", P::Image, false, W::Standard, F::None,
-     D::ReceivesImage, In::None, 0, Show::Image, DescribeImage, kAll},
+     W::Standard, F::None, D::None, In::None, 0, Show::Setting, DescribeOperationMode,
+     OperationModeFields, kAll},
+    {IDS_CMD_UP_IMAGE, CMD_UP_IMAGE, "up-image", P::Image, false, W::Standard, F::None, D::Image,
+     In::None, 0, Show::Image, DescribeImage, NoFields, kAll, "image FILE.png|FILE.bmp"},
     {IDS_CMD_UPLOAD_ALL_TEMPLATES, HOST_UPLOAD_ALL_TEMPLATES, "upload-all-templates", P::Folder,
-     false, W::Standard, F::None, D::HostProcedure, In::SaveFolder, 0, Show::FieldsOnly, nullptr,
-     kAll},
+     false, W::Standard, F::None, D::UploadAll, In::SaveFolder, 0, Show::FieldsOnly, nullptr,
+     NoFields, kAll, "backup DIR"},
     {IDS_CMD_DOWNLOAD_ALL_TEMPLATES, HOST_DOWNLOAD_ALL_TEMPLATES, "download-all-templates",
-     P::Folder, false, W::Standard, F::None, D::HostProcedure, In::OpenFolder, 0, Show::FieldsOnly,
-     nullptr, kAll},
+     P::Folder, false, W::Standard, F::None, D::DownloadAll, In::OpenFolder, 0, Show::FieldsOnly,
+     nullptr, NoFields, kAll, "restore DIR"},
 };
 
 constexpr CatalogRow g_UnlistedCommands[UNLISTED_ROWS] = {
     {0, CMD_TEST_CONNECTION, "test-connection", P::None, false, W::Connect, F::None, D::None,
-     In::NotListed, 0, Show::FieldsOnly, DescribeDone, kAll},
+     In::NotListed, 0, Show::FieldsOnly, DescribeDone, NoFields, kAll},
     {0, CMD_SLED_CONTROL, "sled-control", P::None, false, W::Standard, F::None, D::None,
-     In::NotListed, 0, Show::FieldsOnly, DescribeDone, kAll},
+     In::NotListed, 0, Show::FieldsOnly, DescribeDone, NoFields, kAll},
     // The answer of a data phase abandoned by FP CANCEL.
     {0, CMD_FP_CANCEL, "fp-cancel", P::None, false, W::Standard, F::None, D::None, In::NotListed, 0,
-     Show::Setting, DescribeCancel, kAll},
+     Show::Setting, DescribeCancel, NoFields, kAll},
 };
 
 namespace {
@@ -144,12 +156,24 @@ template <std::size_t N>
 constexpr bool EveryAnswerDescribed(const CatalogRow (&rows)[N])
 {
     for (const CatalogRow& row : rows)
-        if ((row.describe == nullptr) != (row.phase == DataPhase::HostProcedure))
+        if ((row.describe == nullptr) != IsHostProcedure(row.phase))
             return false;
     return true;
 }
 static_assert(EveryAnswerDescribed(g_Catalog), "a command of the list has no describer");
 static_assert(EveryAnswerDescribed(g_UnlistedCommands), "a command has no describer");
+
+// Every row names its answer's facts (NoFields when there are none).
+template <std::size_t N>
+constexpr bool EveryAnswerNamed(const CatalogRow (&rows)[N])
+{
+    for (const CatalogRow& row : rows)
+        if (row.fields == nullptr)
+            return false;
+    return true;
+}
+static_assert(EveryAnswerNamed(g_Catalog), "a command of the list has no field namer");
+static_assert(EveryAnswerNamed(g_UnlistedCommands), "a command has no field namer");
 
 // A code is in the table once.
 constexpr bool CodesUnique()

@@ -4,9 +4,10 @@
 // the command line knows it by (its English list text in lower case, words joined by '-',
 // written as a command: get-fw-version, enter-standby-mode), the kind of parameter it takes
 // with the panel's checks of that parameter, how the host waits for it, which inputs the
-// window's panel offers for it, how the window lays out its answer, the words of its answer
-// and the models the host refuses it for. Adding a command is one row here (and what the
-// simulated module does with it).
+// window's panel offers for it, how the window lays out its answer, the words of its answer,
+// the facts it states by name for scripts, the models the host refuses it for, and for the
+// command line the sub-command that runs it instead of send and the question it asks first.
+// Adding a command is one row here (and what the simulated module does with it).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,7 @@ struct ModuleSession;
 namespace ops {
 
 struct Answer;
+struct AnswerField;
 
 enum class ParamKind
 {
@@ -63,15 +65,27 @@ enum class FurtherAnswers
     AfterDownload, // after "downloaded" the verdict on the finger
 };
 
-// What the command exchanges beyond its command packet and answer.
+// What the command exchanges beyond its command packet and answers, and so the procedure that
+// runs it (the window and the command line choose it by this column).
 enum class DataPhase
 {
-    None,
-    ReceivesRecord, // a template record comes back in data packets
-    SendsRecord,    // template records go out in data packets
-    ReceivesImage,  // the fingerprint image comes back in data packets
-    HostProcedure,  // never a packet: the host runs a whole transfer of its own
+    None,             // none: ops::RunCommand
+    ReadTemplate,     // a slot's template record comes back: ops::ReadTemplate
+    WriteTemplate,    // a template record goes out into a slot: ops::WriteTemplate
+    EnrollData,       // the record enrolled into RAM comes back: ops::GetEnrollData
+    FeatureData,      // the captured finger's record comes back: ops::GetFeatureData
+    VerifyFeature,    // a record goes out, the finger is verified: ops::VerifyDownloadedFeature
+    IdentifyFeatures, // two go out, the finger is identified: ops::IdentifyDownloadedFeature
+    Image,            // the fingerprint image comes back: ops::UpImage
+    UploadAll,        // no packet of its own: every template into a folder (ops::UploadAll)
+    DownloadAll,      // no packet of its own: a folder's templates into slots (ops::DownloadAll)
 };
+
+// A whole transfer the host runs of its own, which the module never answers as one command.
+constexpr bool IsHostProcedure(DataPhase phase)
+{
+    return phase == DataPhase::UploadAll || phase == DataPhase::DownloadAll;
+}
 
 // The inputs the window's panel offers for the row (beside its label, see nParamLabelId).
 enum class PanelInputs
@@ -112,6 +126,8 @@ enum class ModelsLacking
 
 // The words of an answer the module gave (done or refused), from the string table in UTF-8.
 using Describer = std::string (*)(const Answer&);
+// The facts an answer the module gave states, by name (FieldNamers.h).
+using FieldNamer = std::vector<AnswerField> (*)(const Answer&);
 
 struct CatalogRow
 {
@@ -127,7 +143,14 @@ struct CatalogRow
     int nParamLabelId;       // the parameter box's label; 0 for none
     AnswerDisplay display;
     Describer describe;      // nullptr only for the host procedures, which the module never answers
+    FieldNamer fields;       // never nullptr
     ModelsLacking lackedBy;
+    // The command line's own sub-command for it, as written ("backup DIR"), which send points
+    // to instead of running it; nullptr when send runs it.
+    const char* szSubcommand = nullptr;
+    // The command line's question before it is sent while the module holds templates (its %d:
+    // how many), which --yes answers; 0 for none.
+    int nQuestionId = 0;
 };
 
 constexpr int CATALOG_ROWS = 37;

@@ -14,7 +14,6 @@ namespace ops {
 
 namespace {
 
-constexpr std::uint32_t kQueueSize = 2048;
 constexpr std::size_t kNameBytes = 14; // bytes 8 to 21 of the answer
 
 // One identification command without parameter; true when the module answered with success.
@@ -30,7 +29,7 @@ bool OpenPort(ModuleSession& session, const std::string& path, std::uint32_t bau
               std::string* error)
 {
     CSerial& port = session.Port();
-    std::error_code rc = port.Open(path.c_str(), kQueueSize, kQueueSize, true);
+    std::error_code rc = port.Open(path.c_str(), true);
     if (!rc)
         rc = port.SetLineFormat(baud, 8, NOPARITY, ONESTOPBIT);
     if (!rc)

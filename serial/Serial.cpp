@@ -94,7 +94,7 @@ struct CSerial::Impl
     int readWake = -1;
     int writeWake = -1;
     bool timeLimits = false;     // opened with time limits
-    bool intervalReads = true;   // READ_TIMEOUT_INTERVAL: the 30 ms gap ends a started read
+    bool intervalReads = true;   // ReadEnd::GapOrTimeout: the 30 ms gap ends a started read
     bool lowLatencySet = false;  // Open set the driver's low latency flag; Close clears it
     int lowLatencyResult = -1;
 
@@ -287,11 +287,8 @@ CSerial::~CSerial()
     delete m_impl;
 }
 
-std::error_code CSerial::Open(const char* device, std::uint32_t inQueue, std::uint32_t outQueue,
-                              bool timeLimits)
+std::error_code CSerial::Open(const char* device, bool timeLimits)
 {
-    (void)inQueue;  // the kernel sizes its own queues
-    (void)outQueue;
     std::lock_guard<std::mutex> openLock(m_impl->openCloseMutex);
     if (IsOpen())
         return m_impl->Result(SerialError::AlreadyOpen);
@@ -349,7 +346,7 @@ std::error_code CSerial::Open(const char* device, std::uint32_t inQueue, std::ui
     m_impl->events = 0;
 
     SetEventMask(EV_RXCHAR | EV_BREAK | EV_ERR);
-    return SetReadTimeouts(READ_TIMEOUT_INTERVAL);
+    return SetReadTimeouts(ReadEnd::GapOrTimeout);
 }
 
 // Raw 8N1 without flow control, the port's default configuration; no timing by the driver:
@@ -510,13 +507,13 @@ std::error_code CSerial::WaitForEvent(std::chrono::milliseconds timeout)
     return m_impl->OsResult(err);
 }
 
-std::error_code CSerial::SetFlowControl(int mode)
+std::error_code CSerial::SetFlowControl(FlowControl mode)
 {
     m_impl->Result({});
     Impl::CallScope call(m_impl, Direction::None);
     if (!call.Entered())
         return m_impl->Result(SerialError::NotOpen);
-    if (mode != FLOW_NONE && mode != FLOW_HARDWARE && mode != FLOW_SOFTWARE)
+    if (mode != FlowControl::None && mode != FlowControl::RtsCts && mode != FlowControl::XonXoff)
         return m_impl->Result(SerialError::BadMode);
 
     termios tio{};
@@ -524,9 +521,9 @@ std::error_code CSerial::SetFlowControl(int mode)
         return m_impl->OsResult(errno);
     tio.c_cflag &= ~CRTSCTS;
     tio.c_iflag &= ~(IXON | IXOFF);
-    if (mode == FLOW_HARDWARE)
+    if (mode == FlowControl::RtsCts)
         tio.c_cflag |= CRTSCTS;
-    else if (mode == FLOW_SOFTWARE)
+    else if (mode == FlowControl::XonXoff)
         tio.c_iflag |= IXON | IXOFF;
     if (::tcsetattr(call.Fd(), TCSANOW, &tio) != 0)
         return m_impl->OsResult(errno);
@@ -534,20 +531,20 @@ std::error_code CSerial::SetFlowControl(int mode)
     // DTR and RTS follow the handshake (raised) or are lowered; a pseudo-terminal has no
     // modem lines, so their failure is not an error.
     int lines = TIOCM_DTR | TIOCM_RTS;
-    ::ioctl(call.Fd(), mode == FLOW_HARDWARE ? TIOCMBIS : TIOCMBIC, &lines);
+    ::ioctl(call.Fd(), mode == FlowControl::RtsCts ? TIOCMBIS : TIOCMBIC, &lines);
     return m_impl->Result({});
 }
 
-std::error_code CSerial::SetReadTimeouts(int mode)
+std::error_code CSerial::SetReadTimeouts(ReadEnd mode)
 {
     m_impl->Result({});
     Impl::CallScope call(m_impl, Direction::None);
     if (!call.Entered())
         return m_impl->Result(SerialError::NotOpen);
-    if (mode != READ_TIMEOUT_INTERVAL && mode != READ_TIMEOUT_BLOCKING)
+    if (mode != ReadEnd::GapOrTimeout && mode != ReadEnd::TimeoutOnly)
         return m_impl->Result(SerialError::BadMode);
     std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->intervalReads = (mode == READ_TIMEOUT_INTERVAL);
+    m_impl->intervalReads = (mode == ReadEnd::GapOrTimeout);
     return m_impl->Result({});
 }
 

@@ -73,8 +73,12 @@ inline constexpr std::chrono::milliseconds kReadInterval{30};
 class CSerial
 {
 public:
-    enum FlowControl { FLOW_NONE = 0, FLOW_HARDWARE = 1, FLOW_SOFTWARE = 2 };
-    enum ReadTimeoutMode { READ_TIMEOUT_INTERVAL = 0, READ_TIMEOUT_BLOCKING = 1 };
+    // How the line holds back data the other side cannot take: not at all (the module's line),
+    // by the RTS/CTS lines, or by XON/XOFF characters.
+    enum class FlowControl { None, RtsCts, XonXoff };
+    // What ends a read before its whole count: a gap of kReadInterval once its first byte has
+    // arrived (as Open sets it), or only its time-out.
+    enum class ReadEnd { GapOrTimeout, TimeoutOnly };
 
     CSerial();
     virtual ~CSerial(); // closes the port if it is still open
@@ -82,18 +86,19 @@ public:
     CSerial(const CSerial&) = delete;
     CSerial& operator=(const CSerial&) = delete;
 
-    // Opens a device path such as /dev/ttyUSB0 for exclusive use, raw mode. Without timeLimits
-    // the transfers take only kNoTimeLimit. SerialError::AlreadyOpen when a port is already
-    // open (the open one is left untouched).
-    virtual std::error_code Open(const char* device, std::uint32_t inQueue,
-                                 std::uint32_t outQueue, bool timeLimits);
+    // Opens a device path such as /dev/ttyUSB0 for exclusive use, raw mode, without flow
+    // control, reads ending at the gap. Without timeLimits the transfers take only
+    // kNoTimeLimit. SerialError::AlreadyOpen when a port is already open (the open one is left
+    // untouched). The kernel sizes the port's queues itself.
+    virtual std::error_code Open(const char* device, bool timeLimits);
     virtual std::error_code Close(); // success also when nothing is open
     virtual std::error_code SetLineFormat(std::uint32_t baudRate, std::uint8_t dataBits,
                                           std::uint8_t parity, std::uint8_t stopBits);
     virtual std::error_code SetEventMask(std::uint32_t mask);
     virtual std::error_code WaitForEvent(std::chrono::milliseconds timeout);
-    virtual std::error_code SetFlowControl(int mode);
-    virtual std::error_code SetReadTimeouts(int mode);
+    // SerialError::BadMode for a value outside the enumeration.
+    virtual std::error_code SetFlowControl(FlowControl mode);
+    virtual std::error_code SetReadTimeouts(ReadEnd mode);
     virtual std::error_code Write(const void* data, std::uint32_t count, std::uint32_t* pWritten,
                                   std::chrono::milliseconds timeout);
     virtual std::error_code Read(void* buffer, std::uint32_t count, std::uint32_t* pRead,

@@ -173,6 +173,7 @@ const Row kInProcessRows[] = {
     {"file_missing", {}, {"--sim", "send", "write-template", "3"}, 2, "write-template needs SLOT FILE."},
     {"image_row", {}, {"--sim", "send", "up-image"}, 2, "use kelvane-cli image FILE.png|FILE.bmp"},
     {"folder_row", {}, {"--sim", "send", "download-all-templates"}, 2, "use kelvane-cli restore DIR"},
+    {"backup_row", {}, {"--sim", "send", "upload-all-templates"}, 2, "use kelvane-cli backup DIR"},
     {"clear_what", {}, {"--sim", "clear"}, 2, "clear needs SLOT | --all."},
     {"image_type", {}, {"--sim", "image", "{DIR}/f.jpg"}, 2, "The image file must end in .png or .bmp"},
     {"one_port_only", {}, {"--sim", "--port", "sim", "enroll", "3"}, 2, "enroll works on one port; 2 were given."},

@@ -67,7 +67,7 @@ class Exchange : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(TestPort().Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code())
+        ASSERT_EQ(TestPort().Open(pty.SlavePath().c_str(), true), std::error_code())
             << TestPort().LastErrorText();
         TestSession().nTemplateSize = 496;
         TestSession().strDeviceName = "";

@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         ASSERT_FALSE(pty.SlavePath().empty());
-        ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code())
+        ASSERT_EQ(port.Open(pty.SlavePath().c_str(), true), std::error_code())
             << port.LastErrorText();
     }
 
@@ -110,6 +110,20 @@ TEST_F(SerialOnPty, PauseAfterTenBytesEndsTheReadWithTen)
     ASSERT_EQ(port.Read(buf.data(), 14, &got, 10000ms), std::error_code());
     EXPECT_EQ(got, 14u);
     EXPECT_TRUE(std::equal(all.begin() + 10, all.end(), buf.begin()));
+}
+
+// With the gap switched off only the count or the time-out ends a read: the pause does not.
+TEST_F(SerialOnPty, WithoutTheGapAPauseDoesNotEndTheRead)
+{
+    ASSERT_EQ(port.SetReadTimeouts(CSerial::ReadEnd::TimeoutOnly), std::error_code());
+    const Bytes all = Sequence(24);
+    coretest::ScriptedPeer peer(pty, {coretest::Send(Bytes(all.begin(), all.begin() + 10)),
+                                      coretest::Pause(300),
+                                      coretest::Send(Bytes(all.begin() + 10, all.end()))});
+    Bytes buf(24);
+    std::uint32_t got = 0;
+    ASSERT_EQ(port.Read(buf.data(), 24, &got, 10000ms), std::error_code());
+    EXPECT_EQ(Bytes(buf.begin(), buf.begin() + got), all);
 }
 
 TEST_F(SerialOnPty, SilenceTimesOutAndLeavesNothingPending)
@@ -332,10 +346,10 @@ TEST_F(SerialOnPty, HangUpIsAnErrorNotATimeOut)
 
 TEST_F(SerialOnPty, SecondOpenFailsAndLeavesTheOpenPortWorking)
 {
-    EXPECT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), SerialError::AlreadyOpen);
+    EXPECT_EQ(port.Open(pty.SlavePath().c_str(), true), SerialError::AlreadyOpen);
 
     CSerial other;
-    const std::error_code rc = other.Open(pty.SlavePath().c_str(), 2048, 2048, true);
+    const std::error_code rc = other.Open(pty.SlavePath().c_str(), true);
     EXPECT_EQ(rc, SystemError(EBUSY));
     EXPECT_FALSE(other.IsOpen());
     EXPECT_FALSE(other.LastErrorText().empty());
@@ -346,7 +360,7 @@ TEST_F(SerialOnPty, SecondOpenFailsAndLeavesTheOpenPortWorking)
 
     // Once closed, the device can be opened again.
     EXPECT_EQ(port.Close(), std::error_code());
-    EXPECT_EQ(other.Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code());
+    EXPECT_EQ(other.Open(pty.SlavePath().c_str(), true), std::error_code());
 }
 
 TEST_F(SerialOnPty, UseAfterCloseGivesInvalidHandle)
@@ -380,18 +394,39 @@ TEST_F(SerialOnPty, PurgeDropsWhatWasReceived)
 
 TEST_F(SerialOnPty, ModeChecks)
 {
-    EXPECT_EQ(port.SetFlowControl(3), SerialError::BadMode);
-    EXPECT_EQ(port.SetFlowControl(CSerial::FLOW_NONE), std::error_code());
-    EXPECT_EQ(port.SetReadTimeouts(2), SerialError::BadMode);
+    EXPECT_EQ(port.SetFlowControl(static_cast<CSerial::FlowControl>(3)), SerialError::BadMode);
+    EXPECT_EQ(port.SetFlowControl(CSerial::FlowControl::None), std::error_code());
+    EXPECT_EQ(port.SetReadTimeouts(static_cast<CSerial::ReadEnd>(2)), SerialError::BadMode);
     EXPECT_EQ(port.SetLineFormat(12345, 8, NOPARITY, ONESTOPBIT), SerialError::BadLineFormat);
     EXPECT_EQ(port.SetLineFormat(9600, 9, NOPARITY, ONESTOPBIT), SerialError::BadLineFormat);
+}
+
+// Each flow control sets its own handshake on the line and clears the others'.
+TEST_F(SerialOnPty, FlowControlSetsItsHandshake)
+{
+    struct Case
+    {
+        CSerial::FlowControl mode;
+        bool rtsCts, xonXoff;
+    };
+    for (const Case c : {Case{CSerial::FlowControl::RtsCts, true, false},
+                         Case{CSerial::FlowControl::XonXoff, false, true},
+                         Case{CSerial::FlowControl::None, false, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        ASSERT_EQ(port.SetFlowControl(c.mode), std::error_code());
+        termios tio{};
+        ASSERT_EQ(::tcgetattr(pty.SlaveFd(), &tio), 0);
+        EXPECT_EQ((tio.c_cflag & CRTSCTS) != 0, c.rtsCts);
+        EXPECT_EQ((tio.c_iflag & (IXON | IXOFF)) == (IXON | IXOFF), c.xonXoff);
+        EXPECT_EQ((tio.c_iflag & (IXON | IXOFF)) == 0, !c.xonXoff);
+    }
 }
 
 TEST(SerialWithoutEvents, OnlyInfiniteTimeOutsAreAccepted)
 {
     PtyPair pty;
     CSerial port;
-    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 0, 0, false), std::error_code());
+    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), false), std::error_code());
     std::uint8_t buf[4] = {1, 2, 3, 4};
     EXPECT_EQ(port.Write(buf, 4, nullptr, 1000ms), SerialError::Unsupported);
     EXPECT_EQ(port.Write(buf, 4, nullptr, kNoTimeLimit), std::error_code());
@@ -401,7 +436,7 @@ TEST(SerialWithoutEvents, OnlyInfiniteTimeOutsAreAccepted)
 TEST(SerialOpen, MissingDeviceKeepsTheSystemsReason)
 {
     CSerial port;
-    const std::error_code rc = port.Open("/dev/no-such-serial-port", 2048, 2048, true);
+    const std::error_code rc = port.Open("/dev/no-such-serial-port", true);
     EXPECT_EQ(rc, SystemError(ENOENT));
     EXPECT_EQ(port.LastError(), rc);
     EXPECT_EQ(port.LastErrorText(), std::strerror(ENOENT));
@@ -411,7 +446,7 @@ TEST(SerialOpen, MissingDeviceKeepsTheSystemsReason)
 TEST(SerialOpen, NotATerminalIsRefused)
 {
     CSerial port;
-    EXPECT_EQ(port.Open("/dev/null", 2048, 2048, true), SystemError(ENOTTY));
+    EXPECT_EQ(port.Open("/dev/null", true), SystemError(ENOTTY));
     EXPECT_FALSE(port.IsOpen());
 }
 
@@ -437,13 +472,13 @@ TEST(SerialOpen, ALineThatCannotBeSetIsLeftNotExclusive)
     PtyPair pty;
     {
         CSerial port;
-        ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code());
+        ASSERT_EQ(port.Open(pty.SlavePath().c_str(), true), std::error_code());
         EXPECT_TRUE(Exclusive(pty.SlaveFd()));
     }
     EXPECT_FALSE(Exclusive(pty.SlaveFd()));
 
     RefusingLine refusing;
-    EXPECT_EQ(refusing.Open(pty.SlavePath().c_str(), 2048, 2048, true), SystemError(EIO));
+    EXPECT_EQ(refusing.Open(pty.SlavePath().c_str(), true), SystemError(EIO));
     EXPECT_FALSE(refusing.IsOpen());
     EXPECT_FALSE(Exclusive(pty.SlaveFd()));
 }
@@ -478,7 +513,7 @@ TEST(SerialOpen, LowLatencyIsSetWhereOfferedAndUndoneOnClose)
     PtyPair pty;
     LowLatencyDriver port;
     EXPECT_EQ(port.LowLatencyResult(), -1);
-    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code());
+    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), true), std::error_code());
     EXPECT_EQ(port.LowLatencyResult(), 0);
     EXPECT_EQ(port.flags, ASYNC_SKIP_TEST | ASYNC_LOW_LATENCY);
     ASSERT_EQ(port.Close(), std::error_code());
@@ -487,7 +522,7 @@ TEST(SerialOpen, LowLatencyIsSetWhereOfferedAndUndoneOnClose)
     // Already set by someone else: left set, also after close.
     port.flags = ASYNC_LOW_LATENCY;
     port.sets = 0;
-    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code());
+    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), true), std::error_code());
     EXPECT_EQ(port.LowLatencyResult(), 0);
     ASSERT_EQ(port.Close(), std::error_code());
     EXPECT_EQ(port.flags, ASYNC_LOW_LATENCY);
@@ -500,7 +535,7 @@ TEST_P(BaudRate, EveryRateOfTheTableIsSet)
 {
     PtyPair pty;
     CSerial port;
-    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), 2048, 2048, true), std::error_code());
+    ASSERT_EQ(port.Open(pty.SlavePath().c_str(), true), std::error_code());
     const std::uint32_t rate = g_BaudRateTable[GetParam()];
     ASSERT_EQ(port.SetLineFormat(rate, 8, NOPARITY, ONESTOPBIT), std::error_code()) << rate;
 

@@ -194,7 +194,7 @@ TEST_F(ConnectionTest, ABusyPortIsRefused)
 {
     ASSERT_TRUE(StartSimulator());
     CSerial other;
-    ASSERT_EQ(other.Open(Sim().SlavePath().c_str(), 2048, 2048, true), std::error_code());
+    ASSERT_EQ(other.Open(Sim().SlavePath().c_str(), true), std::error_code());
     EXPECT_FALSE(ConnectSimulator());
     ASSERT_EQ(Ui().MessageTexts().size(), 1);
     EXPECT_TRUE(Ui().MessageTexts()[0].startsWith(

@@ -221,7 +221,7 @@ TEST(SimExecutable, DrivenFromStandardInput)
         ASSERT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
         EXPECT_EQ(port, target);
 
-        ASSERT_EQ(HostSession().Port().Open(link.c_str(), 2048, 2048, true), std::error_code());
+        ASSERT_EQ(HostSession().Port().Open(link.c_str(), true), std::error_code());
         ASSERT_TRUE(Command(CMD_GET_DEVICE_NAME));
         EXPECT_STREQ(reinterpret_cast<const char*>(HostSession().packetBuf + 8), "KT41");
 
@@ -270,7 +270,7 @@ TEST(SimExecutable, ServesWithoutStandardInputUntilTerminated)
     const std::string port = simulator.ReadLine();
     ASSERT_FALSE(port.empty());
     simulator.CloseInput(); // as when started in the background
-    ASSERT_EQ(HostSession().Port().Open(port.c_str(), 2048, 2048, true), std::error_code());
+    ASSERT_EQ(HostSession().Port().Open(port.c_str(), true), std::error_code());
     EXPECT_TRUE(Command(CMD_TEST_CONNECTION));
     HostSession().Port().Close();
     simulator.Signal(SIGTERM);
@@ -284,7 +284,7 @@ TEST(SimExecutable, RestartPutsASetRateInForce)
     Simulator simulator({"--quiet"}, "/dev/null");
     const std::string port = simulator.ReadLine();
     ASSERT_FALSE(port.empty());
-    ASSERT_EQ(HostSession().Port().Open(port.c_str(), 2048, 2048, true), std::error_code());
+    ASSERT_EQ(HostSession().Port().Open(port.c_str(), true), std::error_code());
     ASSERT_EQ(HostSession().Port().SetLineFormat(115200, 8, NOPARITY, ONESTOPBIT),
               std::error_code());
     ASSERT_TRUE(Command(CMD_SET_BAUDRATE, 4)); // row 4: 57600
@@ -298,7 +298,7 @@ TEST(SimExecutable, RestartPutsASetRateInForce)
     simulator.ReadLine();
     EXPECT_EQ(simulator.ReadLine().rfind("baud 57600 (after restart 57600)", 0), 0u);
 
-    ASSERT_EQ(HostSession().Port().Open(restarted.substr(prefix.size()).c_str(), 2048, 2048, true),
+    ASSERT_EQ(HostSession().Port().Open(restarted.substr(prefix.size()).c_str(), true),
               std::error_code());
     ASSERT_EQ(HostSession().Port().SetLineFormat(57600, 8, NOPARITY, ONESTOPBIT),
               std::error_code());

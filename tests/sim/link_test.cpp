@@ -84,7 +84,7 @@ TEST(SimLink, SymlinkFollowsThePort)
         EXPECT_EQ(module.SlavePath(), target);
         CSerial port;
         // The link is a usable port name.
-        EXPECT_EQ(port.Open(link.c_str(), 2048, 2048, true), std::error_code());
+        EXPECT_EQ(port.Open(link.c_str(), true), std::error_code());
         port.Close();
         module.Stop();
         EXPECT_NE(access(link.c_str(), F_OK), 0); // removed with the module

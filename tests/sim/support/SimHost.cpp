@@ -73,7 +73,7 @@ bool SimHost::Connect(std::uint32_t baud)
     if (!module.IsRunning() && !module.Start(&error))
         return false;
     HostSession().Port().Close();
-    if (HostSession().Port().Open(module.SlavePath().c_str(), 2048, 2048, true))
+    if (HostSession().Port().Open(module.SlavePath().c_str(), true))
         return false;
     if (baud == 0)
         baud = module.Settings().baudRate;
