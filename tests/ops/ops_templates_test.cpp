@@ -289,8 +289,9 @@ TEST(OpsTemplateAnswers, FirstAnswerIsJudgedByTheWindowsRules)
         EXPECT_EQ(answer.wRet, row.ret);
         EXPECT_EQ(answer.wDat, row.dat);
         EXPECT_EQ(record, TemplateRecord(3, 0x11)) << "no record on a refusal";
-        if (row.dat == RESULT_INVALID_PARAMETER)
+        if (row.dat == RESULT_INVALID_PARAMETER) {
             EXPECT_EQ(port.Unread(), 0u) << "the refused transfer's data is dropped";
+        }
     }
 }
 
@@ -328,8 +329,9 @@ TEST(OpsTemplatePackets, FirstDataPacketByCommandAndModel)
         EXPECT_EQ(GetWord(packet, OFF_PREFIX), PREFIX_CMD_DATA);
         EXPECT_EQ(GetWord(packet, OFF_CMD), row.code);
         ASSERT_EQ(GetWord(packet, OFF_LEN), row.len);
-        if (row.leadBytes > 0)
+        if (row.leadBytes > 0) {
             EXPECT_EQ(GetWord(packet, OFF_DAT), row.index);
+        }
         const std::size_t carried = row.len - row.leadBytes;
         EXPECT_TRUE(std::equal(record.begin(), record.begin() + static_cast<long>(carried),
                                packet + OFF_DAT + row.leadBytes));
