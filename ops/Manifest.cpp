@@ -40,10 +40,12 @@ std::string Sha256Hex(const std::uint8_t* bytes, std::size_t count)
     unsigned int length = 0;
     EVP_Digest(bytes, count, digest, &length, EVP_sha256(), nullptr);
     static const char digits[] = "0123456789abcdef";
-    std::string hex;
+    // Sized at once: grown a character at a time it kept room for 120, and a backup keeps one
+    // for every template until its manifest is written.
+    std::string hex(2 * std::size_t{length}, '0');
     for (unsigned int i = 0; i < length; ++i) {
-        hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 0xF];
+        hex[2 * i] = digits[digest[i] >> 4];
+        hex[2 * i + 1] = digits[digest[i] & 0xF];
     }
     return hex;
 }
