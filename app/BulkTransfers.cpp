@@ -143,7 +143,7 @@ void CKelvaneDlg::PaintTransferDisplay()
     if (IsDestroyed())
         return;
     if (m_pUnshownCommand) {
-        ShowCommandPacketOf(m_pUnshownCommand->data()); // every bound text with it
+        m_pPackets->ShowCommandPacketOf(m_pUnshownCommand->data()); // every bound text with it
         m_pUnshownCommand.reset();
     } else {
         UpdateData(false);

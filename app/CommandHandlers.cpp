@@ -40,7 +40,7 @@ void CKelvaneDlg::OnSend()
     m_btnSend.EnableWindow(false);
     m_comboCommand.EnableWindow(false);
     UpdateData(false);
-    ClearCommandView();
+    m_pPackets->ClearCommandView();
     ClearResponseView();
     m_strParam = m_strParam.trimmed();
     const std::uint16_t code = SelectedCommandCode();
@@ -126,7 +126,7 @@ void CKelvaneDlg::RunCommand(std::uint16_t code, std::vector<std::uint8_t> param
     // The packet as ops::RunCommand builds it, shown before it goes out.
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacket(packet, code, params.data(), params.size());
-    ShowCommandPacketOf(packet);
+    m_pPackets->ShowCommandPacketOf(packet);
     m_wCurCmd = code;
     StartRunner([code, params = std::move(params)](const ops::AnswerCallback& onAnswer) {
         return ops::RunCommand(WindowSession(), code, params, onAnswer);

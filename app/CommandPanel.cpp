@@ -1,5 +1,4 @@
-// CKelvaneDlg: the selected command and the panel layout for it, the input checks and the packet
-// views. The rows of the command list are the operations catalogue's (ops/Catalog.cpp).
+// CKelvaneDlg: the selected command and the panel layout for it and the input checks. The rows of the command list are the operations catalogue's (ops/Catalog.cpp).
 #include "app/KelvaneDlg.h"
 
 #include "app/WindowSession.h"
@@ -33,7 +32,7 @@ void CKelvaneDlg::OnSelChangeCommand()
 
 void CKelvaneDlg::ResetCommandPanel()
 {
-    ClearCommandView();
+    m_pPackets->ClearCommandView();
     ClearResponseView();
     m_strParamLabel.clear();
     m_editParam.SetWindowText(QString());
@@ -145,63 +144,10 @@ bool CKelvaneDlg::CheckParam(ops::ParamKind kind, std::vector<std::uint8_t>* byt
     return false;
 }
 
-QString CKelvaneDlg::HexDump(const std::uint8_t* bytes, int count)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    QString text;
-    text.reserve(count * 4 + (count / 10) * 9);
-    for (int i = 0; i < count; ++i) {
-        if (i != 0 && i % 10 == 0)
-            text += QLatin1String("\r\n       ");
-        text += QLatin1Char(kDigits[bytes[i] >> 4]);
-        text += QLatin1Char(kDigits[bytes[i] & 0x0F]);
-        text += QLatin1String("  ");
-    }
-    return text;
-}
-
-void CKelvaneDlg::ShowCommandPacket()
-{
-    ShowCommandPacketOf(WindowSession().packetBuf);
-}
-
-void CKelvaneDlg::ShowCommandPacketOf(const std::uint8_t* packet)
-{
-    ClearCommandView();
-    // LEN is bounded so that a damaged header cannot make the view read past the buffer.
-    const int nLen = std::min<int>(GetWord(packet, OFF_LEN), MAX_DATA_PACKET_LEN);
-    m_strCmd = QString::asprintf("%04X", GetWord(packet, OFF_CMD));
-    m_strCmdDat = HexDump(packet + OFF_DAT, nLen);
-    const std::uint16_t wPrefix = GetWord(packet, OFF_PREFIX);
-    if (wPrefix == PREFIX_CMD) {
-        m_strCmdCks = QString::asprintf("%04X", GetWord(packet, OFF_CKS_FIXED));
-        m_strCmdPacket = HexDump(packet, static_cast<int>(CMD_PACKET_SIZE));
-    } else if (wPrefix == PREFIX_CMD_DATA) {
-        m_strCmdCks = QString::asprintf("%04X", GetWord(packet, OFF_DAT + nLen));
-        m_strCmdPacket = HexDump(packet, nLen + 8);
-    }
-    UpdateData(false);
-    Invalidate();
-}
-
-void CKelvaneDlg::ClearCommandView()
-{
-    m_strCmd.clear();
-    m_strCmdDat.clear();
-    m_strCmdCks.clear();
-    m_strCmdPacket.clear();
-    UpdateData(false);
-}
-
 void CKelvaneDlg::ClearResponseView()
 {
-    m_strRcm.clear();
-    m_strRet.clear();
-    m_strRespDat.clear();
-    m_strRespCks.clear();
-    m_strRespPacket.clear();
     m_strResult.clear();
-    UpdateData(false);
+    m_pPackets->ClearResponseView();
 }
 
 void CKelvaneDlg::RestoreCommandPanel()
@@ -234,7 +180,7 @@ void CKelvaneDlg::ResetControls()
     m_btnSend.EnableWindow(false);
     m_comboBaudParam.ShowWindow(false);
     m_comboOperationMode.ShowWindow(false);
-    ClearCommandView();
+    m_pPackets->ClearCommandView();
     ClearResponseView();
     m_btnConnect.SetFocus();
     m_bRamEnrolled = false;

@@ -71,6 +71,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     InitProgramResources();
     Ui::KelvaneDlg form;
     form.setupUi(this);
+    m_pPackets = std::make_unique<CPacketViews>(*this, [this] { UpdateData(false); });
     // A dialog frame with a caption, a maximize and a close box, shown in the task bar; it can
     // be made larger than the form (CWindowLayout), never smaller.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -127,20 +128,13 @@ void CKelvaneDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_TEMPLATE_PATH2, m_strTemplatePath2);
     DDX_Text(pDX, IDC_SECURITY_LEVEL, m_strSecurityLevel);
     DDX_Text(pDX, IDC_FINGER_TIME_OUT, m_strFingerTimeOut);
-    DDX_Text(pDX, IDC_CMD_PACKET, m_strCmdPacket);
-    DDX_Text(pDX, IDC_RCM, m_strRcm);
-    DDX_Text(pDX, IDC_RET, m_strRet);
-    DDX_Text(pDX, IDC_RESP_DAT, m_strRespDat);
-    DDX_Text(pDX, IDC_RESP_CKS, m_strRespCks);
-    DDX_Text(pDX, IDC_RESP_PACKET, m_strRespPacket);
     DDX_Text(pDX, IDC_RESULT, m_strResult);
-    DDX_Text(pDX, IDC_CMD, m_strCmd);
-    DDX_Text(pDX, IDC_CMD_DAT, m_strCmdDat);
-    DDX_Text(pDX, IDC_CMD_CKS, m_strCmdCks);
     DDX_Text(pDX, IDC_PARAM_LABEL, m_strParamLabel);
     DDX_Text(pDX, IDC_PATH_LABEL, m_strPathLabel);
     DDX_Text(pDX, IDC_PATH_LABEL2, m_strPathLabel2);
     DDX_Text(pDX, IDC_PARAM, m_strParam);
+    if (!pDX->m_bSaveAndValidate)
+        m_pPackets->Refresh();
 }
 
 bool CKelvaneDlg::OnInitDialog()

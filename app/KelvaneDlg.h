@@ -1,7 +1,8 @@
 // CKelvaneDlg: the main dialog. One class, its operations split by concern:
 //   KelvaneDlg.cpp          construction, data exchange, start-up, shut-down
 //   ConnectionHandlers.cpp  connect, identify, disconnect
-//   CommandPanel.cpp        command list, panel layout per row, input checks, packet views
+//   CommandPanel.cpp        command list, panel layout per row, input checks
+//   PacketViews.cpp         the command and response packets (CPacketViews)
 //   CommandHandlers.cpp     SEND, the handlers without a data phase, the LED button
 //   ResultDisplay.cpp       OnCommandDone, ShowResult
 //   WorkerThreads.cpp       StartWorker, the runner, FP CANCEL
@@ -28,6 +29,7 @@
 #include "ops/BaudFinder.h"
 #include "ops/Bulk.h"
 #include "app/FramePacer.h"
+#include "app/PacketViews.h"
 #include "app/WindowSettings.h"
 #include "ops/Catalog.h"
 #include "ops/Command.h"
@@ -97,6 +99,9 @@ public:
     // session's, which the exchange waits by, set together.
     void SetFingerTimeOut(int seconds);
 
+    // --- The views ---
+    CPacketViews& Packets() { return *m_pPackets; }
+
     // --- Controls and bound texts ---
     CEdit m_editTemplatePath;  // IDC_TEMPLATE_PATH
     CEdit m_editTemplatePath2; // IDC_TEMPLATE_PATH2
@@ -116,16 +121,7 @@ public:
     QString m_strTemplatePath2;  // IDC_TEMPLATE_PATH2
     QString m_strSecurityLevel;  // IDC_SECURITY_LEVEL
     QString m_strFingerTimeOut;  // IDC_FINGER_TIME_OUT
-    QString m_strCmdPacket;      // IDC_CMD_PACKET
-    QString m_strRcm;            // IDC_RCM
-    QString m_strRet;            // IDC_RET
-    QString m_strRespDat;        // IDC_RESP_DAT
-    QString m_strRespCks;        // IDC_RESP_CKS
-    QString m_strRespPacket;     // IDC_RESP_PACKET
     QString m_strResult;         // IDC_RESULT
-    QString m_strCmd;            // IDC_CMD
-    QString m_strCmdDat;         // IDC_CMD_DAT
-    QString m_strCmdCks;         // IDC_CMD_CKS
     QString m_strParamLabel;     // IDC_PARAM_LABEL
     QString m_strPathLabel;      // IDC_PATH_LABEL
     QString m_strPathLabel2;     // IDC_PATH_LABEL2
@@ -212,10 +208,7 @@ public:
     // if any, in a message box. True when the text passes.
     bool CheckParam(ops::ParamKind kind);
     bool CheckParam(ops::ParamKind kind, std::vector<std::uint8_t>* bytes); // and its bytes
-    static QString HexDump(const std::uint8_t* bytes, int count);
-    void ShowCommandPacket(); // of WindowSession().packetBuf
-    void ShowCommandPacketOf(const std::uint8_t* packet); // PACKET_BUF_SIZE bytes
-    void ClearCommandView();
+    // The response view and the result box cleared, and the window refreshed.
     void ClearResponseView();
     void RestoreCommandPanel();
     void ResetControls();
@@ -469,6 +462,9 @@ public:
     class CPacketLogWindow* m_pPacketLog = nullptr; // a child window of the dialog
 
 private:
+    // The views, made once the form's widgets exist; they outlive every worker (m_workerGuard).
+    std::unique_ptr<CPacketViews> m_pPackets;
+
     // Last member, so destroyed first: ends a worker still running before any
     // member it uses (the simulated module included) goes away (WorkerThreads.cpp).
     struct WorkerGuard

@@ -24,11 +24,6 @@ namespace {
 constexpr unsigned BEEP_SUCCESS = MB_ICONWARNING;
 constexpr unsigned BEEP_FAILURE = MB_OK;
 
-QString Hex4(unsigned value)
-{
-    return QString::asprintf("%04X", value);
-}
-
 // The result box's words for the answer in response: the operations layer's, as the command
 // line prints them. The window judges success by RET's low byte alone.
 QString ResultText(const std::uint8_t* response, std::uint16_t code, bool bSuccess,
@@ -145,10 +140,7 @@ void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response)
     const std::uint16_t wCks = IsDataResponse(response) ? GetWord(response, 6 + nLen)
                                                         : GetWord(response, OFF_CKS_FIXED);
 
-    m_strRcm = Hex4(code);
-    m_strRet = Hex4(wRet);
-    m_strRespDat = Hex4(wDat);
-    m_strRespCks = Hex4(wCks);
+    m_pPackets->SetResponseFields(code, wRet, wDat, wCks);
 
     OutputDebugStringA(QString::asprintf("Cmd=%d Result=%d, m_bCmdDone=%d\r\n", int(code),
                                          int(wDat), m_bCmdDone ? 1 : 0));
@@ -176,7 +168,7 @@ void CKelvaneDlg::ShowSettingResult(const std::uint8_t* response, std::uint16_t 
     m_btnDisconnect.EnableWindow(true);
     MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
     m_strResult = text;
-    m_strRespPacket = HexDump(response, CMD_PACKET_SIZE);
+    m_pPackets->SetResponsePacket(response, CMD_PACKET_SIZE);
     if (!bSuccess)
         return;
     switch (code) {
@@ -205,7 +197,7 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
     auto finish = [&](int dumpBytes) {
         MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
         m_strResult = text;
-        m_strRespPacket = HexDump(response, dumpBytes);
+        m_pPackets->SetResponsePacket(response, dumpBytes);
     };
     switch (DisplayOf(code)) {
     case ops::AnswerDisplay::ReceivedRecord:
@@ -271,7 +263,7 @@ void CKelvaneDlg::ShowFingerResult(const std::uint8_t* response, std::uint16_t c
     }
     if (code == CMD_ENROLL_AND_STORE_IN_RAM && bSuccess)
         m_bRamEnrolled = true;
-    m_strRespPacket = HexDump(response, CMD_PACKET_SIZE);
+    m_pPackets->SetResponsePacket(response, CMD_PACKET_SIZE);
 }
 
 bool CKelvaneDlg::WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const

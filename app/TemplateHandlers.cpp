@@ -196,9 +196,9 @@ void CKelvaneDlg::PostPacketView(bool bIndex, int n)
     std::copy_n(WindowSession().packetBuf, packet.size(), packet.begin());
     CallOnDialogThread(
         [this, packet, bIndex, n] {
-            ShowCommandPacketOf(packet.data());
+            m_pPackets->ShowCommandPacketOf(packet.data());
             if (bIndex) // the template number as DAT, not the record
-                m_strCmdDat = QString::asprintf("%04x", static_cast<unsigned>(n & 0xFFFF));
+                m_pPackets->SetTemplateNumberAsDat(n);
             UpdateData(false);
         },
         false);
@@ -302,7 +302,7 @@ void CKelvaneDlg::OnReadTemplate()
 
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacketWord(packet, CMD_READ_TEMPLATE, static_cast<std::uint16_t>(n));
-    ShowCommandPacketOf(packet);
+    m_pPackets->ShowCommandPacketOf(packet);
     m_wCurCmd = CMD_READ_TEMPLATE;
     StartTransfer([n](const ops::AnswerCallback&) {
         ops::TemplateRecord record;
@@ -350,7 +350,7 @@ void CKelvaneDlg::OnGetEnrollData()
 
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacket(packet, CMD_GET_ENROLL_DATA);
-    ShowCommandPacketOf(packet);
+    m_pPackets->ShowCommandPacketOf(packet);
     m_wCurCmd = CMD_GET_ENROLL_DATA;
     StartTransfer([](const ops::AnswerCallback&) {
         ops::TemplateRecord record;
@@ -369,7 +369,7 @@ void CKelvaneDlg::OnGetFeatureData()
 
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacket(packet, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
-    ShowCommandPacketOf(packet);
+    m_pPackets->ShowCommandPacketOf(packet);
     m_strResult = LoadQString(IDS_INPUT_FINGER);
     UpdateData(false);
     Invalidate();
@@ -402,7 +402,7 @@ void CKelvaneDlg::OnVerifyDownloadedFeature()
     }
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacketWord(packet, code, static_cast<std::uint16_t>(ops::RecordSize(WindowSession())));
-    ShowCommandPacketOf(packet);
+    m_pPackets->ShowCommandPacketOf(packet);
     m_wCurCmd = code;
     // The record alone, no template number in front.
     StartTransfer([this, record = RecordIn(m_TemplateData)](const ops::AnswerCallback& onAnswer) {
@@ -434,7 +434,7 @@ void CKelvaneDlg::OnIdentifyDownloadedFeature()
 
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacketWord(packet, code, static_cast<std::uint16_t>(ops::RecordSize(WindowSession())));
-    ShowCommandPacketOf(packet);
+    m_pPackets->ShowCommandPacketOf(packet);
     m_wCurCmd = code;
     StartTransfer([this, first = RecordIn(m_TemplateData),
                    second = RecordIn(m_TemplateData2)](const ops::AnswerCallback& onAnswer) {

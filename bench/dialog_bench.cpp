@@ -556,14 +556,7 @@ private:
             AddCheckSumTo(WindowSession().packetBuf, true);
         };
         // The command view as ShowCommandPacket fills it, without its Invalidate.
-        auto fillCommandView = [this] {
-            m_dlg->ClearCommandView();
-            m_dlg->m_strCmd = QString::asprintf("%04X", GetWord(WindowSession().packetBuf, OFF_CMD));
-            m_dlg->m_strCmdDat = CKelvaneDlg::HexDump(WindowSession().packetBuf + OFF_DAT, 2);
-            m_dlg->m_strCmdCks = QString::asprintf("%04X", GetWord(WindowSession().packetBuf, OFF_CKS_FIXED));
-            m_dlg->m_strCmdPacket = CKelvaneDlg::HexDump(WindowSession().packetBuf, static_cast<int>(CMD_PACKET_SIZE));
-            m_dlg->UpdateData(false);
-        };
+        auto fillCommandView = [this] { m_dlg->Packets().FillCommandView(WindowSession().packetBuf); };
         // The upload's progress step: the line, then the result box painted and pending paints done.
         auto progressNow = [this](int i) {
             if (i % 3 == 0)
@@ -585,7 +578,7 @@ private:
         });
         const double uiAsIs = time([&](int i) {
             buildReadTemplate(i);
-            m_dlg->ShowCommandPacket();
+            m_dlg->Packets().ShowCommandPacket();
             progressNow(i);
         });
         const double uiUpdateOnly = time([&](int i) {
@@ -611,7 +604,7 @@ private:
             return packet;
         };
         const double uiPerStep = time([&](int i) {
-            m_dlg->ShowCommandPacketOf(packetOf(i)->data());
+            m_dlg->Packets().ShowCommandPacketOf(packetOf(i)->data());
             m_dlg->m_strResult = i % 3 == 0 ? FormatString(139, i) + QStringLiteral("\n\n")
                                             : m_dlg->m_strResult + FormatString(139, i) + QStringLiteral("\n\n");
             m_dlg->SetDlgItemText(1028, m_dlg->m_strResult);

@@ -131,7 +131,7 @@ TEST_P(BulkBackgroundTest, TheWindowAnswersMeanwhileAndFpCancelStopsBetweenTempl
     ASSERT_TRUE(SelectCommand(9)); // Get Enroll Count
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone());
-    EXPECT_EQ(Dlg().m_strRet, "0000");
+    EXPECT_EQ(Dlg().Packets().Response().ret, "0000");
 }
 
 const StopCase STOP_CASES[] = {{"UploadAll", true}, {"DownloadAll", false}};

@@ -268,13 +268,13 @@ TEST(HexDumpTest, TenBytesAPerLineWithSevenBlanksBeforeEachFollowingLine)
     std::uint8_t bytes[24];
     for (int i = 0; i < 24; ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 11);
-    EXPECT_EQ(CKelvaneDlg::HexDump(bytes, 0), QString());
-    EXPECT_EQ(CKelvaneDlg::HexDump(bytes, 1), QStringLiteral("00  "));
-    EXPECT_EQ(CKelvaneDlg::HexDump(bytes, 10),
+    EXPECT_EQ(CPacketViews::HexDump(bytes, 0), QString());
+    EXPECT_EQ(CPacketViews::HexDump(bytes, 1), QStringLiteral("00  "));
+    EXPECT_EQ(CPacketViews::HexDump(bytes, 10),
               QStringLiteral("00  0B  16  21  2C  37  42  4D  58  63  "));
-    EXPECT_EQ(CKelvaneDlg::HexDump(bytes, 11),
+    EXPECT_EQ(CPacketViews::HexDump(bytes, 11),
               QStringLiteral("00  0B  16  21  2C  37  42  4D  58  63  \r\n       6E  "));
-    EXPECT_EQ(CKelvaneDlg::HexDump(bytes, 24),
+    EXPECT_EQ(CPacketViews::HexDump(bytes, 24),
               QStringLiteral("00  0B  16  21  2C  37  42  4D  58  63  \r\n"
                              "       6E  79  84  8F  9A  A5  B0  BB  C6  D1  \r\n"
                              "       DC  E7  F2  FD  "));
@@ -286,12 +286,12 @@ TEST_F(CommandPanelTest, ShowsAVerifyPacket)
     SetWord(WindowSession().packetBuf, OFF_LEN, 2);
     SetWord(WindowSession().packetBuf, OFF_DAT, 1);
     const std::uint16_t cks = AddCheckSumTo(WindowSession().packetBuf, true);
-    Dlg().ShowCommandPacket();
+    Dlg().Packets().ShowCommandPacket();
     EXPECT_EQ(Text(1035), QStringLiteral("0101"));
     EXPECT_EQ(Text(1037), QStringLiteral("01  00  "));
     EXPECT_EQ(Text(1038), QString::asprintf("%04X", cks));
-    EXPECT_EQ(Dlg().m_strCmdPacket, CKelvaneDlg::HexDump(WindowSession().packetBuf, 24));
-    EXPECT_EQ(Dlg().m_strCmdPacket.count(QStringLiteral("\r\n")), 2);
+    EXPECT_EQ(Dlg().Packets().Command().packet, CPacketViews::HexDump(WindowSession().packetBuf, 24));
+    EXPECT_EQ(Dlg().Packets().Command().packet.count(QStringLiteral("\r\n")), 2);
 }
 
 TEST_F(CommandPanelTest, ShowsADataPacketByItsLength)
@@ -301,26 +301,26 @@ TEST_F(CommandPanelTest, ShowsADataPacketByItsLength)
     for (int i = 0; i < 500; ++i)
         WindowSession().packetBuf[OFF_DAT + i] = static_cast<std::uint8_t>(i);
     AddCheckSumTo(WindowSession().packetBuf, false);
-    Dlg().ShowCommandPacket();
-    EXPECT_EQ(Dlg().m_strCmdCks, QString::asprintf("%04X", GetWord(WindowSession().packetBuf, 506)));
-    EXPECT_EQ(Dlg().m_strCmdPacket, CKelvaneDlg::HexDump(WindowSession().packetBuf, 508));
-    EXPECT_EQ(Dlg().m_strCmdPacket.count(QStringLiteral("\r\n")) + 1, 51);
+    Dlg().Packets().ShowCommandPacket();
+    EXPECT_EQ(Dlg().Packets().Command().cks, QString::asprintf("%04X", GetWord(WindowSession().packetBuf, 506)));
+    EXPECT_EQ(Dlg().Packets().Command().packet, CPacketViews::HexDump(WindowSession().packetBuf, 508));
+    EXPECT_EQ(Dlg().Packets().Command().packet.count(QStringLiteral("\r\n")) + 1, 51);
 
     // A command packet is always 24 bytes with CKS at 22, whatever LEN says.
     InitPacketIn(WindowSession().packetBuf, CMD_VERIFY, true);
     SetWord(WindowSession().packetBuf, OFF_LEN, 30);
     SetWord(WindowSession().packetBuf, OFF_CKS_FIXED, 0xBEEF);
-    Dlg().ShowCommandPacket();
-    EXPECT_EQ(Dlg().m_strCmdCks, QStringLiteral("BEEF"));
-    EXPECT_EQ(Dlg().m_strCmdPacket, CKelvaneDlg::HexDump(WindowSession().packetBuf, 24));
+    Dlg().Packets().ShowCommandPacket();
+    EXPECT_EQ(Dlg().Packets().Command().cks, QStringLiteral("BEEF"));
+    EXPECT_EQ(Dlg().Packets().Command().packet, CPacketViews::HexDump(WindowSession().packetBuf, 24));
 }
 
 TEST_F(CommandPanelTest, ADamagedLengthCannotMakeTheViewReadPastTheBuffer)
 {
     InitPacketIn(WindowSession().packetBuf, CMD_WRITE_TEMPLATE, false);
     SetWord(WindowSession().packetBuf, OFF_LEN, 0xFFFF);
-    Dlg().ShowCommandPacket();
-    const int lines = Dlg().m_strCmdPacket.count(QStringLiteral("\r\n")) + 1;
+    Dlg().Packets().ShowCommandPacket();
+    const int lines = Dlg().Packets().Command().packet.count(QStringLiteral("\r\n")) + 1;
     EXPECT_EQ(lines, static_cast<int>((PACKET_BUF_SIZE + 9) / 10));
     std::memset(WindowSession().packetBuf, 0, PACKET_BUF_SIZE);
 }

@@ -175,7 +175,7 @@ TEST_F(TemplateTransferTest, WriteTemplateSendsTheFirstRecordOfALongerFile)
     EXPECT_TRUE(std::equal(content.begin(), content.begin() + 498, data[0].bytes.begin() + 8));
     EXPECT_EQ(Sim().TemplateAt(7), std::vector<std::uint8_t>(content.begin(), content.begin() + 498));
     EXPECT_EQ(Dlg().m_strResult, FormatString(139, 7));
-    EXPECT_EQ(Dlg().m_strCmdDat, "0007");
+    EXPECT_EQ(Dlg().Packets().Command().dat, "0007");
 }
 
 TEST_F(TemplateTransferTest, PlxWriteTemplateGoesOutIn498ByteSlices)

@@ -100,12 +100,10 @@ TEST_F(DialogStartTest, DataExchangeKeepsLineEndsAndReadsWhatTheUserTyped)
     EXPECT_EQ(Dlg().m_strParam, QStringLiteral(" 12 "));
     EXPECT_EQ(Dlg().m_strResult, QStringLiteral("Result : Fail\r\nTime Out")); // unchanged
 
-    const QString dump = CKelvaneDlg::HexDump(reinterpret_cast<const std::uint8_t*>("0123456789AB"), 12);
-    Dlg().m_strCmdPacket = dump;
-    Dlg().UpdateData(false);
-    Dlg().m_strCmdPacket.clear();
-    Dlg().UpdateData(true);
-    EXPECT_EQ(Dlg().m_strCmdPacket, dump);
+    const QString dump = CPacketViews::HexDump(reinterpret_cast<const std::uint8_t*>("0123456789AB"), 12);
+    // The packet views show their texts as the window's refresh does; the box reads back as set.
+    Dlg().SetDlgItemText(1010, dump);
+    EXPECT_EQ(Text(1010), dump);
     auto* view = qobject_cast<QPlainTextEdit*>(Dlg().GetDlgItem(1010));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->toPlainText().count(QLatin1Char('\n')), 1);

@@ -102,7 +102,7 @@ TEST_P(TransferDisplayTest, EveryLineIsShownInOrderAndTheViewEndsWithTheLastComm
             commands.push_back(p);
     ASSERT_FALSE(commands.empty());
     const std::vector<std::uint8_t>& last = commands.back().bytes;
-    EXPECT_EQ(Text(IDC_CMD_PACKET), CKelvaneDlg::HexDump(last.data(), static_cast<int>(last.size())));
+    EXPECT_EQ(Text(IDC_CMD_PACKET), CPacketViews::HexDump(last.data(), static_cast<int>(last.size())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, TransferDisplayTest,
