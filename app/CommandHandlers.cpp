@@ -87,7 +87,7 @@ void CKelvaneDlg::SendPlainRow(const ops::CatalogRow& row)
     if (row.wait == WaitClass::Finger) {
         // The enrolments prompt with their own progress answers.
         if (row.further != ops::FurtherAnswers::Progress)
-            m_strResult = LoadQString(IDS_INPUT_FINGER);
+            m_pResult->SetText(LoadQString(IDS_INPUT_FINGER));
         m_btnFpCancel.EnableWindow(true);
     }
     RunCommand(row.wCode, std::move(params));

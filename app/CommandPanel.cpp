@@ -146,7 +146,7 @@ bool CKelvaneDlg::CheckParam(ops::ParamKind kind, std::vector<std::uint8_t>* byt
 
 void CKelvaneDlg::ClearResponseView()
 {
-    m_strResult.clear();
+    m_pResult->Clear();
     m_pPackets->ClearResponseView();
 }
 
@@ -161,7 +161,7 @@ void CKelvaneDlg::RestoreCommandPanel()
 
 void CKelvaneDlg::ResetControls()
 {
-    HideProgress();
+    m_pResult->HideProgress();
     m_btnConnect.EnableWindow(true);
     m_btnDisconnect.EnableWindow(false);
     m_btnFpCancel.EnableWindow(false);

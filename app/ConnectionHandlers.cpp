@@ -221,7 +221,7 @@ void CKelvaneDlg::SetFingerTimeOut(int seconds)
 
 void CKelvaneDlg::ShowTryingBaudRate(int rate)
 {
-    m_strResult = FormatString(IDS_TRYING_BAUD_RATE, rate);
+    m_pResult->SetText(FormatString(IDS_TRYING_BAUD_RATE, rate));
     UpdateData(false);
 }
 
@@ -276,7 +276,7 @@ void CKelvaneDlg::FinishConnect()
         return;
     }
     WindowPort().Purge();
-    m_strResult = LoadQString(IDS_DEVICE_CONNECTED);
+    m_pResult->SetText(LoadQString(IDS_DEVICE_CONNECTED));
     m_comboCommand.EnableWindow(true);
     m_btnDisconnect.EnableWindow(true);
     m_btnLed.EnableWindow(true);
@@ -463,7 +463,7 @@ void CKelvaneDlg::OnDisconnect()
         m_pSimModule->WaitForHost(false, kSimHangUpWaitMs);
     ResetControls();
     m_btnConnect.SetFocus();
-    m_strResult = LoadQString(IDS_DEVICE_DISCONNECTED);
+    m_pResult->SetText(LoadQString(IDS_DEVICE_DISCONNECTED));
     m_strParam.clear();
     m_strSecurityLevel.clear();
     m_strFingerTimeOut.clear();

@@ -72,6 +72,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     Ui::KelvaneDlg form;
     form.setupUi(this);
     m_pPackets = std::make_unique<CPacketViews>(*this, [this] { UpdateData(false); });
+    m_pResult = std::make_unique<CResultView>(*this, *m_pPackets, [this] { UpdateData(false); });
     // A dialog frame with a caption, a maximize and a close box, shown in the task bar; it can
     // be made larger than the form (CWindowLayout), never smaller.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -128,13 +129,14 @@ void CKelvaneDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_TEMPLATE_PATH2, m_strTemplatePath2);
     DDX_Text(pDX, IDC_SECURITY_LEVEL, m_strSecurityLevel);
     DDX_Text(pDX, IDC_FINGER_TIME_OUT, m_strFingerTimeOut);
-    DDX_Text(pDX, IDC_RESULT, m_strResult);
     DDX_Text(pDX, IDC_PARAM_LABEL, m_strParamLabel);
     DDX_Text(pDX, IDC_PATH_LABEL, m_strPathLabel);
     DDX_Text(pDX, IDC_PATH_LABEL2, m_strPathLabel2);
     DDX_Text(pDX, IDC_PARAM, m_strParam);
-    if (!pDX->m_bSaveAndValidate)
+    if (!pDX->m_bSaveAndValidate) {
         m_pPackets->Refresh();
+        m_pResult->Refresh();
+    }
 }
 
 bool CKelvaneDlg::OnInitDialog()

@@ -3,13 +3,13 @@
 //   ConnectionHandlers.cpp  connect, identify, disconnect
 //   CommandPanel.cpp        command list, panel layout per row, input checks
 //   PacketViews.cpp         the command and response packets (CPacketViews)
+//   ResultView.cpp          the result box, its progress bar, a transfer's steps (CResultView)
 //   CommandHandlers.cpp     SEND, the handlers without a data phase, the LED button
 //   ResultDisplay.cpp       OnCommandDone, ShowResult
 //   WorkerThreads.cpp       StartWorker, the runner, FP CANCEL
 //   data/TemplateHandlers.cpp, data/UpImage.cpp, data/BulkTransfers.cpp: template and image work
 #pragma once
 
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 #include <array>
@@ -28,8 +28,8 @@
 #include "ops/Answer.h"
 #include "ops/BaudFinder.h"
 #include "ops/Bulk.h"
-#include "app/FramePacer.h"
 #include "app/PacketViews.h"
+#include "app/ResultView.h"
 #include "app/WindowSettings.h"
 #include "ops/Catalog.h"
 #include "ops/Command.h"
@@ -101,6 +101,7 @@ public:
 
     // --- The views ---
     CPacketViews& Packets() { return *m_pPackets; }
+    CResultView& Result() { return *m_pResult; }
 
     // --- Controls and bound texts ---
     CEdit m_editTemplatePath;  // IDC_TEMPLATE_PATH
@@ -121,7 +122,6 @@ public:
     QString m_strTemplatePath2;  // IDC_TEMPLATE_PATH2
     QString m_strSecurityLevel;  // IDC_SECURITY_LEVEL
     QString m_strFingerTimeOut;  // IDC_FINGER_TIME_OUT
-    QString m_strResult;         // IDC_RESULT
     QString m_strParamLabel;     // IDC_PARAM_LABEL
     QString m_strPathLabel;      // IDC_PATH_LABEL
     QString m_strPathLabel2;     // IDC_PATH_LABEL2
@@ -326,34 +326,6 @@ public:
     std::atomic<bool> m_bBulkStop{false}; // FP CANCEL pressed: stop between templates
     bool m_bBulkRunning = false;          // dialog thread
 
-    // --- A transfer's steps on the screen, at most once a frame (data/BulkTransfers.cpp) ---
-    // Up Image, Upload All and Download All hand every step to the dialog thread; what it shows
-    // is recorded at once (m_strResult above all) and painted by m_displayPacer. No progress
-    // line is replaced before the result box has shown it, and FlushTransferDisplay shows
-    // everything pending before a closing text, a refusal or a message box.
-    void ShowBulkCommand(std::shared_ptr<const std::array<std::uint8_t, PACKET_BUF_SIZE>> packet);
-    // The template's progress line, starting the text again (restart) or after the lines before.
-    void AddProgressLine(int templateNo, bool restart);
-    // done of total on the progress bar, with the rate and the time left; textId formats them
-    // (%d %d %s %s).
-    void QueueProgress(int done, int total, int textId);
-    void FlushTransferDisplay();
-    void PaintTransferDisplay(); // what is pending, now (m_displayPacer's paint)
-    // The command packet the display has not shown yet (steps come faster than frames).
-    std::shared_ptr<const std::array<std::uint8_t, PACKET_BUF_SIZE>> m_pUnshownCommand;
-    struct PendingProgress
-    {
-        int done, total, textId;
-    };
-    std::optional<PendingProgress> m_pendingProgress;
-    bool m_bResultUnpainted = false; // m_strResult holds lines the result box has not shown
-    CFramePacer m_displayPacer{[this] { PaintTransferDisplay(); }};
-
-    // --- Progress bar below the result box (data/BulkTransfers.cpp) ---
-    void ShowProgress(int done, int total, int textId); // now
-    void HideProgress(); // and forgets a progress not painted yet
-    QElapsedTimer m_progressClock; // since the transfer began
-
 signals:
     // Emitted by a worker after queueing a WorkerMessage; connected queued
     // to DeliverWorkerMessages, so the messages are handled on the dialog thread in order.
@@ -464,6 +436,7 @@ public:
 private:
     // The views, made once the form's widgets exist; they outlive every worker (m_workerGuard).
     std::unique_ptr<CPacketViews> m_pPackets;
+    std::unique_ptr<CResultView> m_pResult;
 
     // Last member, so destroyed first: ends a worker still running before any
     // member it uses (the simulated module included) goes away (WorkerThreads.cpp).

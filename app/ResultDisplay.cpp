@@ -167,7 +167,7 @@ void CKelvaneDlg::ShowSettingResult(const std::uint8_t* response, std::uint16_t 
     // Disconnect back, a beep, the text and the 24 bytes of the response packet.
     m_btnDisconnect.EnableWindow(true);
     MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
-    m_strResult = text;
+    m_pResult->SetText(text);
     m_pPackets->SetResponsePacket(response, CMD_PACKET_SIZE);
     if (!bSuccess)
         return;
@@ -196,7 +196,7 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
     };
     auto finish = [&](int dumpBytes) {
         MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
-        m_strResult = text;
+        m_pResult->SetText(text);
         m_pPackets->SetResponsePacket(response, dumpBytes);
     };
     switch (DisplayOf(code)) {
@@ -250,7 +250,7 @@ void CKelvaneDlg::ShowFingerResult(const std::uint8_t* response, std::uint16_t c
                                    bool bSuccess, std::uint16_t wDat, const QString& text)
 {
     const std::uint8_t resultCode = static_cast<std::uint8_t>(wDat & 0xFF);
-    m_strResult = text;
+    m_pResult->SetText(text);
     if (!bSuccess) {
         MessageBeep(BEEP_FAILURE);
         // Identify Free goes on after most failures and keeps Disconnect as it is then.

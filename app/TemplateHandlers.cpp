@@ -252,7 +252,7 @@ void CKelvaneDlg::OnFeatureAnswered(const ops::Answer& answer, bool bLast)
     if (!bLast) {
         if (++m_nTransferStage == 1) {
             // The module accepted the command: the finger is due once the records are in.
-            m_strResult = LoadQString(IDS_INPUT_FINGER);
+            m_pResult->SetText(LoadQString(IDS_INPUT_FINGER));
             UpdateData(false);
             Invalidate();
             if (!bIdentify) {
@@ -370,7 +370,7 @@ void CKelvaneDlg::OnGetFeatureData()
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacket(packet, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
     m_pPackets->ShowCommandPacketOf(packet);
-    m_strResult = LoadQString(IDS_INPUT_FINGER);
+    m_pResult->SetText(LoadQString(IDS_INPUT_FINGER));
     UpdateData(false);
     Invalidate();
 

@@ -228,7 +228,7 @@ void CKelvaneDlg::DeliverWorkerMessages()
                 FinishCancel(message.answer.cancel);
             break;
         case WorkerMessage::Kind::Prompt:
-            m_strResult = message.text;
+            m_pResult->SetText(message.text);
             UpdateData(false);
             break;
         case WorkerMessage::Kind::FpCancelOff:
@@ -384,7 +384,7 @@ void CKelvaneDlg::FinishCancel(const ops::CancelReply& reply)
     }
     m_bCancelInFlight = false;
     if (reply.Whole())
-        m_strResult = CancelReplyText(reply.packet);
+        m_pResult->SetText(CancelReplyText(reply.packet));
     else if (reply.bSent)
         MessageBoxA(LoadQString(IDS_CHECK_CONNECTION), LoadQString(IDS_COMMUNICATION_ERROR),
                     MB_ICONWARNING);

@@ -361,7 +361,7 @@ private:
 
     bool Completed() const
     {
-        return m_dlg->m_strResult.contains(LoadQString(286));
+        return m_dlg->Result().Text().contains(LoadQString(286));
     }
 
     int BulkTransfer(bool upload, int run, long rssConnected)
@@ -560,9 +560,9 @@ private:
         // The upload's progress step: the line, then the result box painted and pending paints done.
         auto progressNow = [this](int i) {
             if (i % 3 == 0)
-                m_dlg->m_strResult = FormatString(139, i) + QStringLiteral("\n\n");
+                m_dlg->Result().SetText(FormatString(139, i) + QStringLiteral("\n\n"));
             else
-                m_dlg->m_strResult += FormatString(139, i) + QStringLiteral("\n\n");
+                m_dlg->Result().Append(FormatString(139, i) + QStringLiteral("\n\n"));
             m_dlg->UpdateData(false);
             if (QWidget* result = m_dlg->GetDlgItem(1028))
                 result->repaint();
@@ -605,23 +605,23 @@ private:
         };
         const double uiPerStep = time([&](int i) {
             m_dlg->Packets().ShowCommandPacketOf(packetOf(i)->data());
-            m_dlg->m_strResult = i % 3 == 0 ? FormatString(139, i) + QStringLiteral("\n\n")
-                                            : m_dlg->m_strResult + FormatString(139, i) + QStringLiteral("\n\n");
-            m_dlg->SetDlgItemText(1028, m_dlg->m_strResult);
+            m_dlg->Result().SetText(i % 3 == 0 ? FormatString(139, i) + QStringLiteral("\n\n")
+                                               : m_dlg->Result().Text() + FormatString(139, i) + QStringLiteral("\n\n"));
+            m_dlg->SetDlgItemText(1028, m_dlg->Result().Text());
             if (QWidget* result = m_dlg->GetDlgItem(1028))
                 result->repaint();
-            m_dlg->ShowProgress(i, n, IDS_BULK_PROGRESS);
+            m_dlg->Result().ShowProgress(i, n, IDS_BULK_PROGRESS);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
         const double uiPaced = time([&](int i) {
-            m_dlg->ShowBulkCommand(packetOf(i));
-            m_dlg->AddProgressLine(i, i % 3 == 0);
-            m_dlg->QueueProgress(i, n, IDS_BULK_PROGRESS);
+            m_dlg->Result().ShowBulkCommand(packetOf(i));
+            m_dlg->Result().AddProgressLine(FormatString(139, i) + QStringLiteral("\n\n"), i % 3 == 0);
+            m_dlg->Result().QueueProgress(i, n, IDS_BULK_PROGRESS);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             if (i == n)
-                m_dlg->FlushTransferDisplay();
+                m_dlg->Result().FlushTransferDisplay();
         });
-        m_dlg->HideProgress();
+        m_dlg->Result().HideProgress();
         m_dlg->SetRepaintDeferred(false);
 
         std::uint8_t record[498] = {};

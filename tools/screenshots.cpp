@@ -103,7 +103,7 @@ public:
         m_dlg->m_comboComPort.SetCurSel(m_dlg->SimulatedPortRow());
         m_dlg->OnSelChangeComPort();
         m_dlg->OnConnect();
-        if (!m_dlg->m_pSimModule || m_dlg->m_strResult != LoadQString(IDS_DEVICE_CONNECTED))
+        if (!m_dlg->m_pSimModule || m_dlg->Result().Text() != LoadQString(IDS_DEVICE_CONNECTED))
             return Fail("the window does not connect to the simulated module");
         sim::SimulatedModule& module = *m_dlg->m_pSimModule;
         module.WaitUntilIdle(10000);

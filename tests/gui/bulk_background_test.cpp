@@ -121,7 +121,7 @@ TEST_P(BulkBackgroundTest, TheWindowAnswersMeanwhileAndFpCancelStopsBetweenTempl
     QString list;
     for (int n : moved)
         list += (list.isEmpty() ? "" : ", ") + QString::number(n);
-    const QString result = Dlg().m_strResult;
+    const QString result = Dlg().Result().Text();
     EXPECT_TRUE(result.contains(FormatString(1122, static_cast<int>(moved.size()), TEMPLATES)))
         << result.toStdString();
     EXPECT_TRUE(result.endsWith(LoadQString(c.upload ? 925 : 1123) + list)) << result.toStdString();

@@ -99,7 +99,7 @@ TEST_P(PanelRowTest, ShowsTheInputsOfTheRow)
         if (inputBefore) {
             ASSERT_TRUE(TypeText(1003, QStringLiteral("77")));
         }
-        Dlg().m_strResult = QStringLiteral("old result");
+        Dlg().Result().SetText(QStringLiteral("old result"));
         Dlg().UpdateData(false);
 
         ASSERT_TRUE(SelectCommand(expected.row));

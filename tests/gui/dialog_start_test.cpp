@@ -87,7 +87,7 @@ TEST_F(DialogStartTest, RelabelsEveryCaptionFromTheStringTable)
 
 TEST_F(DialogStartTest, DataExchangeKeepsLineEndsAndReadsWhatTheUserTyped)
 {
-    Dlg().m_strResult = QStringLiteral("Result : Fail\r\nTime Out");
+    Dlg().Result().SetText(QStringLiteral("Result : Fail\r\nTime Out"));
     Dlg().UpdateData(false);
     auto* result = qobject_cast<QLabel*>(Dlg().GetDlgItem(1028));
     ASSERT_NE(result, nullptr);
@@ -98,7 +98,7 @@ TEST_F(DialogStartTest, DataExchangeKeepsLineEndsAndReadsWhatTheUserTyped)
     ASSERT_TRUE(TypeText(1003, QStringLiteral(" 12 ")));
     Dlg().UpdateData(true);
     EXPECT_EQ(Dlg().m_strParam, QStringLiteral(" 12 "));
-    EXPECT_EQ(Dlg().m_strResult, QStringLiteral("Result : Fail\r\nTime Out")); // unchanged
+    EXPECT_EQ(Dlg().Result().Text(), QStringLiteral("Result : Fail\r\nTime Out")); // unchanged
 
     const QString dump = CPacketViews::HexDump(reinterpret_cast<const std::uint8_t*>("0123456789AB"), 12);
     // The packet views show their texts as the window's refresh does; the box reads back as set.
@@ -115,9 +115,9 @@ TEST_F(DialogStartTest, PromptPostedFromAnotherThreadIsShownOnTheDialogThread)
         Dlg().PostPrompt(QStringLiteral("Uploading image..."));
     });
     poster.join();
-    EXPECT_TRUE(Dlg().m_strResult.isEmpty()) << "handled only when the dialog thread gets to it";
-    ASSERT_TRUE(WaitUntil([this] { return !Dlg().m_strResult.isEmpty(); }));
-    EXPECT_EQ(Dlg().m_strResult, QStringLiteral("Uploading image..."));
+    EXPECT_TRUE(Dlg().Result().Text().isEmpty()) << "handled only when the dialog thread gets to it";
+    ASSERT_TRUE(WaitUntil([this] { return !Dlg().Result().Text().isEmpty(); }));
+    EXPECT_EQ(Dlg().Result().Text(), QStringLiteral("Uploading image..."));
     EXPECT_EQ(Text(1028), QStringLiteral("Uploading image..."));
 }
 
@@ -125,10 +125,10 @@ TEST_F(DialogStartTest, MessagesArrivingAfterTheDialogClosedAreDropped)
 {
     Dlg().EndDialog(IDCANCEL);
     ProcessEvents();
-    const QString afterClose = Dlg().m_strResult;
+    const QString afterClose = Dlg().Result().Text();
     Dlg().PostPrompt(QStringLiteral("late"));
     ProcessEvents();
-    EXPECT_EQ(Dlg().m_strResult, afterClose);
+    EXPECT_EQ(Dlg().Result().Text(), afterClose);
 }
 
 TEST_F(DialogStartTest, ClosingWhileConnectedClosesThePort)
@@ -190,7 +190,7 @@ TEST_P(DialogCloseTest, RunsOnDestroyExactlyOnce)
     QCoreApplication::processEvents();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.m_nDestroyed, 1);
-    EXPECT_EQ(dlg.m_strResult, QStringLiteral("Device was disconnected."));
+    EXPECT_EQ(dlg.Result().Text(), QStringLiteral("Device was disconnected."));
 
     // Further attempts find the dialog closed already.
     dlg.EndDialog(IDCANCEL);

@@ -107,7 +107,7 @@ TEST_F(PortWatchTest, WhileConnectedTheListHoldsStillAndCatchesUpAtDisconnect)
     ASSERT_TRUE(WaitForRows([&](const QStringList& rows) { return rows.contains(module); }));
     ASSERT_TRUE(ChooseListRow(1040, Rows().indexOf(module)));
     ASSERT_TRUE(Click(1000));
-    ASSERT_EQ(Dlg().m_strResult, QStringLiteral("Device was connected."))
+    ASSERT_EQ(Dlg().Result().Text(), QStringLiteral("Device was connected."))
         << Ui().MessageTexts().join(" | ").toStdString();
 
     const QStringList connectedRows = Rows();

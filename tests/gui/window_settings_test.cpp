@@ -138,7 +138,7 @@ TEST_F(WindowSettingsTest, TheNextStartRestoresPortRateFoldersAndPosition)
 
     // It connects as it stands.
     next->OnConnect();
-    EXPECT_EQ(next->m_strResult, QStringLiteral("Device was connected."))
+    EXPECT_EQ(next->Result().Text(), QStringLiteral("Device was connected."))
         << Ui().MessageTexts().join(" | ").toStdString();
 }
 

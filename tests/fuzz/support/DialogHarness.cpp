@@ -131,7 +131,7 @@ void StartInput(const char* model, int fingerTimeOut)
     dlg.m_btnConnect.EnableWindow(false);
     dlg.SetFingerTimeOut(fingerTimeOut);
     dlg.m_bCmdDone = true;
-    dlg.m_strResult.clear();
+    dlg.Result().Clear();
     dlg.UpdateData(false);
     g_ui->savePath.clear();
     g_ui->openPath.clear();

@@ -84,7 +84,7 @@ bool DialogFixture::ConnectSimulator(const sim::ModuleOptions& options)
     // The dialog is connected once it has read the module's last answer; the module counts that
     // command as served a moment later. A test that notes CommandsServed() next must not see
     // the connect's own command finish.
-    return m_dlg->m_strResult == LoadQString(103) && m_sim->WaitUntilIdle(10000);
+    return m_dlg->Result().Text() == LoadQString(103) && m_sim->WaitUntilIdle(10000);
 }
 
 sim::SimulatedModule& DialogFixture::Sim()
