@@ -115,7 +115,7 @@ ops::BulkHooks DisplayHooks(CKelvaneDlg* dlg, CKelvaneDlg::BulkJob* job)
         ops::FileProblem ignored;
         ops::ScanNumberedFiles(job->folder, WindowSession().nMaxTemplateNo, &job->folderNumbers,
                                &ignored);
-        dlg->CallOnDialogThread([dlg] { dlg->m_btnDisconnect.EnableWindow(false); }, false);
+        dlg->CallOnDialogThread([dlg] { dlg->Connection().EnableDisconnect(false); }, false);
     };
     hooks.onReadCommand = [dlg](int) {
         auto packet = std::make_shared<std::array<std::uint8_t, PACKET_BUF_SIZE>>();
@@ -324,7 +324,7 @@ void CKelvaneDlg::OnUploadAllDone(bool)
         break;
     }
 
-    m_btnDisconnect.EnableWindow(true);
+    m_pConnection->EnableDisconnect(true);
     MessageBeep(MB_ICONEXCLAMATION);
     m_pResult->Append(result.outcome == ops::Outcome::Stopped
                           ? StoppedText(result, total, IDS_TEMPLATES_SAVED)
@@ -385,7 +385,7 @@ void CKelvaneDlg::OnDownloadAllDone(bool)
         break;
     }
 
-    m_btnDisconnect.EnableWindow(true);
+    m_pConnection->EnableDisconnect(true);
     MessageBeep(MB_ICONEXCLAMATION);
     m_pResult->Append(result.outcome == ops::Outcome::Stopped
                           ? StoppedText(result, total, IDS_TEMPLATES_WRITTEN)

@@ -122,7 +122,7 @@ bool CKelvaneDlg::PanelParam(const ops::CatalogRow& row, std::vector<std::uint8_
 
 void CKelvaneDlg::RunCommand(std::uint16_t code, std::vector<std::uint8_t> params)
 {
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
     // The packet as ops::RunCommand builds it, shown before it goes out.
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacket(packet, code, params.data(), params.size());
@@ -165,5 +165,5 @@ void CKelvaneDlg::OnLedButton()
     m_btnLed.SetWindowText(LoadQString(bTurnOn ? IDS_SLED_OFF : IDS_SLED_ON));
     // The send helper disabled Disconnect; a failed start has disconnected already.
     if (WindowSession().Port().IsOpen())
-        m_btnDisconnect.EnableWindow(true);
+        m_pConnection->EnableDisconnect(true);
 }

@@ -162,8 +162,7 @@ void CKelvaneDlg::RestoreCommandPanel()
 void CKelvaneDlg::ResetControls()
 {
     m_pResult->HideProgress();
-    m_btnConnect.EnableWindow(true);
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->ResetButtons();
     m_btnFpCancel.EnableWindow(false);
     m_comboCommand.SetCurSel(-1);
     m_comboCommand.EnableWindow(false);
@@ -182,7 +181,7 @@ void CKelvaneDlg::ResetControls()
     m_comboOperationMode.ShowWindow(false);
     m_pPackets->ClearCommandView();
     ClearResponseView();
-    m_btnConnect.SetFocus();
+    m_pConnection->FocusConnect();
     m_bRamEnrolled = false;
     m_btnLed.EnableWindow(false);
     UpdateData(false);

@@ -71,6 +71,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     InitProgramResources();
     Ui::KelvaneDlg form;
     form.setupUi(this);
+    m_pConnection = std::make_unique<CConnectionBar>(*this);
     m_pPackets = std::make_unique<CPacketViews>(*this, [this] { UpdateData(false); });
     m_pResult = std::make_unique<CResultView>(*this, *m_pPackets, [this] { UpdateData(false); });
     // A dialog frame with a caption, a maximize and a close box, shown in the task bar; it can
@@ -87,9 +88,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     OnClicked(IDC_CONNECT, &CKelvaneDlg::OnConnect);
     OnClicked(IDC_DISCONNECT, &CKelvaneDlg::OnDisconnect);
     OnClicked(IDC_SEND, &CKelvaneDlg::OnSend);
-    OnSelChange(IDC_COM_PORT, &CKelvaneDlg::OnSelChangeComPort);
     OnSelChange(IDC_COMMAND, &CKelvaneDlg::OnSelChangeCommand);
-    OnSelChange(IDC_BAUD_RATE, &CKelvaneDlg::OnSelChangeBaudRate);
     OnClicked(IDC_FILE1, &CKelvaneDlg::OnFileButton1);
     OnClicked(IDC_FILE2, &CKelvaneDlg::OnFileButton2);
     OnClicked(IDC_FP_CANCEL, &CKelvaneDlg::OnFpCancel);
@@ -115,11 +114,7 @@ void CKelvaneDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Control(pDX, IDC_PARAM, m_editParam);
     DDX_Control(pDX, IDC_FILE1, m_btnFile1);
     DDX_Control(pDX, IDC_FILE2, m_btnFile2);
-    DDX_Control(pDX, IDC_CONNECT, m_btnConnect);
-    DDX_Control(pDX, IDC_DISCONNECT, m_btnDisconnect);
     DDX_Control(pDX, IDC_SEND, m_btnSend);
-    DDX_Control(pDX, IDC_BAUD_RATE, m_comboBaudRate);
-    DDX_Control(pDX, IDC_COM_PORT, m_comboComPort);
     DDX_Control(pDX, IDC_COMMAND, m_comboCommand);
     DDX_Control(pDX, IDC_FP_CANCEL, m_btnFpCancel);
     DDX_Control(pDX, IDC_BAUD_PARAM, m_comboBaudParam);
@@ -156,12 +151,12 @@ bool CKelvaneDlg::OnInitDialog()
 
     LoadSettings();
     FillPortList();
-    m_comboBaudRate.SetCurSel(4);
+    m_pConnection->ShowBaudRow(4);
     ApplySettings();
     m_comboCommand.SetCurSel(-1);
 
     ResetControls();
-    StartPortWatch();
+    m_pConnection->StartPortWatch();
 
     setWindowIcon(m_hIcon);
     return true;
@@ -187,7 +182,7 @@ bool CKelvaneDlg::CanClose()
 void CKelvaneDlg::OnDestroy()
 {
     CDialogBase::OnDestroy();
-    StopPortWatch();
+    m_pConnection->StopPortWatch();
     SaveSettings();
     // A command still waiting for the module is told to give up before the port closes. On a
     // closed port (after a failed exchange) there is nobody to tell.

@@ -2,6 +2,7 @@
 //   KelvaneDlg.cpp          construction, data exchange, start-up, shut-down
 //   ConnectionHandlers.cpp  connect, identify, disconnect
 //   CommandPanel.cpp        command list, panel layout per row, input checks
+//   ConnectionBar.cpp       the port and baud rate lists, Connect, Disconnect (CConnectionBar)
 //   PacketViews.cpp         the command and response packets (CPacketViews)
 //   ResultView.cpp          the result box, its progress bar, a transfer's steps (CResultView)
 //   CommandHandlers.cpp     SEND, the handlers without a data phase, the LED button
@@ -28,6 +29,7 @@
 #include "ops/Answer.h"
 #include "ops/BaudFinder.h"
 #include "ops/Bulk.h"
+#include "app/ConnectionBar.h"
 #include "app/PacketViews.h"
 #include "app/ResultView.h"
 #include "app/WindowSettings.h"
@@ -35,8 +37,6 @@
 #include "ops/Command.h"
 #include "platform/Controls.h"
 #include "platform/DialogBase.h"
-#include "platform/PortList.h"
-#include "platform/PortWatcher.h"
 #include "app/WindowSession.h"
 
 namespace sim {
@@ -100,6 +100,7 @@ public:
     void SetFingerTimeOut(int seconds);
 
     // --- The views ---
+    CConnectionBar& Connection() { return *m_pConnection; }
     CPacketViews& Packets() { return *m_pPackets; }
     CResultView& Result() { return *m_pResult; }
 
@@ -109,12 +110,8 @@ public:
     CEdit m_editParam;         // IDC_PARAM
     CButton m_btnFile1;        // IDC_FILE1
     CButton m_btnFile2;        // IDC_FILE2
-    CButton m_btnConnect;      // IDC_CONNECT
-    CButton m_btnDisconnect;   // IDC_DISCONNECT
     CButton m_btnSend;         // IDC_SEND
     CButton m_btnFpCancel;     // IDC_FP_CANCEL
-    CComboBox m_comboBaudRate; // IDC_BAUD_RATE
-    CComboBox m_comboComPort;  // IDC_COM_PORT
     CComboBox m_comboCommand;  // IDC_COMMAND
     CComboBox m_comboBaudParam; // IDC_BAUD_PARAM
 
@@ -130,8 +127,6 @@ public:
     std::atomic<std::uint16_t> m_wCurCmd{0}; // command code of the exchange a worker runs
     std::uint8_t m_TemplateData[TEMPLATE_BUF_SIZE] = {};
     std::uint8_t m_TemplateData2[TEMPLATE_BUF_SIZE] = {};
-    int m_nComPort = 0;
-    int m_nBaudRate = 0;
     int m_nCmdIndex = 0;
     std::atomic<int> m_nFingerTimeOut{0}; // seconds, 0: no limit (SetFingerTimeOut)
     std::atomic<bool> m_bCmdDone{true};   // true while no command is in progress
@@ -158,7 +153,6 @@ public:
     static constexpr int kBaudSearchStarted = 2;
     // The rest of a connect once the module answers Test Connection: identify, then enable.
     void FinishConnect();
-    void EndConnecting(); // the port list follows the ports again
     // The module did not answer at failedRate: asks whether to try the others and, on yes,
     // starts the search on the worker (true).
     bool StartBaudSearch(std::uint32_t failedRate);
@@ -171,8 +165,6 @@ public:
     std::atomic<bool> m_bSearchStop{false}; // EndWorker: no further rate
     int IdentifyDevice();
     void OnDisconnect();
-    void OnSelChangeComPort();
-    void OnSelChangeBaudRate();
     // Device path of a port-list row: "/dev/" + name, a typed absolute path as it stands, or the
     // simulated module's pseudo-terminal (started on demand).
     QString PortDevicePath(int row, QString* error);
@@ -181,20 +173,16 @@ public:
     // Set before OnInitDialog: the port to preselect (a list name or a device path; empty: row
     // 0) and the device name the simulated module reports.
     void SetStartOptions(const QString& strPort, const QString& strSimModel);
-    // Fills the port list: the ports found, then the simulated module.
+    // Fills the port list: the ports found, then the simulated module (the bar's, with the port
+    // remembered).
     void FillPortList();
-    // The text of the port the user chose: the list row, or the typed name or path (row -1).
-    QString PortText(int row) const;
-    int SimulatedPortRow() const { return m_nSimPortRow; }
     // The second line of the open-failure message: the system's reason for the port's error
     // (osText), and for a refused permission how to get it (the group that owns path).
     static QString OpenFailureReason(const std::error_code& error, const QString& osText,
                                      const QString& path);
 
-    QString m_strStartPort;            // preselected port name or path
     QString m_strSimModel = "KT06";    // device name of the simulated module
     QString m_strOpenError;            // why the last OpenPort failed, for the message box
-    int m_nSimPortRow = -1;            // row of the simulated module in the port list
 
     // --- Command panel (CommandPanel.cpp) ---
     void OnSelChangeCommand();
@@ -401,7 +389,7 @@ public:
     // --- Simulated module (ConnectionHandlers.cpp owns it) ---
     std::unique_ptr<sim::SimulatedModule> m_pSimModule;
 
-    // --- Settings and port watch (WindowSettings.cpp, ConnectionHandlers.cpp) ---
+    // --- Settings (WindowSettings.cpp, ConnectionHandlers.cpp) ---
     // OnInitDialog: LoadSettings before FillPortList (the remembered port), ApplySettings after
     // the baud list has its start row (the rate, the file dialogs' folders, the position).
     void LoadSettings();
@@ -410,20 +398,7 @@ public:
     // RememberConnection), the file dialogs' folders and, while shown, the window's position.
     void SaveSettings();
     void RememberConnection();
-    // The port list follows adapters plugged and unplugged while no port is open.
-    void StartPortWatch();
-    void StopPortWatch();
-    void OnPortsChanged();
-    // Fills the list again, keeping the chosen row (by its text), the typed text or the
-    // simulated module; a row that has gone falls back to the start row.
-    void RefillPortList();
-    void AddPortRows(const QList<SerialPortEntry>& ports); // the ports, then the simulated module
-    int PortRowOf(const QString& port) const; // the row of a name or "/dev/" path, -1: none
-    int StartPortRow(const QList<SerialPortEntry>& ports) const;
     WindowSettings m_settings;
-    std::unique_ptr<CPortWatcher> m_pPortWatcher;
-    bool m_bPortsChanged = false; // the ports changed while the list was held
-    bool m_bConnecting = false;   // OnConnect runs: the list is held
 
     // --- Packet log (app/PacketLogWindow.cpp) ---
     // Sends the session's packets to WindowPacketLog() and hooks up Log... and Ctrl+L (once,
@@ -435,6 +410,7 @@ public:
 
 private:
     // The views, made once the form's widgets exist; they outlive every worker (m_workerGuard).
+    std::unique_ptr<CConnectionBar> m_pConnection;
     std::unique_ptr<CPacketViews> m_pPackets;
     std::unique_ptr<CResultView> m_pResult;
 

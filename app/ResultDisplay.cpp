@@ -111,14 +111,14 @@ void CKelvaneDlg::OnCommandAnswered(const ops::Answer& answer, [[maybe_unused]] 
 void CKelvaneDlg::ShowUnsupported()
 {
     AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
-    m_btnDisconnect.EnableWindow(true);
+    m_pConnection->EnableDisconnect(true);
     EnableCommandControls();
     UpdateData(false);
 }
 
 void CKelvaneDlg::ShowNoResponse()
 {
-    m_btnDisconnect.EnableWindow(true);
+    m_pConnection->EnableDisconnect(true);
     AfxMessageBox(LoadQString(IDS_NO_RESPONSE), MB_ICONWARNING);
     OnDisconnect();
 }
@@ -165,7 +165,7 @@ void CKelvaneDlg::ShowSettingResult(const std::uint8_t* response, std::uint16_t 
     if (DisplayOf(code) != ops::AnswerDisplay::Setting)
         return; // for instance the LED's 0x124: only the four fields
     // Disconnect back, a beep, the text and the 24 bytes of the response packet.
-    m_btnDisconnect.EnableWindow(true);
+    m_pConnection->EnableDisconnect(true);
     MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
     m_pResult->SetText(text);
     m_pPackets->SetResponsePacket(response, CMD_PACKET_SIZE);
@@ -201,7 +201,7 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
     };
     switch (DisplayOf(code)) {
     case ops::AnswerDisplay::ReceivedRecord:
-        m_btnDisconnect.EnableWindow(true);
+        m_pConnection->EnableDisconnect(true);
         if (bSuccess) {
             copyTemplate();
             m_editTemplatePath.EnableWindow(true);
@@ -213,13 +213,13 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
                                                     : DumpSizeByKind(response));
         return true;
     case ops::AnswerDisplay::SentRecord:
-        m_btnDisconnect.EnableWindow(true);
+        m_pConnection->EnableDisconnect(true);
         finish(DumpSizeByKind(response));
         m_editTemplatePath.EnableWindow(true);
         m_btnFile1.EnableWindow(true);
         return true;
     case ops::AnswerDisplay::VerifiedRecord:
-        m_btnDisconnect.EnableWindow(true);
+        m_pConnection->EnableDisconnect(true);
         finish(DumpSizeByKind(response));
         m_btnFile1.EnableWindow(true);
         return true;
@@ -229,7 +229,7 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
         // After "downloaded" the module waits for the finger; its verdict is awaited as a
         // further answer of the command.
         if (!bSuccess || (GetWord(response, OFF_RESP_DAT) & 0xFF) != PROGRESS_DOWNLOADED) {
-            m_btnDisconnect.EnableWindow(true);
+            m_pConnection->EnableDisconnect(true);
             m_btnFile1.EnableWindow(true);
             m_btnFile2.EnableWindow(true);
         }
@@ -255,10 +255,10 @@ void CKelvaneDlg::ShowFingerResult(const std::uint8_t* response, std::uint16_t c
         MessageBeep(BEEP_FAILURE);
         // Identify Free goes on after most failures and keeps Disconnect as it is then.
         if (code != CMD_IDENTIFY_FREE || EndsIdentifyFree(resultCode))
-            m_btnDisconnect.EnableWindow(true);
+            m_pConnection->EnableDisconnect(true);
     } else if (!ops::IsProgress(wDat)) {
         if (code != CMD_IDENTIFY_FREE)
-            m_btnDisconnect.EnableWindow(true);
+            m_pConnection->EnableDisconnect(true);
         MessageBeep(BEEP_SUCCESS);
     }
     if (code == CMD_ENROLL_AND_STORE_IN_RAM && bSuccess)

@@ -326,7 +326,7 @@ void CKelvaneDlg::OnWriteTemplate()
         return;
     }
     const int n = TemplateNumberOf(m_strParam);
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
     m_wCurCmd = code;
     StartTransfer([this, n, record = RecordIn(m_TemplateData)](const ops::AnswerCallback&) {
         ops::TransferHooks hooks;
@@ -363,7 +363,7 @@ void CKelvaneDlg::OnGetEnrollData()
 
 void CKelvaneDlg::OnGetFeatureData()
 {
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
     m_btnFpCancel.EnableWindow(true);
     std::memset(m_TemplateData, 0, sizeof m_TemplateData);
 
@@ -394,9 +394,9 @@ void CKelvaneDlg::OnVerifyDownloadedFeature()
         RestoreCommandPanel();
         return;
     }
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
     if (!LoadTemplateFile() || !TemplateSendable(code)) {
-        m_btnDisconnect.EnableWindow(true);
+        m_pConnection->EnableDisconnect(true);
         RestoreCommandPanel();
         return;
     }
@@ -428,7 +428,7 @@ void CKelvaneDlg::OnIdentifyDownloadedFeature()
         RestoreCommandPanel();
         return;
     }
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
     m_btnFile1.EnableWindow(false);
     m_btnFile2.EnableWindow(false);
 

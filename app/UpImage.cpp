@@ -37,7 +37,7 @@ bool UpImageCancellable()
 
 void CKelvaneDlg::OnUpImage()
 {
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
     m_bCmdDone = false;
     // Waits for a previous worker, then records this one so that EndWorker ends it too.
     if (!StartWorkerThread(&CKelvaneDlg::UpImageThread)) {
@@ -103,7 +103,7 @@ void CKelvaneDlg::ShowUpImageResult()
 {
     m_pResult->FlushTransferDisplay(); // the last packet's progress, as every step before it
     m_pResult->HideProgress();
-    m_btnDisconnect.EnableWindow(true);
+    m_pConnection->EnableDisconnect(true);
     if (WindowSession().packetBuf[OFF_RET] != 0) {
         MessageBeep(MB_OK);
         m_pResult->SetText(LoadQString(IDS_RESULT_FAIL) +

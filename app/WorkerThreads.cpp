@@ -325,7 +325,7 @@ void CKelvaneDlg::SendFpCancel()
         m_bBulkStop = true;
         return;
     }
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
     // Nothing to cancel on a closed port (after a failed exchange, or when closing unconnected),
     // and a cancel still under way tells the module the same.
     if (!WindowSession().Port().IsOpen() || m_bCancelInFlight)

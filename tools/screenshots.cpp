@@ -100,8 +100,7 @@ public:
         m_dlg = std::make_unique<CKelvaneDlg>();
         m_dlg->Create();
         QCoreApplication::processEvents();
-        m_dlg->m_comboComPort.SetCurSel(m_dlg->SimulatedPortRow());
-        m_dlg->OnSelChangeComPort();
+        m_dlg->Connection().ChoosePortRow(m_dlg->Connection().SimulatedPortRow());
         m_dlg->OnConnect();
         if (!m_dlg->m_pSimModule || m_dlg->Result().Text() != LoadQString(IDS_DEVICE_CONNECTED))
             return Fail("the window does not connect to the simulated module");

@@ -51,12 +51,12 @@ TEST_F(DialogStartTest, OpensIdleWithOnlyConnectAndTheTwoListsUsable)
     EXPECT_EQ(Dlg().m_comboCommand.GetLBText(0), QStringLiteral("Verify"));
     EXPECT_EQ(Dlg().m_comboCommand.GetLBText(36), QStringLiteral("Download All Templates"));
 
-    EXPECT_EQ(Dlg().m_comboBaudRate.GetWindowText(), QStringLiteral("115200"));
-    const int simRow = Dlg().SimulatedPortRow();
+    EXPECT_EQ(Dlg().Connection().BaudList().GetWindowText(), QStringLiteral("115200"));
+    const int simRow = Dlg().Connection().SimulatedPortRow();
     ASSERT_GE(simRow, 0);
-    EXPECT_EQ(simRow, Dlg().m_comboComPort.GetCount() - 1) << "the simulated module comes last";
-    EXPECT_EQ(Dlg().m_comboComPort.GetLBText(simRow), QStringLiteral("Simulated module"));
-    EXPECT_GE(Dlg().m_comboComPort.GetCurSel(), 0);
+    EXPECT_EQ(simRow, Dlg().Connection().PortList().GetCount() - 1) << "the simulated module comes last";
+    EXPECT_EQ(Dlg().Connection().PortList().GetLBText(simRow), QStringLiteral("Simulated module"));
+    EXPECT_GE(Dlg().Connection().PortList().GetCurSel(), 0);
 
     for (int id : {1049, 1050, 1051, 1025, 1026, 1035, 1037, 1038, 1010, 1029, 1031, 1032, 1033,
                    1017, 1028})
@@ -235,7 +235,7 @@ TEST_F(ChineseDialogTest, ShowsChineseCaptionsAndKeepsTheFixedTextsEnglish)
     EXPECT_EQ(Text(1000), QStringLiteral("连接"));
     EXPECT_EQ(Text(1013), QStringLiteral("串口 :"));
     EXPECT_EQ(Dlg().m_comboCommand.GetLBText(0), QStringLiteral("验证"));
-    EXPECT_EQ(Dlg().m_comboComPort.GetLBText(Dlg().SimulatedPortRow()), QStringLiteral("模拟模块"));
+    EXPECT_EQ(Dlg().Connection().PortList().GetLBText(Dlg().Connection().SimulatedPortRow()), QStringLiteral("模拟模块"));
     auto* group = Dlg().findChild<QGroupBox*>(QStringLiteral("groupCommunication"));
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->title(), QStringLiteral("通信信息"));
