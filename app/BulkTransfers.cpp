@@ -135,7 +135,7 @@ ops::BulkHooks DisplayHooks(CKelvaneDlg* dlg, CKelvaneDlg::BulkJob* job)
                 dlg->ShowResult(refusal.wCode);
                 if (n > 0) {
                     dlg->m_btnSend.EnableWindow(false);
-                    dlg->m_comboCommand.EnableWindow(false);
+                    dlg->Panel().EnableCommandList(false);
                     dlg->m_btnLed.EnableWindow(false);
                     dlg->m_btnFpCancel.EnableWindow(!dlg->m_bBulkStop);
                     dlg->m_bCmdDone = false;
@@ -247,7 +247,7 @@ void CKelvaneDlg::FinishBulkTransfer()
     m_pResult->HideProgress();
     m_btnFpCancel.EnableWindow(false);
     // SEND waits for a row to be chosen again, as after every bulk transfer.
-    m_comboCommand.EnableWindow(true);
+    m_pPanel->EnableCommandList(true);
     m_btnLed.EnableWindow(true);
     m_bCmdDone = true;
 }
@@ -287,11 +287,11 @@ static QString DownloadStoppedText(const ops::BulkResult& result, const std::vec
 
 void CKelvaneDlg::OnUploadAllTemplates()
 {
-    if (m_strTemplatePath.isEmpty())
-        m_strTemplatePath = QStringLiteral(".");
+    if (m_pPanel->TemplatePath().isEmpty())
+        m_pPanel->SetTemplatePath(QStringLiteral("."));
     auto job = std::make_unique<BulkJob>();
     job->bUpload = true;
-    job->folder = m_strTemplatePath.toLocal8Bit().toStdString();
+    job->folder = m_pPanel->TemplatePath().toLocal8Bit().toStdString();
     StartBulkTransfer(std::move(job), &CKelvaneDlg::OnUploadAllDone);
 }
 
@@ -341,14 +341,14 @@ void CKelvaneDlg::OnUploadAllDone(bool)
 void CKelvaneDlg::OnDownloadAllTemplates()
 {
     UpdateData(true);
-    if (m_strTemplatePath.isEmpty()) {
+    if (m_pPanel->TemplatePath().isEmpty()) {
         AfxMessageBox(LoadQString(IDS_SELECT_TEMPLATE_DATA_FILE), MB_ICONWARNING);
         RestoreCommandPanel();
         return;
     }
     auto job = std::make_unique<BulkJob>();
     job->bUpload = false;
-    job->folder = m_strTemplatePath.toLocal8Bit().toStdString();
+    job->folder = m_pPanel->TemplatePath().toLocal8Bit().toStdString();
     StartBulkTransfer(std::move(job), &CKelvaneDlg::OnDownloadAllDone);
 }
 

@@ -38,12 +38,12 @@ void CKelvaneDlg::OnSend()
 {
     UpdateData(true);
     m_btnSend.EnableWindow(false);
-    m_comboCommand.EnableWindow(false);
+    m_pPanel->EnableCommandList(false);
     UpdateData(false);
     m_pPackets->ClearCommandView();
     ClearResponseView();
-    m_strParam = m_strParam.trimmed();
-    const std::uint16_t code = SelectedCommandCode();
+    m_pPanel->SetParam(m_pPanel->Param().trimmed());
+    const std::uint16_t code = m_pPanel->SelectedCode();
     if (code != CMD_GET_ENROLL_DATA)
         m_bRamEnrolled = false;
 
@@ -100,11 +100,11 @@ bool CKelvaneDlg::PanelParam(const ops::CatalogRow& row, std::vector<std::uint8_
         return CheckParam(row.param, params);
     case ops::PanelInputs::BaudList:
         // Rate index 1 = 9600 up to 7 = 460800: the list row plus one.
-        *params = WordParam(m_comboBaudParam.GetCurSel() + 1);
+        *params = WordParam(m_pPanel->BaudParamRow() + 1);
         return true;
     case ops::PanelInputs::OperationModeList: {
         // 1 access reader, 2 command; after typing into the combo's edit field no row is selected.
-        const int mode = m_comboOperationMode.GetCurSel() + 1;
+        const int mode = m_pPanel->OperationModeList().GetCurSel() + 1;
         if (mode < 1 || mode > 2) {
             Warn(IDS_OPERATION_MODE_INVALID);
             return false;
@@ -144,7 +144,7 @@ void CKelvaneDlg::OnLedButton()
     // SEND would otherwise start a second exchange while the LED's own one runs; the answer's
     // display enables both again.
     m_btnSend.EnableWindow(false);
-    m_comboCommand.EnableWindow(false);
+    m_pPanel->EnableCommandList(false);
 
     const bool bTurnOn = g_bLedTurnOn;
     if (WindowSession().IsPlx()) {

@@ -174,7 +174,7 @@ void CKelvaneDlg::FinishConnect()
     }
     WindowPort().Purge();
     m_pResult->SetText(LoadQString(IDS_DEVICE_CONNECTED));
-    m_comboCommand.EnableWindow(true);
+    m_pPanel->EnableCommandList(true);
     m_pConnection->EnableDisconnect(true);
     m_btnLed.EnableWindow(true);
     m_pConnection->EnableConnect(false);
@@ -357,7 +357,7 @@ void CKelvaneDlg::OnDisconnect()
     ResetControls();
     m_pConnection->FocusConnect();
     m_pResult->SetText(LoadQString(IDS_DEVICE_DISCONNECTED));
-    m_strParam.clear();
+    m_pPanel->SetParam(QString());
     m_strSecurityLevel.clear();
     m_strFingerTimeOut.clear();
     m_pConnection->EnableLists(true);

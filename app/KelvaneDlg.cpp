@@ -72,6 +72,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     Ui::KelvaneDlg form;
     form.setupUi(this);
     m_pConnection = std::make_unique<CConnectionBar>(*this);
+    m_pPanel = std::make_unique<CCommandPanel>(*this);
     m_pPackets = std::make_unique<CPacketViews>(*this, [this] { UpdateData(false); });
     m_pResult = std::make_unique<CResultView>(*this, *m_pPackets, [this] { UpdateData(false); });
     // A dialog frame with a caption, a maximize and a close box, shown in the task bar; it can
@@ -109,26 +110,15 @@ CKelvaneDlg::~CKelvaneDlg()
 void CKelvaneDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialogBase::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_TEMPLATE_PATH, m_editTemplatePath);
-    DDX_Control(pDX, IDC_TEMPLATE_PATH2, m_editTemplatePath2);
-    DDX_Control(pDX, IDC_PARAM, m_editParam);
-    DDX_Control(pDX, IDC_FILE1, m_btnFile1);
-    DDX_Control(pDX, IDC_FILE2, m_btnFile2);
     DDX_Control(pDX, IDC_SEND, m_btnSend);
-    DDX_Control(pDX, IDC_COMMAND, m_comboCommand);
     DDX_Control(pDX, IDC_FP_CANCEL, m_btnFpCancel);
-    DDX_Control(pDX, IDC_BAUD_PARAM, m_comboBaudParam);
-    DDX_Control(pDX, IDC_OPERATION_MODE, m_comboOperationMode);
     DDX_Control(pDX, IDC_LED, m_btnLed);
-    DDX_Text(pDX, IDC_TEMPLATE_PATH, m_strTemplatePath);
-    DDX_Text(pDX, IDC_TEMPLATE_PATH2, m_strTemplatePath2);
     DDX_Text(pDX, IDC_SECURITY_LEVEL, m_strSecurityLevel);
     DDX_Text(pDX, IDC_FINGER_TIME_OUT, m_strFingerTimeOut);
-    DDX_Text(pDX, IDC_PARAM_LABEL, m_strParamLabel);
-    DDX_Text(pDX, IDC_PATH_LABEL, m_strPathLabel);
-    DDX_Text(pDX, IDC_PATH_LABEL2, m_strPathLabel2);
-    DDX_Text(pDX, IDC_PARAM, m_strParam);
-    if (!pDX->m_bSaveAndValidate) {
+    if (pDX->m_bSaveAndValidate) {
+        m_pPanel->ReadInputs();
+    } else {
+        m_pPanel->Refresh();
         m_pPackets->Refresh();
         m_pResult->Refresh();
     }
@@ -146,14 +136,13 @@ bool CKelvaneDlg::OnInitDialog()
     for (const Caption& caption : kCaptions)
         SetDlgItemText(caption.nControlId, LoadQString(caption.nStringId));
 
-    for (const CommandListEntry& row : g_CommandList)
-        m_comboCommand.AddString(LoadQString(row.nStringId));
+    m_pPanel->FillCommandList();
 
     LoadSettings();
     FillPortList();
     m_pConnection->ShowBaudRow(4);
     ApplySettings();
-    m_comboCommand.SetCurSel(-1);
+    m_pPanel->SelectRow(-1);
 
     ResetControls();
     m_pConnection->StartPortWatch();

@@ -1,7 +1,8 @@
 // CKelvaneDlg: the main dialog. One class, its operations split by concern:
 //   KelvaneDlg.cpp          construction, data exchange, start-up, shut-down
 //   ConnectionHandlers.cpp  connect, identify, disconnect
-//   CommandPanel.cpp        command list, panel layout per row, input checks
+//   ControlStates.cpp       a row chosen, the input checks, the controls after a command or a reset
+//   CommandPanel.cpp        the command list and the inputs of its rows (CCommandPanel)
 //   ConnectionBar.cpp       the port and baud rate lists, Connect, Disconnect (CConnectionBar)
 //   PacketViews.cpp         the command and response packets (CPacketViews)
 //   ResultView.cpp          the result box, its progress bar, a transfer's steps (CResultView)
@@ -29,6 +30,7 @@
 #include "ops/Answer.h"
 #include "ops/BaudFinder.h"
 #include "ops/Bulk.h"
+#include "app/CommandPanel.h"
 #include "app/ConnectionBar.h"
 #include "app/PacketViews.h"
 #include "app/ResultView.h"
@@ -101,37 +103,23 @@ public:
 
     // --- The views ---
     CConnectionBar& Connection() { return *m_pConnection; }
+    CCommandPanel& Panel() { return *m_pPanel; }
     CPacketViews& Packets() { return *m_pPackets; }
     CResultView& Result() { return *m_pResult; }
 
     // --- Controls and bound texts ---
-    CEdit m_editTemplatePath;  // IDC_TEMPLATE_PATH
-    CEdit m_editTemplatePath2; // IDC_TEMPLATE_PATH2
-    CEdit m_editParam;         // IDC_PARAM
-    CButton m_btnFile1;        // IDC_FILE1
-    CButton m_btnFile2;        // IDC_FILE2
     CButton m_btnSend;         // IDC_SEND
     CButton m_btnFpCancel;     // IDC_FP_CANCEL
-    CComboBox m_comboCommand;  // IDC_COMMAND
-    CComboBox m_comboBaudParam; // IDC_BAUD_PARAM
 
-    QString m_strTemplatePath;   // IDC_TEMPLATE_PATH
-    QString m_strTemplatePath2;  // IDC_TEMPLATE_PATH2
     QString m_strSecurityLevel;  // IDC_SECURITY_LEVEL
     QString m_strFingerTimeOut;  // IDC_FINGER_TIME_OUT
-    QString m_strParamLabel;     // IDC_PARAM_LABEL
-    QString m_strPathLabel;      // IDC_PATH_LABEL
-    QString m_strPathLabel2;     // IDC_PATH_LABEL2
-    QString m_strParam;          // IDC_PARAM
 
     std::atomic<std::uint16_t> m_wCurCmd{0}; // command code of the exchange a worker runs
     std::uint8_t m_TemplateData[TEMPLATE_BUF_SIZE] = {};
     std::uint8_t m_TemplateData2[TEMPLATE_BUF_SIZE] = {};
-    int m_nCmdIndex = 0;
     std::atomic<int> m_nFingerTimeOut{0}; // seconds, 0: no limit (SetFingerTimeOut)
     std::atomic<bool> m_bCmdDone{true};   // true while no command is in progress
     bool m_bRamEnrolled = false;
-    CComboBox m_comboOperationMode; // IDC_OPERATION_MODE
     CButton m_btnLed;               // IDC_LED
 
     // --- Start-up, shut-down, messages (KelvaneDlg.cpp) ---
@@ -184,14 +172,8 @@ public:
     QString m_strSimModel = "KT06";    // device name of the simulated module
     QString m_strOpenError;            // why the last OpenPort failed, for the message box
 
-    // --- Command panel (CommandPanel.cpp) ---
+    // --- The controls' states (ControlStates.cpp) ---
     void OnSelChangeCommand();
-    void ResetCommandPanel();                  // every box and button of the panel cleared
-    void LayOutCommandPanel(std::uint16_t code); // the label, input and path boxes of a row
-    void LayOutFirstPath(bool bOpen, bool bEnable); // the first path box and its button
-    void LayOutSecondPath();                        // the second "Open..." path, open
-    // The command code of the row last selected (m_nCmdIndex); 0 when no row is.
-    std::uint16_t SelectedCommandCode() const;
     // The command list's check of the parameter box for kind (ops::CheckParam); its warning,
     // if any, in a message box. True when the text passes.
     bool CheckParam(ops::ParamKind kind);
@@ -411,6 +393,7 @@ public:
 private:
     // The views, made once the form's widgets exist; they outlive every worker (m_workerGuard).
     std::unique_ptr<CConnectionBar> m_pConnection;
+    std::unique_ptr<CCommandPanel> m_pPanel;
     std::unique_ptr<CPacketViews> m_pPackets;
     std::unique_ptr<CResultView> m_pResult;
 

@@ -204,9 +204,9 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
         m_pConnection->EnableDisconnect(true);
         if (bSuccess) {
             copyTemplate();
-            m_editTemplatePath.EnableWindow(true);
+            m_pPanel->EnableFirstPath(true);
         }
-        m_btnFile1.EnableWindow(bSuccess);
+        m_pPanel->EnableFile1(bSuccess);
         // A failed Read Template shows its 24-byte answer; the enrolment data whatever came.
         finish(bSuccess ? BoundedLen(response) + 8
                         : code == CMD_READ_TEMPLATE ? static_cast<int>(CMD_PACKET_SIZE)
@@ -215,13 +215,13 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
     case ops::AnswerDisplay::SentRecord:
         m_pConnection->EnableDisconnect(true);
         finish(DumpSizeByKind(response));
-        m_editTemplatePath.EnableWindow(true);
-        m_btnFile1.EnableWindow(true);
+        m_pPanel->EnableFirstPath(true);
+        m_pPanel->EnableFile1(true);
         return true;
     case ops::AnswerDisplay::VerifiedRecord:
         m_pConnection->EnableDisconnect(true);
         finish(DumpSizeByKind(response));
-        m_btnFile1.EnableWindow(true);
+        m_pPanel->EnableFile1(true);
         return true;
     case ops::AnswerDisplay::IdentifiedRecords:
         m_btnFpCancel.EnableWindow(false);
@@ -230,8 +230,8 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
         // further answer of the command.
         if (!bSuccess || (GetWord(response, OFF_RESP_DAT) & 0xFF) != PROGRESS_DOWNLOADED) {
             m_pConnection->EnableDisconnect(true);
-            m_btnFile1.EnableWindow(true);
-            m_btnFile2.EnableWindow(true);
+            m_pPanel->EnableFile1(true);
+            m_pPanel->EnableFile2(true);
         }
         UpdateData(false);
         return true;

@@ -72,18 +72,18 @@ ops::TemplateRecord RecordIn(const std::uint8_t* data)
 void CKelvaneDlg::OnFileButton1()
 {
     UpdateData(true);
-    switch (SelectedCommandCode()) {
+    switch (m_pPanel->SelectedCode()) {
     case CMD_READ_TEMPLATE:
     case CMD_GET_ENROLL_DATA:
     case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP: {
         const QString path = UserInterface().GetSaveFileName(LoadQString(IDS_TEMPLATE_FILE_FILTER));
         if (path.isEmpty())
             return;
-        m_strTemplatePath = path;
+        m_pPanel->SetTemplatePath(path);
         UpdateData(false);
         // Save the record just received; the file is replaced as a whole or not at all.
         if (!ops::IsHoldableTemplateSize(WindowSession().nTemplateSize) ||
-            !WriteTemplateFile(ToLocalPath(m_strTemplatePath), m_TemplateData,
+            !WriteTemplateFile(ToLocalPath(m_pPanel->TemplatePath()), m_TemplateData,
                                ops::RecordSize(WindowSession()))) {
             AfxMessageBox(LoadQString(IDS_SAVE_TEMPLATE_FAILED), MB_ICONERROR);
             return;
@@ -98,11 +98,11 @@ void CKelvaneDlg::OnFileButton1()
             UserInterface().GetOpenFileNames(LoadQString(IDS_TEMPLATE_FILE_FILTER), false);
         if (paths.isEmpty() || paths.first().isEmpty())
             return;
-        m_strTemplatePath = paths.first();
+        m_pPanel->SetTemplatePath(paths.first());
         UpdateData(false);
-        if (SelectedCommandCode() == CMD_WRITE_TEMPLATE) {
-            m_editParam.EnableWindow(true);
-            m_editParam.SetFocus();
+        if (m_pPanel->SelectedCode() == CMD_WRITE_TEMPLATE) {
+            m_pPanel->EnableParam(true);
+            m_pPanel->FocusParam();
         }
         return;
     }
@@ -113,7 +113,7 @@ void CKelvaneDlg::OnFileButton1()
         const QString folder = UserInterface().GetExistingFolder();
         if (folder.isEmpty())
             return;
-        m_strTemplatePath = folder;
+        m_pPanel->SetTemplatePath(folder);
         UpdateData(false);
         return;
     }
@@ -129,7 +129,7 @@ void CKelvaneDlg::OnFileButton2()
         UserInterface().GetOpenFileNames(LoadQString(IDS_TEMPLATE_FILE_FILTER_ALL), true);
     if (paths.isEmpty() || paths.first().isEmpty())
         return;
-    m_strTemplatePath2 = paths.first();
+    m_pPanel->SetTemplatePath2(paths.first());
     UpdateData(false);
 }
 
@@ -137,13 +137,13 @@ void CKelvaneDlg::OnFileButton2()
 
 bool CKelvaneDlg::LoadTemplateFile()
 {
-    if (m_strTemplatePath.isEmpty()) {
+    if (m_pPanel->TemplatePath().isEmpty()) {
         AfxMessageBox(LoadQString(IDS_SELECT_TEMPLATE_FILE), MB_ICONWARNING);
         SetDlgItemText(IDC_PARAM, QString());
         return false;
     }
     std::size_t length = 0;
-    if (!ReadRecordFile(m_strTemplatePath, m_TemplateData, &length))
+    if (!ReadRecordFile(m_pPanel->TemplatePath(), m_TemplateData, &length))
         return false;
     // Write Template's rule: on a PLX model the file decides the template size (refused here,
     // before it replaces the size in force, when it cannot be sent); on the others the size in
@@ -165,12 +165,12 @@ bool CKelvaneDlg::LoadTemplateFile()
 
 bool CKelvaneDlg::LoadSecondTemplateFile()
 {
-    if (m_strTemplatePath2.isEmpty()) {
+    if (m_pPanel->TemplatePath2().isEmpty()) {
         AfxMessageBox(LoadQString(IDS_SELECT_SECOND_TEMPLATE_FILE), MB_ICONWARNING);
         return false;
     }
     std::size_t length = 0;
-    if (!ReadRecordFile(m_strTemplatePath2, m_TemplateData2, &length))
+    if (!ReadRecordFile(m_pPanel->TemplatePath2(), m_TemplateData2, &length))
         return false;
     const ops::RecordPlan plan = ops::PlanRecord(
         WindowSession(), CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, length, true);
@@ -256,7 +256,7 @@ void CKelvaneDlg::OnFeatureAnswered(const ops::Answer& answer, bool bLast)
             UpdateData(false);
             Invalidate();
             if (!bIdentify) {
-                m_btnFile1.EnableWindow(false);
+                m_pPanel->EnableFile1(false);
                 // After a moment, so that the data packet is on its way before a cancel can be.
                 EnableFpCancelLater(200);
             }
@@ -297,7 +297,7 @@ void CKelvaneDlg::OnReadTemplate()
         RestoreCommandPanel();
         return;
     }
-    const int n = TemplateNumberOf(m_strParam);
+    const int n = TemplateNumberOf(m_pPanel->Param());
     std::memset(m_TemplateData, 0, sizeof m_TemplateData);
 
     std::uint8_t packet[PACKET_BUF_SIZE];
@@ -316,7 +316,7 @@ void CKelvaneDlg::OnWriteTemplate()
 {
     constexpr std::uint16_t code = CMD_WRITE_TEMPLATE;
     UpdateData(true);
-    if (m_strTemplatePath.isEmpty()) {
+    if (m_pPanel->TemplatePath().isEmpty()) {
         AfxMessageBox(LoadQString(IDS_SELECT_TEMPLATE_DATA_FILE), MB_ICONWARNING);
         RestoreCommandPanel();
         return;
@@ -325,7 +325,7 @@ void CKelvaneDlg::OnWriteTemplate()
         RestoreCommandPanel();
         return;
     }
-    const int n = TemplateNumberOf(m_strParam);
+    const int n = TemplateNumberOf(m_pPanel->Param());
     m_pConnection->EnableDisconnect(false);
     m_wCurCmd = code;
     StartTransfer([this, n, record = RecordIn(m_TemplateData)](const ops::AnswerCallback&) {
@@ -429,8 +429,8 @@ void CKelvaneDlg::OnIdentifyDownloadedFeature()
         return;
     }
     m_pConnection->EnableDisconnect(false);
-    m_btnFile1.EnableWindow(false);
-    m_btnFile2.EnableWindow(false);
+    m_pPanel->EnableFile1(false);
+    m_pPanel->EnableFile2(false);
 
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacketWord(packet, code, static_cast<std::uint16_t>(ops::RecordSize(WindowSession())));

@@ -108,13 +108,13 @@ void CKelvaneDlg::ShowUpImageResult()
         MessageBeep(MB_OK);
         m_pResult->SetText(LoadQString(IDS_RESULT_FAIL) +
                            QString::fromUtf8(GetErrorMessage(GetWord(WindowSession().packetBuf, OFF_RESP_DAT)).c_str()));
-        m_btnFile1.EnableWindow(false);
+        m_pPanel->EnableFile1(false);
         return;
     }
 
     MessageBeep(MB_ICONWARNING);
     m_pResult->SetText(LoadQString(IDS_RECEIVE_IMAGE_SUCCESS));
-    m_editTemplatePath.EnableWindow(true);
+    m_pPanel->EnableFirstPath(true);
     UpdateData(false);
 
     // Bitmap first, as it always was; a name ending in .png gets a PNG, any other a bitmap.

@@ -400,6 +400,6 @@ void CKelvaneDlg::EnableCommandControls()
     if (m_bCancelInFlight)
         return; // enabled when the cancel's answer has been read
     m_btnSend.EnableWindow(true);
-    m_comboCommand.EnableWindow(true);
+    m_pPanel->EnableCommandList(true);
     m_btnLed.EnableWindow(true);
 }

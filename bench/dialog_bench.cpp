@@ -321,13 +321,13 @@ public:
 private:
     void SelectRow(int row)
     {
-        m_dlg->m_comboCommand.SetCurSel(row);
+        m_dlg->Panel().SelectRow(row);
         m_dlg->OnSelChangeCommand();
     }
 
     void SetParam(const QString& text)
     {
-        m_dlg->m_editParam.SetWindowText(text);
+        m_dlg->SetDlgItemText(IDC_PARAM, text);
     }
 
     bool RunCommand(int row, const QString& param)

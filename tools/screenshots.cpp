@@ -171,14 +171,14 @@ public:
 private:
     void Select(std::uint16_t code)
     {
-        m_dlg->m_comboCommand.SetCurSel(RowOf(code));
+        m_dlg->Panel().SelectRow(RowOf(code));
         m_dlg->OnSelChangeCommand();
     }
 
     bool Send(std::uint16_t code, const QString& param)
     {
         Select(code);
-        m_dlg->m_editParam.SetWindowText(param);
+        m_dlg->SetDlgItemText(IDC_PARAM, param);
         m_dlg->OnSend();
         if (!SpinUntil([&] { return m_dlg->m_bCmdDone.load(); }))
             return Fail(QString::asprintf("command 0x%X did not finish", code));

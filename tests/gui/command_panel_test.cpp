@@ -105,12 +105,12 @@ TEST_P(PanelRowTest, ShowsTheInputsOfTheRow)
         ASSERT_TRUE(SelectCommand(expected.row));
         SCOPED_TRACE(testing::Message() << "row " << expected.row << " after row "
                                         << (inputBefore ? 0 : 1));
-        EXPECT_EQ(Dlg().m_nCmdIndex, expected.row);
+        EXPECT_EQ(Dlg().Panel().SelectedRow(), expected.row);
         EXPECT_EQ(Text(1049), TextOf(expected.paramLabelId));
         EXPECT_TRUE(IsUsable(1009)) << "SEND";
         EXPECT_FALSE(IsEnabled(1005)) << "FP CANCEL";
         EXPECT_EQ(Text(1028), QString()) << "result view cleared";
-        EXPECT_EQ(Dlg().m_strParam, QString());
+        EXPECT_EQ(Dlg().Panel().Param(), QString());
 
         switch (expected.input) {
         case Input::On:
@@ -134,7 +134,7 @@ TEST_P(PanelRowTest, ShowsTheInputsOfTheRow)
             EXPECT_FALSE(IsShown(1003));
             EXPECT_FALSE(IsShown(1006));
             EXPECT_TRUE(IsUsable(1007));
-            EXPECT_EQ(Dlg().m_comboOperationMode.GetCurSel(), 0);
+            EXPECT_EQ(Dlg().Panel().OperationModeList().GetCurSel(), 0);
             EXPECT_EQ(Text(1007), QStringLiteral("Access Reader"));
             break;
         }
@@ -190,7 +190,7 @@ TEST_F(CommandPanelTest, DisconnectReturnsToTheIdleState)
         EXPECT_FALSE(IsEnabled(id)) << "control " << id;
     for (int id : {1000, 1040, 1041})
         EXPECT_TRUE(IsUsable(id)) << "control " << id;
-    EXPECT_EQ(Dlg().m_comboCommand.GetCurSel(), -1);
+    EXPECT_EQ(Dlg().Panel().CommandList().GetCurSel(), -1);
     for (int id : {1049, 1050, 1051, 1025, 1026, 1035, 1037, 1038, 1010, 1029, 1031, 1032, 1033,
                    1017})
         EXPECT_EQ(Text(id), QString()) << "control " << id;
@@ -214,7 +214,7 @@ TEST_P(TemplateNoCheckTest, AcceptsOrNamesTheRange)
 {
     const CheckCase& c = GetParam();
     WindowSession().nMaxTemplateNo = c.maxTemplateNo;
-    Dlg().m_strParam = QString::fromUtf8(c.input);
+    Dlg().Panel().SetParam(QString::fromUtf8(c.input));
     EXPECT_EQ(Dlg().CheckParam(ops::ParamKind::TemplateNo), c.messageId == 0);
     const auto messages = Ui().Messages();
     if (c.messageId == 0) {
@@ -244,7 +244,7 @@ class SecurityLevelCheckTest : public DialogFixture, public ::testing::WithParam
 TEST_P(SecurityLevelCheckTest, AcceptsOneToFive)
 {
     const CheckCase& c = GetParam();
-    Dlg().m_strParam = QString::fromUtf8(c.input);
+    Dlg().Panel().SetParam(QString::fromUtf8(c.input));
     EXPECT_EQ(Dlg().CheckParam(ops::ParamKind::SecurityLevel), c.messageId == 0);
     const QStringList texts = Ui().MessageTexts();
     if (c.messageId == 0) {

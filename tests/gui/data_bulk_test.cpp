@@ -140,7 +140,7 @@ TEST_F(BulkTransferTest, UploadAllWithoutFolderUsesTheCurrentFolder)
     ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
     std::filesystem::current_path(cwd);
     ASSERT_TRUE(sent);
-    EXPECT_EQ(Dlg().m_strTemplatePath, ".");
+    EXPECT_EQ(Dlg().Panel().TemplatePath(), ".");
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"0004.fpt", "manifest.json"}));
 }
 
@@ -327,7 +327,7 @@ TEST_F(BulkTransferTest, UploadAllSavesNoRecordLongerThanTheBuffer)
         std::copy(data.begin(), data.end(), packet.begin() + 10);
         port.Queue(Sealed(packet));
     }
-    Dlg().m_strTemplatePath = QString::fromStdString(m_dir.Path());
+    Dlg().Panel().SetTemplatePath(QString::fromStdString(m_dir.Path()));
     SetWindowSessionPort(&port);
     Dlg().OnUploadAllTemplates();
     ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker

@@ -105,7 +105,7 @@ TEST_F(TemplateTransferTest, ReadTemplateThenSaveWritesTheRecord)
     ASSERT_TRUE(SaveTo(path));
     EXPECT_EQ(ReadAll(path), Sim().TemplateAt(5));
     EXPECT_EQ(ReadAll(path).size(), 498u);
-    EXPECT_EQ(Dlg().m_strTemplatePath, QString::fromStdString(path));
+    EXPECT_EQ(Dlg().Panel().TemplatePath(), QString::fromStdString(path));
     ASSERT_FALSE(Ui().Messages().empty());
     EXPECT_EQ(Ui().Messages().back().text, LoadQString(106));
     EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"five.fpt"});
@@ -441,7 +441,7 @@ TEST_F(TemplateTransferTest, AnnouncedTemplateSizesBeyondTheBuffersAreRefused)
         port.Queue(SuccessAnswer(c.code, c.announced));
         port.Queue(DataAnswer(c.code, 1000, 0x11));
         SetWindowSessionPort(&port);
-        Dlg().m_strParam = "1";
+        Dlg().Panel().SetParam("1");
         Dlg().m_bRamEnrolled = true;
         if (c.code == CMD_READ_TEMPLATE)
             Dlg().OnReadTemplate();

@@ -44,12 +44,12 @@ TEST_F(DialogStartTest, OpensIdleWithOnlyConnectAndTheTwoListsUsable)
         EXPECT_EQ(IsUsable(control.id), control.usableAtStart) << "control " << control.id;
     }
 
-    ASSERT_EQ(Dlg().m_comboCommand.GetCount(), COMMAND_LIST_ROWS);
-    EXPECT_EQ(Dlg().m_comboCommand.GetCurSel(), -1);
+    ASSERT_EQ(Dlg().Panel().CommandList().GetCount(), COMMAND_LIST_ROWS);
+    EXPECT_EQ(Dlg().Panel().CommandList().GetCurSel(), -1);
     for (int row = 0; row < COMMAND_LIST_ROWS; ++row)
-        EXPECT_EQ(Dlg().m_comboCommand.GetLBText(row), LoadQString(g_CommandList[row].nStringId));
-    EXPECT_EQ(Dlg().m_comboCommand.GetLBText(0), QStringLiteral("Verify"));
-    EXPECT_EQ(Dlg().m_comboCommand.GetLBText(36), QStringLiteral("Download All Templates"));
+        EXPECT_EQ(Dlg().Panel().CommandList().GetLBText(row), LoadQString(g_CommandList[row].nStringId));
+    EXPECT_EQ(Dlg().Panel().CommandList().GetLBText(0), QStringLiteral("Verify"));
+    EXPECT_EQ(Dlg().Panel().CommandList().GetLBText(36), QStringLiteral("Download All Templates"));
 
     EXPECT_EQ(Dlg().Connection().BaudList().GetWindowText(), QStringLiteral("115200"));
     const int simRow = Dlg().Connection().SimulatedPortRow();
@@ -93,11 +93,11 @@ TEST_F(DialogStartTest, DataExchangeKeepsLineEndsAndReadsWhatTheUserTyped)
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->text(), QStringLiteral("Result : Fail\nTime Out")); // shown with "\n"
 
-    Dlg().m_strParam = QStringLiteral("old");
-    Dlg().m_editParam.EnableWindow(true);
+    Dlg().Panel().SetParam(QStringLiteral("old"));
+    Dlg().Panel().EnableParam(true);
     ASSERT_TRUE(TypeText(1003, QStringLiteral(" 12 ")));
     Dlg().UpdateData(true);
-    EXPECT_EQ(Dlg().m_strParam, QStringLiteral(" 12 "));
+    EXPECT_EQ(Dlg().Panel().Param(), QStringLiteral(" 12 "));
     EXPECT_EQ(Dlg().Result().Text(), QStringLiteral("Result : Fail\r\nTime Out")); // unchanged
 
     const QString dump = CPacketViews::HexDump(reinterpret_cast<const std::uint8_t*>("0123456789AB"), 12);
@@ -211,7 +211,7 @@ TEST(DialogModalTest, DoModalRunsThroughTheInterfaceAndEndsWithOnDestroy)
     int seenRows = -1;
     ui.SetModalHook([&](QDialog& dialog) {
         // The dialog is initialised when it runs.
-        seenRows = static_cast<CKelvaneDlg&>(dialog).m_comboCommand.GetCount();
+        seenRows = static_cast<CKelvaneDlg&>(dialog).Panel().CommandList().GetCount();
         return IDCANCEL;
     });
     CountingDlg dlg;
@@ -234,14 +234,14 @@ TEST_F(ChineseDialogTest, ShowsChineseCaptionsAndKeepsTheFixedTextsEnglish)
     EXPECT_EQ(Text(1009), QStringLiteral("发送"));
     EXPECT_EQ(Text(1000), QStringLiteral("连接"));
     EXPECT_EQ(Text(1013), QStringLiteral("串口 :"));
-    EXPECT_EQ(Dlg().m_comboCommand.GetLBText(0), QStringLiteral("验证"));
+    EXPECT_EQ(Dlg().Panel().CommandList().GetLBText(0), QStringLiteral("验证"));
     EXPECT_EQ(Dlg().Connection().PortList().GetLBText(Dlg().Connection().SimulatedPortRow()), QStringLiteral("模拟模块"));
     auto* group = Dlg().findChild<QGroupBox*>(QStringLiteral("groupCommunication"));
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->title(), QStringLiteral("通信信息"));
 
     // A message from the table in Chinese, under the fixed English caption.
-    Dlg().m_strParam.clear();
+    Dlg().Panel().SetParam(QString());
     EXPECT_FALSE(Dlg().CheckParam(ops::ParamKind::TemplateNo));
     const auto messages = Ui().Messages();
     ASSERT_EQ(messages.size(), 1u);

@@ -125,7 +125,7 @@ void StartInput(const char* model, int fingerTimeOut)
     WindowPort().Close();
     dlg.ResetControls();
     // What a successful connect leaves: the panel usable, Connect off.
-    dlg.m_comboCommand.EnableWindow(true);
+    dlg.Panel().EnableCommandList(true);
     dlg.Connection().EnableDisconnect(true);
     dlg.m_btnLed.EnableWindow(true);
     dlg.Connection().EnableConnect(false);
