@@ -95,7 +95,7 @@ static void ShowWriteRefusal(CKelvaneDlg& dlg, std::uint16_t wDat)
 {
     dlg.Result().SetText(LoadQString(IDS_RESULT_FAIL)
                          + QString::fromUtf8(GetErrorMessage(wDat).c_str()));
-    dlg.UpdateData(false);
+    dlg.RefreshWindow();
 }
 
 namespace {
@@ -335,12 +335,12 @@ void CKelvaneDlg::OnUploadAllDone(bool)
     if (!result.manifestError.empty())
         m_pResult->Append(
             FormatString(IDS_MANIFEST_NOT_SAVED, LocalArg(result.manifestError).constData()));
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::OnDownloadAllTemplates()
 {
-    UpdateData(true);
+    m_pPanel->ReadInputs();
     if (m_pPanel->TemplatePath().isEmpty()) {
         AfxMessageBox(LoadQString(IDS_SELECT_TEMPLATE_DATA_FILE), MB_ICONWARNING);
         RestoreCommandPanel();
@@ -392,5 +392,5 @@ void CKelvaneDlg::OnDownloadAllDone(bool)
                           : LoadQString(IDS_OPERATIONS_COMPLETED));
     if (!result.notMoved.empty())
         m_pResult->Append(LoadQString(IDS_TEMPLATES_NOT_WRITTEN) + NumberList(result.notMoved));
-    UpdateData(false);
+    RefreshWindow();
 }

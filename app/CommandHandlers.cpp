@@ -36,10 +36,10 @@ void Warn(int stringId)
 
 void CKelvaneDlg::OnSend()
 {
-    UpdateData(true);
+    m_pPanel->ReadInputs();
     m_btnSend.EnableWindow(false);
     m_pPanel->EnableCommandList(false);
-    UpdateData(false);
+    RefreshWindow();
     m_pPackets->ClearCommandView();
     ClearResponseView();
     m_pPanel->SetParam(m_pPanel->Param().trimmed());

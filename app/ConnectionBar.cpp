@@ -155,6 +155,12 @@ void CConnectionBar::FocusConnect()
     m_btnConnect.SetFocus();
 }
 
+void CConnectionBar::Refresh()
+{
+    m_dialog.SetDlgItemText(IDC_SECURITY_LEVEL, m_strSecurityLevel);
+    m_dialog.SetDlgItemText(IDC_FINGER_TIME_OUT, m_strFingerTimeOut);
+}
+
 void CConnectionBar::StartPortWatch()
 {
     m_pPortWatcher = std::make_unique<CPortWatcher>();

@@ -49,6 +49,11 @@ public:
     const CButton& ConnectButton() const { return m_btnConnect; }
     void FocusConnect();
 
+    // --- What the module reported at connect, shown at the window's next refresh ---
+    void SetSecurityLevelText(const QString& text) { m_strSecurityLevel = text; }
+    void SetFingerTimeOutText(const QString& text) { m_strFingerTimeOut = text; }
+    void Refresh(); // both show their texts now
+
     // --- The port watch: the list follows adapters while no port is open ---
     void StartPortWatch();
     void StopPortWatch();
@@ -80,4 +85,6 @@ private:
     std::unique_ptr<CPortWatcher> m_pPortWatcher;
     bool m_bPortsChanged = false; // the ports changed while the list was held
     bool m_bConnecting = false;   // a connect runs: the list is held
+    QString m_strSecurityLevel;   // IDC_SECURITY_LEVEL
+    QString m_strFingerTimeOut;   // IDC_FINGER_TIME_OUT
 };

@@ -127,7 +127,7 @@ void CKelvaneDlg::SetFingerTimeOut(int seconds)
 void CKelvaneDlg::ShowTryingBaudRate(int rate)
 {
     m_pResult->SetText(FormatString(IDS_TRYING_BAUD_RATE, rate));
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::OnConnect()
@@ -178,7 +178,7 @@ void CKelvaneDlg::FinishConnect()
     m_pConnection->EnableDisconnect(true);
     m_btnLed.EnableWindow(true);
     m_pConnection->EnableConnect(false);
-    UpdateData(false);
+    RefreshWindow();
     RememberConnection();
     m_pConnection->Hold();
 }
@@ -312,7 +312,7 @@ int CKelvaneDlg::IdentifyDevice()
             AfxMessageBox(LoadQString(IDS_COMMUNICATION_FAILED), MB_ICONWARNING);
         return 0;
     }
-    m_strSecurityLevel = QString::number(answer.wDat);
+    m_pConnection->SetSecurityLevelText(QString::number(answer.wDat));
 
     if (!Query(CMD_GET_FINGER_TIME_OUT, &answer)) {
         if (answer.outcome == ops::Outcome::Refused)
@@ -320,7 +320,7 @@ int CKelvaneDlg::IdentifyDevice()
         return 0;
     }
     SetFingerTimeOut(answer.wDat);
-    m_strFingerTimeOut = QStringLiteral("%1 s").arg(answer.wDat);
+    m_pConnection->SetFingerTimeOutText(QStringLiteral("%1 s").arg(answer.wDat));
 
     if (!Query(CMD_GET_DEVICE_NAME, &answer)) {
         if (answer.outcome == ops::Outcome::Refused)
@@ -358,9 +358,9 @@ void CKelvaneDlg::OnDisconnect()
     m_pConnection->FocusConnect();
     m_pResult->SetText(LoadQString(IDS_DEVICE_DISCONNECTED));
     m_pPanel->SetParam(QString());
-    m_strSecurityLevel.clear();
-    m_strFingerTimeOut.clear();
+    m_pConnection->SetSecurityLevelText(QString());
+    m_pConnection->SetFingerTimeOutText(QString());
     m_pConnection->EnableLists(true);
-    UpdateData(false);
+    RefreshWindow();
     m_pConnection->Release();
 }

@@ -21,7 +21,7 @@ void CKelvaneDlg::OnSelChangeCommand()
     m_pPanel->TakeSelection();
     m_btnSend.EnableWindow(true);
     m_pPanel->LayOut(m_pPanel->SelectedCode());
-    UpdateData(false);
+    RefreshWindow();
 }
 
 bool CKelvaneDlg::CheckParam(ops::ParamKind kind)
@@ -53,7 +53,7 @@ void CKelvaneDlg::RestoreCommandPanel()
     m_btnFpCancel.EnableWindow(false);
     m_btnSend.SetFocus();
     m_pPanel->EnableCommandList(true);
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::ResetControls()
@@ -68,5 +68,5 @@ void CKelvaneDlg::ResetControls()
     m_pConnection->FocusConnect();
     m_bRamEnrolled = false;
     m_btnLed.EnableWindow(false);
-    UpdateData(false);
+    RefreshWindow();
 }

@@ -1,4 +1,4 @@
-// CKelvaneDlg: construction, data exchange, start-up and shut-down.
+// CKelvaneDlg: construction, the window's refresh, start-up and shut-down.
 #include "app/KelvaneDlg.h"
 #include "app/WindowLayout.h"
 
@@ -71,10 +71,13 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     InitProgramResources();
     Ui::KelvaneDlg form;
     form.setupUi(this);
+    m_btnSend.Attach(GetDlgItem(IDC_SEND));
+    m_btnFpCancel.Attach(GetDlgItem(IDC_FP_CANCEL));
+    m_btnLed.Attach(GetDlgItem(IDC_LED));
     m_pConnection = std::make_unique<CConnectionBar>(*this);
     m_pPanel = std::make_unique<CCommandPanel>(*this);
-    m_pPackets = std::make_unique<CPacketViews>(*this, [this] { UpdateData(false); });
-    m_pResult = std::make_unique<CResultView>(*this, *m_pPackets, [this] { UpdateData(false); });
+    m_pPackets = std::make_unique<CPacketViews>(*this, [this] { RefreshWindow(); });
+    m_pResult = std::make_unique<CResultView>(*this, *m_pPackets, [this] { RefreshWindow(); });
     // A dialog frame with a caption, a maximize and a close box, shown in the task bar; it can
     // be made larger than the form (CWindowLayout), never smaller.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -107,26 +110,18 @@ CKelvaneDlg::~CKelvaneDlg()
     WindowPort().Close();
 }
 
-void CKelvaneDlg::DoDataExchange(CDataExchange* pDX)
+void CKelvaneDlg::RefreshWindow()
 {
-    CDialogBase::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_SEND, m_btnSend);
-    DDX_Control(pDX, IDC_FP_CANCEL, m_btnFpCancel);
-    DDX_Control(pDX, IDC_LED, m_btnLed);
-    DDX_Text(pDX, IDC_SECURITY_LEVEL, m_strSecurityLevel);
-    DDX_Text(pDX, IDC_FINGER_TIME_OUT, m_strFingerTimeOut);
-    if (pDX->m_bSaveAndValidate) {
-        m_pPanel->ReadInputs();
-    } else {
-        m_pPanel->Refresh();
-        m_pPackets->Refresh();
-        m_pResult->Refresh();
-    }
+    m_pConnection->Refresh();
+    m_pPanel->Refresh();
+    m_pPackets->Refresh();
+    m_pResult->Refresh();
 }
 
 bool CKelvaneDlg::OnInitDialog()
 {
     CDialogBase::OnInitDialog();
+    RefreshWindow();
     // The form has been fitted to the font: that size is the default and the smallest.
     new CWindowLayout(this);
 

@@ -1,5 +1,5 @@
 // CKelvaneDlg: the main dialog. One class, its operations split by concern:
-//   KelvaneDlg.cpp          construction, data exchange, start-up, shut-down
+//   KelvaneDlg.cpp          construction, the window's refresh, start-up, shut-down
 //   ConnectionHandlers.cpp  connect, identify, disconnect
 //   ControlStates.cpp       a row chosen, the input checks, the controls after a command or a reset
 //   CommandPanel.cpp        the command list and the inputs of its rows (CCommandPanel)
@@ -102,21 +102,20 @@ public:
     void SetFingerTimeOut(int seconds);
 
     // --- The views ---
+    // Every view shows the texts it holds: the moments the window is refreshed.
+    void RefreshWindow();
     CConnectionBar& Connection() { return *m_pConnection; }
     CCommandPanel& Panel() { return *m_pPanel; }
     CPacketViews& Packets() { return *m_pPackets; }
     CResultView& Result() { return *m_pResult; }
 
-    // --- Controls and bound texts ---
+    // --- The dialog's own buttons ---
     CButton m_btnSend;         // IDC_SEND
     CButton m_btnFpCancel;     // IDC_FP_CANCEL
 
-    QString m_strSecurityLevel;  // IDC_SECURITY_LEVEL
-    QString m_strFingerTimeOut;  // IDC_FINGER_TIME_OUT
 
     std::atomic<std::uint16_t> m_wCurCmd{0}; // command code of the exchange a worker runs
     std::uint8_t m_TemplateData[TEMPLATE_BUF_SIZE] = {};
-    std::uint8_t m_TemplateData2[TEMPLATE_BUF_SIZE] = {};
     std::atomic<int> m_nFingerTimeOut{0}; // seconds, 0: no limit (SetFingerTimeOut)
     std::atomic<bool> m_bCmdDone{true};   // true while no command is in progress
     bool m_bRamEnrolled = false;
@@ -128,8 +127,6 @@ public:
     // Esc and the close box: while a bulk transfer runs, asks whether to stop it and close;
     // on Yes the transfer stops between templates and the window closes once it has ended.
     bool CanClose() override;
-    bool m_bCloseAfterTransfer = false; // the user chose to close once the transfer has ended
-    QIcon m_hIcon; // the program icon (16, 32, 48, 64 and 256 pixels)
 
     // --- Connection (ConnectionHandlers.cpp) ---
     void OnConnect();
@@ -147,10 +144,6 @@ public:
     static unsigned BaudSearchThread(CKelvaneDlg* dlg);
     void OnBaudSearchDone(const ops::BaudSearchResult& result);
     bool ConnectAtFoundRate(const ops::BaudSearchResult& result); // false: the connect failed
-    std::unique_ptr<ModuleSession> m_pSearchSession; // the search's own port; worker's while it runs
-    std::string m_strSearchPath;
-    std::uint32_t m_nSearchSkipRate = 0;
-    std::atomic<bool> m_bSearchStop{false}; // EndWorker: no further rate
     int IdentifyDevice();
     void OnDisconnect();
     // Device path of a port-list row: "/dev/" + name, a typed absolute path as it stands, or the
@@ -169,8 +162,6 @@ public:
     static QString OpenFailureReason(const std::error_code& error, const QString& osText,
                                      const QString& path);
 
-    QString m_strSimModel = "KT06";    // device name of the simulated module
-    QString m_strOpenError;            // why the last OpenPort failed, for the message box
 
     // --- The controls' states (ControlStates.cpp) ---
     void OnSelChangeCommand();
@@ -220,8 +211,6 @@ public:
     void StartRunner(RunnerJob job, AnswerDisplay show = &CKelvaneDlg::OnCommandAnswered);
     // The runner's thread: m_runJob, each answer posted as it comes.
     static unsigned RunnerThread(CKelvaneDlg* dlg);
-    RunnerJob m_runJob; // set before the runner starts, run by it
-    AnswerDisplay m_pShowAnswer = &CKelvaneDlg::OnCommandAnswered; // dialog thread
     void OnFpCancel();
     // FP CANCEL for the command in progress (ops::CancelCommand), or the stop of a bulk
     // transfer; its answer comes with the command's last (FinishCancel).
@@ -254,9 +243,6 @@ public:
     // Runner: the packet the transfer sends next, a copy shown in the command view on the
     // dialog thread (bIndex: the template number n as DAT, as Write Template shows it).
     void PostPacketView(bool bIndex = false, int n = 0);
-    // How far the running transfer has come: the answers before its last that have been shown,
-    // or the acceptance a receiving transfer reported. Dialog thread.
-    int m_nTransferStage = 0;
 
     // --- Fingerprint image (data/UpImage.cpp) ---
     void OnUpImage();
@@ -286,23 +272,17 @@ public:
     // The worker's CommandDone: the transfer's own closing step (m_pBulkDone), then the close
     // the user asked for meanwhile.
     void OnBulkTransferDone(bool ok);
-    ResumeStep m_pBulkDone = nullptr;
     bool StartBulkTransfer(std::unique_ptr<BulkJob> job, ResumeStep done);
     void FinishBulkTransfer(); // the panel as the transfer leaves it
     // EndWorker ended the transfer's worker (a disconnect), so its CommandDone never comes:
     // nothing of the transfer is left behind (FP CANCEL sends its packet again).
     void AbandonBulkTransfer();
-    std::unique_ptr<BulkJob> m_pBulkJob; // the worker's until its CommandDone is handled
     std::atomic<bool> m_bBulkStop{false}; // FP CANCEL pressed: stop between templates
-    bool m_bBulkRunning = false;          // dialog thread
 
 signals:
     // Emitted by a worker after queueing a WorkerMessage; connected queued
     // to DeliverWorkerMessages, so the messages are handled on the dialog thread in order.
     void WorkerMessageQueued();
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
 
 public:
     // --- Worker state (WorkerThreads.cpp owns these) ---
@@ -380,7 +360,6 @@ public:
     // RememberConnection), the file dialogs' folders and, while shown, the window's position.
     void SaveSettings();
     void RememberConnection();
-    WindowSettings m_settings;
 
     // --- Packet log (app/PacketLogWindow.cpp) ---
     // Sends the session's packets to WindowPacketLog() and hooks up Log... and Ctrl+L (once,
@@ -391,6 +370,26 @@ public:
     class CPacketLogWindow* m_pPacketLog = nullptr; // a child window of the dialog
 
 private:
+    // --- What the dialog's own steps keep (their files say how) ---
+    std::uint8_t m_TemplateData2[TEMPLATE_BUF_SIZE] = {};
+    bool m_bCloseAfterTransfer = false; // the user chose to close once the transfer has ended
+    QIcon m_hIcon; // the program icon (16, 32, 48, 64 and 256 pixels)
+    std::unique_ptr<ModuleSession> m_pSearchSession; // the search's own port; worker's while it runs
+    std::string m_strSearchPath;
+    std::uint32_t m_nSearchSkipRate = 0;
+    std::atomic<bool> m_bSearchStop{false}; // EndWorker: no further rate
+    QString m_strSimModel = "KT06";    // device name of the simulated module
+    QString m_strOpenError;            // why the last OpenPort failed, for the message box
+    RunnerJob m_runJob; // set before the runner starts, run by it
+    AnswerDisplay m_pShowAnswer = &CKelvaneDlg::OnCommandAnswered; // dialog thread
+    // How far the running transfer has come: the answers before its last that have been shown,
+    // or the acceptance a receiving transfer reported. Dialog thread.
+    int m_nTransferStage = 0;
+    ResumeStep m_pBulkDone = nullptr;
+    std::unique_ptr<BulkJob> m_pBulkJob; // the worker's until its CommandDone is handled
+    bool m_bBulkRunning = false;          // dialog thread
+    WindowSettings m_settings;
+
     // The views, made once the form's widgets exist; they outlive every worker (m_workerGuard).
     std::unique_ptr<CConnectionBar> m_pConnection;
     std::unique_ptr<CCommandPanel> m_pPanel;

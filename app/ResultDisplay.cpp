@@ -83,7 +83,7 @@ void CKelvaneDlg::OnCommandDone(bool ok)
         return;
     }
     ShowResult(GetWord(WindowSession().packetBuf, OFF_CMD));
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::OnCommandAnswered(const ops::Answer& answer, [[maybe_unused]] bool bLast)
@@ -105,7 +105,7 @@ void CKelvaneDlg::OnCommandAnswered(const ops::Answer& answer, [[maybe_unused]] 
     std::copy_n(answer.response.begin(), std::min(answer.response.size(), sizeof response),
                 response);
     ShowResultOf(GetWord(response, OFF_CMD), response);
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::ShowUnsupported()
@@ -113,7 +113,7 @@ void CKelvaneDlg::ShowUnsupported()
     AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
     m_pConnection->EnableDisconnect(true);
     EnableCommandControls();
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::ShowNoResponse()
@@ -153,7 +153,7 @@ void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response)
 
     if (WaitsForFurtherAnswer(code, bSuccess, wDat)) {
         // The same command answers again: receive only, SEND and the list stay disabled.
-        UpdateData(false);
+        RefreshWindow();
         return; // the runner owns the packet buffer and reads the next answer itself
     }
     FinishCommand();
@@ -174,13 +174,13 @@ void CKelvaneDlg::ShowSettingResult(const std::uint8_t* response, std::uint16_t 
     switch (code) {
     case CMD_SET_SECURITY_LEVEL:
     case CMD_GET_SECURITY_LEVEL:
-        m_strSecurityLevel = QString::asprintf("%d", int(wDat));
+        m_pConnection->SetSecurityLevelText(QString::asprintf("%d", int(wDat)));
         break;
     case CMD_SET_FINGER_TIME_OUT:
     case CMD_GET_FINGER_TIME_OUT:
         // From now on the finger wait uses this value (0: no limit).
         SetFingerTimeOut(wDat);
-        m_strFingerTimeOut = QString::asprintf("%d s", int(wDat));
+        m_pConnection->SetFingerTimeOutText(QString::asprintf("%d s", int(wDat)));
         break;
     default:
         break;
@@ -233,7 +233,7 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
             m_pPanel->EnableFile1(true);
             m_pPanel->EnableFile2(true);
         }
-        UpdateData(false);
+        RefreshWindow();
         return true;
     case ops::AnswerDisplay::Image:
         ShowUpImageResult();
@@ -276,7 +276,7 @@ void CKelvaneDlg::FinishCommand()
     EnableCommandControls();
     m_btnFpCancel.EnableWindow(false);
     m_btnSend.SetFocus();
-    UpdateData(false);
+    RefreshWindow();
     std::memset(WindowSession().packetBuf, 0, sizeof WindowSession().packetBuf);
     m_bCmdDone = true;
 }

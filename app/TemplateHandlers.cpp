@@ -71,7 +71,7 @@ ops::TemplateRecord RecordIn(const std::uint8_t* data)
 
 void CKelvaneDlg::OnFileButton1()
 {
-    UpdateData(true);
+    m_pPanel->ReadInputs();
     switch (m_pPanel->SelectedCode()) {
     case CMD_READ_TEMPLATE:
     case CMD_GET_ENROLL_DATA:
@@ -80,7 +80,7 @@ void CKelvaneDlg::OnFileButton1()
         if (path.isEmpty())
             return;
         m_pPanel->SetTemplatePath(path);
-        UpdateData(false);
+        RefreshWindow();
         // Save the record just received; the file is replaced as a whole or not at all.
         if (!ops::IsHoldableTemplateSize(WindowSession().nTemplateSize) ||
             !WriteTemplateFile(ToLocalPath(m_pPanel->TemplatePath()), m_TemplateData,
@@ -99,7 +99,7 @@ void CKelvaneDlg::OnFileButton1()
         if (paths.isEmpty() || paths.first().isEmpty())
             return;
         m_pPanel->SetTemplatePath(paths.first());
-        UpdateData(false);
+        RefreshWindow();
         if (m_pPanel->SelectedCode() == CMD_WRITE_TEMPLATE) {
             m_pPanel->EnableParam(true);
             m_pPanel->FocusParam();
@@ -114,7 +114,7 @@ void CKelvaneDlg::OnFileButton1()
         if (folder.isEmpty())
             return;
         m_pPanel->SetTemplatePath(folder);
-        UpdateData(false);
+        RefreshWindow();
         return;
     }
     default:
@@ -124,13 +124,13 @@ void CKelvaneDlg::OnFileButton1()
 
 void CKelvaneDlg::OnFileButton2()
 {
-    UpdateData(true);
+    m_pPanel->ReadInputs();
     const QStringList paths =
         UserInterface().GetOpenFileNames(LoadQString(IDS_TEMPLATE_FILE_FILTER_ALL), true);
     if (paths.isEmpty() || paths.first().isEmpty())
         return;
     m_pPanel->SetTemplatePath2(paths.first());
-    UpdateData(false);
+    RefreshWindow();
 }
 
 // --- Loading template files -------------------------------------------------------------------
@@ -199,7 +199,7 @@ void CKelvaneDlg::PostPacketView(bool bIndex, int n)
             m_pPackets->ShowCommandPacketOf(packet.data());
             if (bIndex) // the template number as DAT, not the record
                 m_pPackets->SetTemplateNumberAsDat(n);
-            UpdateData(false);
+            RefreshWindow();
         },
         false);
 }
@@ -241,7 +241,7 @@ void CKelvaneDlg::OnTransferAnswered(const ops::Answer& answer, bool bLast)
     ShowResultOf(code == CMD_GET_FEATURE_DATA_OF_CAPTURED_FP ? GetWord(response.data(), OFF_CMD)
                                                              : code,
                  response.data());
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::OnFeatureAnswered(const ops::Answer& answer, bool bLast)
@@ -253,7 +253,7 @@ void CKelvaneDlg::OnFeatureAnswered(const ops::Answer& answer, bool bLast)
         if (++m_nTransferStage == 1) {
             // The module accepted the command: the finger is due once the records are in.
             m_pResult->SetText(LoadQString(IDS_INPUT_FINGER));
-            UpdateData(false);
+            RefreshWindow();
             Invalidate();
             if (!bIdentify) {
                 m_pPanel->EnableFile1(false);
@@ -279,7 +279,7 @@ void CKelvaneDlg::OnFeatureAnswered(const ops::Answer& answer, bool bLast)
     }
     if (m_nTransferStage >= answeredStage) {
         ShowResultOf(GetWord(response.data(), OFF_CMD), response.data());
-        UpdateData(false);
+        RefreshWindow();
         return;
     }
     // A refusal of the command or of a record; Identify's verdict straight after its records
@@ -315,7 +315,7 @@ void CKelvaneDlg::OnReadTemplate()
 void CKelvaneDlg::OnWriteTemplate()
 {
     constexpr std::uint16_t code = CMD_WRITE_TEMPLATE;
-    UpdateData(true);
+    m_pPanel->ReadInputs();
     if (m_pPanel->TemplatePath().isEmpty()) {
         AfxMessageBox(LoadQString(IDS_SELECT_TEMPLATE_DATA_FILE), MB_ICONWARNING);
         RestoreCommandPanel();
@@ -371,7 +371,7 @@ void CKelvaneDlg::OnGetFeatureData()
     BuildCommandPacket(packet, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
     m_pPackets->ShowCommandPacketOf(packet);
     m_pResult->SetText(LoadQString(IDS_INPUT_FINGER));
-    UpdateData(false);
+    RefreshWindow();
     Invalidate();
 
     m_wCurCmd = CMD_GET_FEATURE_DATA_OF_CAPTURED_FP;

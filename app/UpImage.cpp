@@ -115,7 +115,7 @@ void CKelvaneDlg::ShowUpImageResult()
     MessageBeep(MB_ICONWARNING);
     m_pResult->SetText(LoadQString(IDS_RECEIVE_IMAGE_SUCCESS));
     m_pPanel->EnableFirstPath(true);
-    UpdateData(false);
+    RefreshWindow();
 
     // Bitmap first, as it always was; a name ending in .png gets a PNG, any other a bitmap.
     const QString path = UserInterface().GetSaveFileName(LoadQString(IDS_BITMAP_FILE_FILTER) +

@@ -229,7 +229,7 @@ void CKelvaneDlg::DeliverWorkerMessages()
             break;
         case WorkerMessage::Kind::Prompt:
             m_pResult->SetText(message.text);
-            UpdateData(false);
+            RefreshWindow();
             break;
         case WorkerMessage::Kind::FpCancelOff:
             DisableFpCancel();
@@ -392,7 +392,7 @@ void CKelvaneDlg::FinishCancel(const ops::CancelReply& reply)
     // panel as it is.
     if (!m_bWorkerBusy)
         EnableCommandControls();
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::EnableCommandControls()

@@ -563,7 +563,7 @@ private:
                 m_dlg->Result().SetText(FormatString(139, i) + QStringLiteral("\n\n"));
             else
                 m_dlg->Result().Append(FormatString(139, i) + QStringLiteral("\n\n"));
-            m_dlg->UpdateData(false);
+            m_dlg->RefreshWindow();
             if (QWidget* result = m_dlg->GetDlgItem(1028))
                 result->repaint();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

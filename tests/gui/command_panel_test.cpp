@@ -100,7 +100,7 @@ TEST_P(PanelRowTest, ShowsTheInputsOfTheRow)
             ASSERT_TRUE(TypeText(1003, QStringLiteral("77")));
         }
         Dlg().Result().SetText(QStringLiteral("old result"));
-        Dlg().UpdateData(false);
+        Dlg().RefreshWindow();
 
         ASSERT_TRUE(SelectCommand(expected.row));
         SCOPED_TRACE(testing::Message() << "row " << expected.row << " after row "

@@ -131,7 +131,7 @@ TEST_F(FingerCommandTest, IdentifyFreeRunsUntilFpCancelAndShowsTheCancelsAnswer)
         ASSERT_TRUE(WaitForPrompt("Result : Success\r\nTemplate No : 1"));
         Ui().Clear();
         Dlg().Result().Clear();
-        Dlg().UpdateData(false);
+        Dlg().RefreshWindow();
     }
     ASSERT_TRUE(Sim().WaitForFingerWait(5000));
     EXPECT_FALSE(IsEnabled(1009));

@@ -88,7 +88,7 @@ TEST_F(DialogStartTest, RelabelsEveryCaptionFromTheStringTable)
 TEST_F(DialogStartTest, DataExchangeKeepsLineEndsAndReadsWhatTheUserTyped)
 {
     Dlg().Result().SetText(QStringLiteral("Result : Fail\r\nTime Out"));
-    Dlg().UpdateData(false);
+    Dlg().RefreshWindow();
     auto* result = qobject_cast<QLabel*>(Dlg().GetDlgItem(1028));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->text(), QStringLiteral("Result : Fail\nTime Out")); // shown with "\n"
@@ -96,7 +96,7 @@ TEST_F(DialogStartTest, DataExchangeKeepsLineEndsAndReadsWhatTheUserTyped)
     Dlg().Panel().SetParam(QStringLiteral("old"));
     Dlg().Panel().EnableParam(true);
     ASSERT_TRUE(TypeText(1003, QStringLiteral(" 12 ")));
-    Dlg().UpdateData(true);
+    Dlg().Panel().ReadInputs();
     EXPECT_EQ(Dlg().Panel().Param(), QStringLiteral(" 12 "));
     EXPECT_EQ(Dlg().Result().Text(), QStringLiteral("Result : Fail\r\nTime Out")); // unchanged
 

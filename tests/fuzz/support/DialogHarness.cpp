@@ -132,7 +132,7 @@ void StartInput(const char* model, int fingerTimeOut)
     dlg.SetFingerTimeOut(fingerTimeOut);
     dlg.m_bCmdDone = true;
     dlg.Result().Clear();
-    dlg.UpdateData(false);
+    dlg.RefreshWindow();
     g_ui->savePath.clear();
     g_ui->openPath.clear();
     g_ui->folder.clear();
