@@ -109,6 +109,29 @@ TEST_F(DialogStartTest, DataExchangeKeepsLineEndsAndReadsWhatTheUserTyped)
     EXPECT_EQ(view->toPlainText().count(QLatin1Char('\n')), 1);
 }
 
+// Each view holds its texts; the window shows them when it is refreshed, not before: what is
+// painted, and when, must not change with the views.
+TEST_F(DialogStartTest, ViewsShowTheirTextsWhenTheWindowIsRefreshed)
+{
+    Dlg().Connection().SetSecurityLevelText(QStringLiteral("4"));
+    Dlg().Connection().SetFingerTimeOutText(QStringLiteral("9 s"));
+    Dlg().Panel().SetParam(QStringLiteral("17"));
+    Dlg().Panel().SetTemplatePath(QStringLiteral("/tmp/a.fpt"));
+    Dlg().Result().SetText(QStringLiteral("held"));
+    Dlg().Packets().SetResponseFields(0x101, 0, 0x2A, 0x1234);
+    const struct
+    {
+        int id;
+        const char* text;
+    } boxes[] = {{1025, "4"},    {1026, "9 s"},  {1003, "17"},   {1039, "/tmp/a.fpt"},
+                 {1028, "held"}, {1029, "0101"}, {1032, "002A"}, {1033, "1234"}};
+    for (const auto& box : boxes)
+        EXPECT_NE(Text(box.id), QString::fromUtf8(box.text)) << "shown early: " << box.id;
+    Dlg().RefreshWindow();
+    for (const auto& box : boxes)
+        EXPECT_EQ(Text(box.id), QString::fromUtf8(box.text)) << "control " << box.id;
+}
+
 TEST_F(DialogStartTest, PromptPostedFromAnotherThreadIsShownOnTheDialogThread)
 {
     std::thread poster([this] {
