@@ -5,15 +5,12 @@
 // paints the steps at the screen's pace (at most once a frame), not the template's.
 // The progress bar below the result box counts the templates; FP CANCEL stops the transfer
 // between templates, so every file it leaves is whole.
-#include <QProgressBar>
 #include <QStringList>
-#include <QWidget>
 #include <QTimer>
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <memory>
-#include <optional>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -96,66 +93,9 @@ QString FileProblemText(const ops::FileProblem& problem)
 // A refused Write Template, in its command or data phase: the module's reason in the result box.
 static void ShowWriteRefusal(CKelvaneDlg& dlg, std::uint16_t wDat)
 {
-    dlg.m_strResult =
-        LoadQString(IDS_RESULT_FAIL) + QString::fromUtf8(GetErrorMessage(wDat).c_str());
-    dlg.UpdateData(false);
-}
-
-void CKelvaneDlg::ShowBulkCommand(std::shared_ptr<const std::array<std::uint8_t, PACKET_BUF_SIZE>> packet)
-{
-    // Only the latest command is worth showing when several came within a frame.
-    m_pUnshownCommand = std::move(packet);
-    m_displayPacer.Request();
-}
-
-void CKelvaneDlg::AddProgressLine(int templateNo, bool restart)
-{
-    if (restart && m_bResultUnpainted) {
-        // The lines the new text replaces are shown first: the result box skips none.
-        SetDlgItemText(IDC_RESULT, m_strResult);
-        if (QWidget* result = GetDlgItem(IDC_RESULT))
-            result->repaint();
-        m_bResultUnpainted = false;
-    }
-    if (restart)
-        m_strResult = ProgressLine(templateNo);
-    else
-        m_strResult += ProgressLine(templateNo);
-    m_bResultUnpainted = true;
-    m_displayPacer.Request();
-}
-
-void CKelvaneDlg::QueueProgress(int done, int total, int textId)
-{
-    m_pendingProgress = PendingProgress{done, total, textId};
-    m_displayPacer.Request();
-}
-
-void CKelvaneDlg::FlushTransferDisplay()
-{
-    m_displayPacer.Cancel();
-    if (m_pUnshownCommand || m_pendingProgress || m_bResultUnpainted)
-        PaintTransferDisplay();
-}
-
-void CKelvaneDlg::PaintTransferDisplay()
-{
-    if (IsDestroyed())
-        return;
-    if (m_pUnshownCommand) {
-        ShowCommandPacketOf(m_pUnshownCommand->data()); // every bound text with it
-        m_pUnshownCommand.reset();
-    } else {
-        UpdateData(false);
-    }
-    if (m_bResultUnpainted) {
-        // Painted now, so that the next line cannot replace these before they were seen.
-        if (QWidget* result = GetDlgItem(IDC_RESULT))
-            result->repaint();
-        m_bResultUnpainted = false;
-    }
-    if (const std::optional<PendingProgress> progress = std::exchange(m_pendingProgress, std::nullopt))
-        ShowProgress(progress->done, progress->total, progress->textId);
+    dlg.Result().SetText(LoadQString(IDS_RESULT_FAIL)
+                         + QString::fromUtf8(GetErrorMessage(wDat).c_str()));
+    dlg.RefreshWindow();
 }
 
 namespace {
@@ -175,17 +115,17 @@ ops::BulkHooks DisplayHooks(CKelvaneDlg* dlg, CKelvaneDlg::BulkJob* job)
         ops::FileProblem ignored;
         ops::ScanNumberedFiles(job->folder, WindowSession().nMaxTemplateNo, &job->folderNumbers,
                                &ignored);
-        dlg->CallOnDialogThread([dlg] { dlg->m_btnDisconnect.EnableWindow(false); }, false);
+        dlg->CallOnDialogThread([dlg] { dlg->Connection().EnableDisconnect(false); }, false);
     };
     hooks.onReadCommand = [dlg](int) {
         auto packet = std::make_shared<std::array<std::uint8_t, PACKET_BUF_SIZE>>();
         std::copy(std::begin(WindowSession().packetBuf), std::end(WindowSession().packetBuf), packet->begin());
-        dlg->CallOnDialogThread([dlg, packet] { dlg->ShowBulkCommand(packet); }, false);
+        dlg->CallOnDialogThread([dlg, packet] { dlg->Result().ShowBulkCommand(packet); }, false);
     };
     hooks.onRefused = [dlg, job](const ops::Answer& refusal, int n) {
         dlg->CallOnDialogThread(
             [dlg, job, refusal, n] {
-                dlg->FlushTransferDisplay(); // the steps before it, as they were
+                dlg->Result().FlushTransferDisplay(); // the steps before it, as they were
                 if (!job->bUpload && refusal.wCode == CMD_WRITE_TEMPLATE) {
                     ShowWriteRefusal(*dlg, refusal.wDat); // that file is named at the end
                     return;
@@ -195,7 +135,7 @@ ops::BulkHooks DisplayHooks(CKelvaneDlg* dlg, CKelvaneDlg::BulkJob* job)
                 dlg->ShowResult(refusal.wCode);
                 if (n > 0) {
                     dlg->m_btnSend.EnableWindow(false);
-                    dlg->m_comboCommand.EnableWindow(false);
+                    dlg->Panel().EnableCommandList(false);
                     dlg->m_btnLed.EnableWindow(false);
                     dlg->m_btnFpCancel.EnableWindow(!dlg->m_bBulkStop);
                     dlg->m_bCmdDone = false;
@@ -220,8 +160,8 @@ unsigned CKelvaneDlg::BulkThread(CKelvaneDlg* dlg)
                     // The text starts again whenever the count still to read (this one
                     // included) is a multiple of 3.
                     const int remaining = step.nTotal - step.nRead + 1;
-                    dlg->AddProgressLine(step.nTemplateNo, remaining % 3 == 0);
-                    dlg->QueueProgress(step.nRead, step.nTotal, IDS_BULK_PROGRESS);
+                    dlg->Result().AddProgressLine(ProgressLine(step.nTemplateNo), remaining % 3 == 0);
+                    dlg->Result().QueueProgress(step.nRead, step.nTotal, IDS_BULK_PROGRESS);
                 },
                 false);
         };
@@ -235,8 +175,8 @@ unsigned CKelvaneDlg::BulkThread(CKelvaneDlg* dlg)
             dlg->CallOnDialogThread(
                 [dlg, step] {
                     const int n = step.nTemplateNo;
-                    dlg->AddProgressLine(n, (n - 1) % 3 == 0);
-                    dlg->QueueProgress(step.nDone, step.nTotal, IDS_BULK_PROGRESS);
+                    dlg->Result().AddProgressLine(ProgressLine(n), (n - 1) % 3 == 0);
+                    dlg->Result().QueueProgress(step.nDone, step.nTotal, IDS_BULK_PROGRESS);
                 },
                 false);
         };
@@ -254,13 +194,12 @@ bool CKelvaneDlg::StartBulkTransfer(std::unique_ptr<BulkJob> job, ResumeStep don
 {
     m_pBulkJob = std::move(job);
     m_bBulkStop = false;
-    m_pUnshownCommand.reset();
-    m_bResultUnpainted = false;
+    m_pResult->BeginTransferDisplay();
     m_bBulkRunning = true;
     m_bCmdDone = false;
     // The packet view repaints with the window, not once per template.
     SetRepaintDeferred(true);
-    m_progressClock.start();
+    m_pResult->StartProgressClock();
     m_pBulkDone = done;
     m_pResumeStep = &CKelvaneDlg::OnBulkTransferDone;
     if (!StartWorkerThread(&CKelvaneDlg::BulkThread)) {
@@ -290,12 +229,10 @@ void CKelvaneDlg::AbandonBulkTransfer()
     m_pBulkJob.reset();
     m_pBulkDone = nullptr;
     // Nothing of the ended transfer is painted over what the disconnect shows.
-    m_displayPacer.Cancel();
-    m_pUnshownCommand.reset();
-    m_bResultUnpainted = false;
+    m_pResult->DropTransferDisplay();
     m_bBulkRunning = false;
     SetRepaintDeferred(false);
-    HideProgress();
+    m_pResult->HideProgress();
     // A close the user asked for was waiting for this transfer's end; it closes on its own turn,
     // not inside the disconnect that ended the worker.
     if (std::exchange(m_bCloseAfterTransfer, false))
@@ -304,38 +241,15 @@ void CKelvaneDlg::AbandonBulkTransfer()
 
 void CKelvaneDlg::FinishBulkTransfer()
 {
-    FlushTransferDisplay(); // the last steps, before any closing text
+    m_pResult->FlushTransferDisplay(); // the last steps, before any closing text
     m_bBulkRunning = false;
     SetRepaintDeferred(false);
-    HideProgress();
+    m_pResult->HideProgress();
     m_btnFpCancel.EnableWindow(false);
     // SEND waits for a row to be chosen again, as after every bulk transfer.
-    m_comboCommand.EnableWindow(true);
+    m_pPanel->EnableCommandList(true);
     m_btnLed.EnableWindow(true);
     m_bCmdDone = true;
-}
-
-void CKelvaneDlg::ShowProgress(int done, int total, int textId)
-{
-    auto* bar = qobject_cast<QProgressBar*>(GetDlgItem(IDC_PROGRESS));
-    if (!bar || total <= 0)
-        return;
-    const double seconds = std::max(m_progressClock.elapsed(), qint64(1)) / 1000.0;
-    const double rate = done / seconds;
-    const int left = rate > 0 ? static_cast<int>((total - done) / rate + 0.5) : 0;
-    const QString leftText = QString::asprintf("%d:%02d", left / 60, left % 60);
-    bar->setRange(0, total);
-    bar->setValue(std::clamp(done, 0, total));
-    bar->setFormat(FormatString(textId, done, total, QByteArray::number(rate, 'f', 1).constData(),
-                                leftText.toUtf8().constData()));
-    bar->setVisible(true);
-}
-
-void CKelvaneDlg::HideProgress()
-{
-    m_pendingProgress.reset(); // a step painted later would show the bar again
-    if (QWidget* bar = GetDlgItem(IDC_PROGRESS))
-        bar->setVisible(false);
 }
 
 // The templates moved, after a stop by FP CANCEL: how far it came and which templates it moved.
@@ -373,11 +287,11 @@ static QString DownloadStoppedText(const ops::BulkResult& result, const std::vec
 
 void CKelvaneDlg::OnUploadAllTemplates()
 {
-    if (m_strTemplatePath.isEmpty())
-        m_strTemplatePath = QStringLiteral(".");
+    if (m_pPanel->TemplatePath().isEmpty())
+        m_pPanel->SetTemplatePath(QStringLiteral("."));
     auto job = std::make_unique<BulkJob>();
     job->bUpload = true;
-    job->folder = m_strTemplatePath.toLocal8Bit().toStdString();
+    job->folder = m_pPanel->TemplatePath().toLocal8Bit().toStdString();
     StartBulkTransfer(std::move(job), &CKelvaneDlg::OnUploadAllDone);
 }
 
@@ -410,29 +324,31 @@ void CKelvaneDlg::OnUploadAllDone(bool)
         break;
     }
 
-    m_btnDisconnect.EnableWindow(true);
+    m_pConnection->EnableDisconnect(true);
     MessageBeep(MB_ICONEXCLAMATION);
-    m_strResult += result.outcome == ops::Outcome::Stopped ? StoppedText(result, total, IDS_TEMPLATES_SAVED)
-                                                          : LoadQString(IDS_OPERATIONS_COMPLETED);
+    m_pResult->Append(result.outcome == ops::Outcome::Stopped
+                          ? StoppedText(result, total, IDS_TEMPLATES_SAVED)
+                          : LoadQString(IDS_OPERATIONS_COMPLETED));
     if (!result.notMoved.empty())
-        m_strResult += LoadQString(IDS_TEMPLATES_NOT_SAVED) + NumberList(result.notMoved);
+        m_pResult->Append(LoadQString(IDS_TEMPLATES_NOT_SAVED) + NumberList(result.notMoved));
     // Without its manifest the folder is no whole backup: the user must know.
     if (!result.manifestError.empty())
-        m_strResult += FormatString(IDS_MANIFEST_NOT_SAVED, LocalArg(result.manifestError).constData());
-    UpdateData(false);
+        m_pResult->Append(
+            FormatString(IDS_MANIFEST_NOT_SAVED, LocalArg(result.manifestError).constData()));
+    RefreshWindow();
 }
 
 void CKelvaneDlg::OnDownloadAllTemplates()
 {
-    UpdateData(true);
-    if (m_strTemplatePath.isEmpty()) {
+    m_pPanel->ReadInputs();
+    if (m_pPanel->TemplatePath().isEmpty()) {
         AfxMessageBox(LoadQString(IDS_SELECT_TEMPLATE_DATA_FILE), MB_ICONWARNING);
         RestoreCommandPanel();
         return;
     }
     auto job = std::make_unique<BulkJob>();
     job->bUpload = false;
-    job->folder = m_strTemplatePath.toLocal8Bit().toStdString();
+    job->folder = m_pPanel->TemplatePath().toLocal8Bit().toStdString();
     StartBulkTransfer(std::move(job), &CKelvaneDlg::OnDownloadAllDone);
 }
 
@@ -469,11 +385,12 @@ void CKelvaneDlg::OnDownloadAllDone(bool)
         break;
     }
 
-    m_btnDisconnect.EnableWindow(true);
+    m_pConnection->EnableDisconnect(true);
     MessageBeep(MB_ICONEXCLAMATION);
-    m_strResult += result.outcome == ops::Outcome::Stopped ? StoppedText(result, total, IDS_TEMPLATES_WRITTEN)
-                                                          : LoadQString(IDS_OPERATIONS_COMPLETED);
+    m_pResult->Append(result.outcome == ops::Outcome::Stopped
+                          ? StoppedText(result, total, IDS_TEMPLATES_WRITTEN)
+                          : LoadQString(IDS_OPERATIONS_COMPLETED));
     if (!result.notMoved.empty())
-        m_strResult += LoadQString(IDS_TEMPLATES_NOT_WRITTEN) + NumberList(result.notMoved);
-    UpdateData(false);
+        m_pResult->Append(LoadQString(IDS_TEMPLATES_NOT_WRITTEN) + NumberList(result.notMoved));
+    RefreshWindow();
 }

@@ -36,14 +36,14 @@ void Warn(int stringId)
 
 void CKelvaneDlg::OnSend()
 {
-    UpdateData(true);
+    m_pPanel->ReadInputs();
     m_btnSend.EnableWindow(false);
-    m_comboCommand.EnableWindow(false);
-    UpdateData(false);
-    ClearCommandView();
+    m_pPanel->EnableCommandList(false);
+    RefreshWindow();
+    m_pPackets->ClearCommandView();
     ClearResponseView();
-    m_strParam = m_strParam.trimmed();
-    const std::uint16_t code = SelectedCommandCode();
+    m_pPanel->SetParam(m_pPanel->Param().trimmed());
+    const std::uint16_t code = m_pPanel->SelectedCode();
     if (code != CMD_GET_ENROLL_DATA)
         m_bRamEnrolled = false;
 
@@ -89,7 +89,7 @@ void CKelvaneDlg::SendPlainRow(const ops::CatalogRow& row)
     if (row.wait == WaitClass::Finger) {
         // The enrolments prompt with their own progress answers.
         if (row.further != ops::FurtherAnswers::Progress)
-            m_strResult = LoadQString(IDS_INPUT_FINGER);
+            m_pResult->SetText(LoadQString(IDS_INPUT_FINGER));
         m_btnFpCancel.EnableWindow(true);
     }
     RunCommand(row.wCode, std::move(params));
@@ -102,11 +102,11 @@ bool CKelvaneDlg::PanelParam(const ops::CatalogRow& row, std::vector<std::uint8_
         return CheckParam(row.param, params);
     case ops::PanelInputs::BaudList:
         // Rate index 1 = 9600 up to 7 = 460800: the list row plus one.
-        *params = WordParam(m_comboBaudParam.GetCurSel() + 1);
+        *params = WordParam(m_pPanel->BaudParamRow() + 1);
         return true;
     case ops::PanelInputs::OperationModeList: {
         // 1 access reader, 2 command; after typing into the combo's edit field no row is selected.
-        const int mode = m_comboOperationMode.GetCurSel() + 1;
+        const int mode = m_pPanel->OperationModeList().GetCurSel() + 1;
         if (mode < 1 || mode > 2) {
             Warn(IDS_OPERATION_MODE_INVALID);
             return false;
@@ -124,11 +124,11 @@ bool CKelvaneDlg::PanelParam(const ops::CatalogRow& row, std::vector<std::uint8_
 
 void CKelvaneDlg::RunCommand(std::uint16_t code, std::vector<std::uint8_t> params)
 {
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
     // The packet as ops::RunCommand builds it, shown before it goes out.
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacket(packet, code, params.data(), params.size());
-    ShowCommandPacketOf(packet);
+    m_pPackets->ShowCommandPacketOf(packet);
     m_wCurCmd = code;
     StartRunner([code, params = std::move(params)](const ops::AnswerCallback& onAnswer) {
         return ops::RunCommand(WindowSession(), code, params, onAnswer);
@@ -146,7 +146,7 @@ void CKelvaneDlg::OnLedButton()
     // SEND would otherwise start a second exchange while the LED's own one runs; the answer's
     // display enables both again.
     m_btnSend.EnableWindow(false);
-    m_comboCommand.EnableWindow(false);
+    m_pPanel->EnableCommandList(false);
 
     const bool bTurnOn = g_bLedTurnOn;
     if (WindowSession().IsPlx()) {
@@ -167,5 +167,5 @@ void CKelvaneDlg::OnLedButton()
     m_btnLed.SetWindowText(LoadQString(bTurnOn ? IDS_SLED_OFF : IDS_SLED_ON));
     // The send helper disabled Disconnect; a failed start has disconnected already.
     if (WindowSession().Port().IsOpen())
-        m_btnDisconnect.EnableWindow(true);
+        m_pConnection->EnableDisconnect(true);
 }

@@ -1,48 +1,44 @@
-// CKelvaneDlg: the selected command and the panel layout for it, the input checks and the packet
-// views. The rows of the command list are the operations catalogue's (ops/Catalog.cpp).
-#include "app/KelvaneDlg.h"
-
-#include "app/WindowSession.h"
-
-#include <algorithm>
-#include <string>
-#include <vector>
+// The rows of the command list are the operations catalogue's (ops/Catalog.cpp), and so is each
+// row's layout.
+#include "app/CommandPanel.h"
 
 #include "ops/Catalog.h"
+#include "platform/DialogBase.h"
 #include "platform/StringTable.h"
-#include "platform/UserInterface.h"
-#include "protocol/Report.h"
-#include "protocol/Commands.h"
-#include "protocol/Packet.h"
 #include "res/ResourceIds.h"
 
-std::uint16_t CKelvaneDlg::SelectedCommandCode() const
+CCommandPanel::CCommandPanel(CDialogBase& dialog) : m_dialog(dialog)
 {
-    return m_nCmdIndex >= 0 && m_nCmdIndex < COMMAND_LIST_ROWS ? g_CommandList[m_nCmdIndex].wCode
+    m_comboCommand.Attach(dialog.GetDlgItem(IDC_COMMAND));
+    m_comboBaudParam.Attach(dialog.GetDlgItem(IDC_BAUD_PARAM));
+    m_comboOperationMode.Attach(dialog.GetDlgItem(IDC_OPERATION_MODE));
+    m_editParam.Attach(dialog.GetDlgItem(IDC_PARAM));
+    m_editTemplatePath.Attach(dialog.GetDlgItem(IDC_TEMPLATE_PATH));
+    m_editTemplatePath2.Attach(dialog.GetDlgItem(IDC_TEMPLATE_PATH2));
+    m_btnFile1.Attach(dialog.GetDlgItem(IDC_FILE1));
+    m_btnFile2.Attach(dialog.GetDlgItem(IDC_FILE2));
+}
+
+void CCommandPanel::FillCommandList()
+{
+    for (const ops::CatalogRow& row : ops::g_Catalog)
+        m_comboCommand.AddString(LoadQString(row.nStringId));
+}
+
+std::uint16_t CCommandPanel::SelectedCode() const
+{
+    return m_nCmdIndex >= 0 && m_nCmdIndex < ops::CATALOG_ROWS ? ops::g_Catalog[m_nCmdIndex].wCode
                                                                : 0;
 }
 
-void CKelvaneDlg::OnSelChangeCommand()
+void CCommandPanel::Reset()
 {
-    ResetCommandPanel();
-    m_nCmdIndex = m_comboCommand.GetCurSel();
-    m_btnSend.EnableWindow(true);
-    LayOutCommandPanel(SelectedCommandCode());
-    UpdateData(false);
-}
-
-void CKelvaneDlg::ResetCommandPanel()
-{
-    ClearCommandView();
-    ClearResponseView();
     m_strParamLabel.clear();
-    m_editParam.SetWindowText(QString());
-    m_strParam.clear();
+    ClearParamBox();
     m_editTemplatePath.EnableWindow(false);
     m_editTemplatePath2.EnableWindow(false);
     m_btnFile1.EnableWindow(false);
     m_btnFile2.EnableWindow(false);
-    m_btnFpCancel.EnableWindow(false);
     m_strPathLabel.clear();
     m_strTemplatePath.clear();
     m_strPathLabel2.clear();
@@ -52,18 +48,37 @@ void CKelvaneDlg::ResetCommandPanel()
     m_editParam.ShowWindow(true);
 }
 
-void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
+void CCommandPanel::ClearParamBox()
+{
+    m_editParam.SetWindowText(QString());
+    m_strParam.clear();
+}
+
+void CCommandPanel::Clear()
+{
+    m_comboCommand.SetCurSel(-1);
+    m_comboCommand.EnableWindow(false);
+    m_strParamLabel.clear();
+    m_editParam.EnableWindow(false);
+    m_strPathLabel.clear();
+    m_strTemplatePath.clear();
+    m_editTemplatePath.EnableWindow(false);
+    m_strPathLabel2.clear();
+    m_strTemplatePath2.clear();
+    m_editTemplatePath2.EnableWindow(false);
+    m_btnFile1.EnableWindow(false);
+    m_btnFile2.EnableWindow(false);
+    m_comboBaudParam.ShowWindow(false);
+    m_comboOperationMode.ShowWindow(false);
+}
+
+void CCommandPanel::LayOut(std::uint16_t code)
 {
     // The row's inputs as the command table gives them; no row chosen: no input.
     const ops::CatalogRow* row = ops::CatalogRowOfCode(code);
     const ops::PanelInputs inputs = row ? row->panel : ops::PanelInputs::None;
     m_strParamLabel = row && row->nParamLabelId ? LoadQString(row->nParamLabelId) : QString();
-    auto firstPath = [this](bool bOpen, bool bEnable) { LayOutFirstPath(bOpen, bEnable); };
     auto inputOn = [this](bool bOn) { m_editParam.EnableWindow(bOn); };
-    auto clearText = [this] {
-        m_editParam.SetWindowText(QString());
-        m_strParam.clear();
-    };
 
     switch (inputs) {
     case ops::PanelInputs::TypedParam:
@@ -71,11 +86,11 @@ void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
         break;
     case ops::PanelInputs::SlotAndSaveFile:
         inputOn(true);
-        firstPath(false, false);
+        LayOutFirstPath(false, false);
         break;
     case ops::PanelInputs::OpenFileThenSlot: // the number can be typed once a file is chosen
         inputOn(false);
-        firstPath(true, true);
+        LayOutFirstPath(true, true);
         break;
     case ops::PanelInputs::BaudList:
         m_editParam.ShowWindow(false);
@@ -90,27 +105,27 @@ void CKelvaneDlg::LayOutCommandPanel(std::uint16_t code)
     case ops::PanelInputs::SaveFile:
     case ops::PanelInputs::OpenFile:
     case ops::PanelInputs::TwoOpenFiles:
-        clearText();
+        ClearParamBox();
         inputOn(false);
-        firstPath(inputs != ops::PanelInputs::SaveFile, inputs != ops::PanelInputs::SaveFile);
+        LayOutFirstPath(inputs != ops::PanelInputs::SaveFile, inputs != ops::PanelInputs::SaveFile);
         if (inputs == ops::PanelInputs::TwoOpenFiles)
             LayOutSecondPath();
         break;
     case ops::PanelInputs::SaveFolder: // the input stays as the previous row left it
-        firstPath(false, true);
+        LayOutFirstPath(false, true);
         break;
     case ops::PanelInputs::OpenFolder:
-        firstPath(true, true);
+        LayOutFirstPath(true, true);
         break;
     case ops::PanelInputs::None:
     case ops::PanelInputs::NotListed:
-        clearText();
+        ClearParamBox();
         inputOn(false);
         break;
     }
 }
 
-void CKelvaneDlg::LayOutSecondPath()
+void CCommandPanel::LayOutSecondPath()
 {
     m_btnFile2.SetWindowText(LoadQString(IDS_FILE_OPEN));
     m_strPathLabel2 = LoadQString(IDS_PATH_OPEN);
@@ -118,7 +133,7 @@ void CKelvaneDlg::LayOutSecondPath()
     m_btnFile2.EnableWindow(true);
 }
 
-void CKelvaneDlg::LayOutFirstPath(bool bOpen, bool bEnable)
+void CCommandPanel::LayOutFirstPath(bool bOpen, bool bEnable)
 {
     // "Save..." boxes stay disabled until there is something to save; "Open..." boxes can be
     // used at once.
@@ -128,116 +143,19 @@ void CKelvaneDlg::LayOutFirstPath(bool bOpen, bool bEnable)
     m_btnFile1.EnableWindow(bEnable);
 }
 
-bool CKelvaneDlg::CheckParam(ops::ParamKind kind)
+void CCommandPanel::ReadInputs()
 {
-    std::vector<std::uint8_t> bytes;
-    return CheckParam(kind, &bytes);
+    m_strTemplatePath = m_editTemplatePath.GetWindowText();
+    m_strTemplatePath2 = m_editTemplatePath2.GetWindowText();
+    m_strParam = m_editParam.GetWindowText();
 }
 
-bool CKelvaneDlg::CheckParam(ops::ParamKind kind, std::vector<std::uint8_t>* bytes)
+void CCommandPanel::Refresh()
 {
-    // Latin-1, one byte a character, as the panel has always counted and read the text.
-    const std::string text = m_strParam.toLatin1().toStdString();
-    const auto warning = ops::CheckParam(WindowSession(), kind, text, bytes);
-    if (!warning)
-        return true;
-    AfxMessageBox(FormatString(warning->nStringId, warning->nArg), MB_ICONWARNING);
-    return false;
-}
-
-QString CKelvaneDlg::HexDump(const std::uint8_t* bytes, int count)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    QString text;
-    text.reserve(count * 4 + (count / 10) * 9);
-    for (int i = 0; i < count; ++i) {
-        if (i != 0 && i % 10 == 0)
-            text += QLatin1String("\r\n       ");
-        text += QLatin1Char(kDigits[bytes[i] >> 4]);
-        text += QLatin1Char(kDigits[bytes[i] & 0x0F]);
-        text += QLatin1String("  ");
-    }
-    return text;
-}
-
-void CKelvaneDlg::ShowCommandPacket()
-{
-    ShowCommandPacketOf(WindowSession().packetBuf);
-}
-
-void CKelvaneDlg::ShowCommandPacketOf(const std::uint8_t* packet)
-{
-    ClearCommandView();
-    // LEN is bounded so that a damaged header cannot make the view read past the buffer.
-    const int nLen = std::min<int>(GetWord(packet, OFF_LEN), MAX_DATA_PACKET_LEN);
-    m_strCmd = QString::asprintf("%04X", GetWord(packet, OFF_CMD));
-    m_strCmdDat = HexDump(packet + OFF_DAT, nLen);
-    const std::uint16_t wPrefix = GetWord(packet, OFF_PREFIX);
-    if (wPrefix == PREFIX_CMD) {
-        m_strCmdCks = QString::asprintf("%04X", GetWord(packet, OFF_CKS_FIXED));
-        m_strCmdPacket = HexDump(packet, static_cast<int>(CMD_PACKET_SIZE));
-    } else if (wPrefix == PREFIX_CMD_DATA) {
-        m_strCmdCks = QString::asprintf("%04X", GetWord(packet, OFF_DAT + nLen));
-        m_strCmdPacket = HexDump(packet, nLen + 8);
-    }
-    UpdateData(false);
-    Invalidate();
-}
-
-void CKelvaneDlg::ClearCommandView()
-{
-    m_strCmd.clear();
-    m_strCmdDat.clear();
-    m_strCmdCks.clear();
-    m_strCmdPacket.clear();
-    UpdateData(false);
-}
-
-void CKelvaneDlg::ClearResponseView()
-{
-    m_strRcm.clear();
-    m_strRet.clear();
-    m_strRespDat.clear();
-    m_strRespCks.clear();
-    m_strRespPacket.clear();
-    m_strResult.clear();
-    UpdateData(false);
-}
-
-void CKelvaneDlg::RestoreCommandPanel()
-{
-    m_btnSend.EnableWindow(true);
-    m_btnFpCancel.EnableWindow(false);
-    m_btnSend.SetFocus();
-    m_comboCommand.EnableWindow(true);
-    UpdateData(false);
-}
-
-void CKelvaneDlg::ResetControls()
-{
-    HideProgress();
-    m_btnConnect.EnableWindow(true);
-    m_btnDisconnect.EnableWindow(false);
-    m_btnFpCancel.EnableWindow(false);
-    m_comboCommand.SetCurSel(-1);
-    m_comboCommand.EnableWindow(false);
-    m_strParamLabel.clear();
-    m_editParam.EnableWindow(false);
-    m_strPathLabel.clear();
-    m_strTemplatePath.clear();
-    m_editTemplatePath.EnableWindow(false);
-    m_strPathLabel2.clear();
-    m_strTemplatePath2.clear();
-    m_editTemplatePath2.EnableWindow(false);
-    m_btnFile1.EnableWindow(false);
-    m_btnFile2.EnableWindow(false);
-    m_btnSend.EnableWindow(false);
-    m_comboBaudParam.ShowWindow(false);
-    m_comboOperationMode.ShowWindow(false);
-    ClearCommandView();
-    ClearResponseView();
-    m_btnConnect.SetFocus();
-    m_bRamEnrolled = false;
-    m_btnLed.EnableWindow(false);
-    UpdateData(false);
+    m_editTemplatePath.SetWindowText(m_strTemplatePath);
+    m_editTemplatePath2.SetWindowText(m_strTemplatePath2);
+    m_dialog.SetDlgItemText(IDC_PARAM_LABEL, m_strParamLabel);
+    m_dialog.SetDlgItemText(IDC_PATH_LABEL, m_strPathLabel);
+    m_dialog.SetDlgItemText(IDC_PATH_LABEL2, m_strPathLabel2);
+    m_editParam.SetWindowText(m_strParam);
 }

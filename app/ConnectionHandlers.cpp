@@ -1,4 +1,5 @@
-// CKelvaneDlg: connecting, identifying the module, disconnecting, and the port list.
+// CKelvaneDlg: connecting, identifying the module and disconnecting; the port list is the
+// connection bar's (ConnectionBar.cpp).
 #include "app/KelvaneDlg.h"
 
 #include "app/WindowSession.h"
@@ -13,7 +14,6 @@
 #include "ops/Command.h"
 #include "ops/ModelTable.h"
 #include "platform/PortList.h"
-#include "platform/PortWatcher.h"
 #include "platform/StringTable.h"
 #include "platform/UserInterface.h"
 #include "protocol/Report.h"
@@ -63,123 +63,28 @@ QString CKelvaneDlg::OpenFailureReason(const std::error_code& error, const QStri
 
 void CKelvaneDlg::SetStartOptions(const QString& strPort, const QString& strSimModel)
 {
-    m_strStartPort = strPort;
+    m_pConnection->SetStartPort(strPort);
     if (!strSimModel.isEmpty())
         m_strSimModel = strSimModel;
 }
 
-void CKelvaneDlg::AddPortRows(const QList<SerialPortEntry>& ports)
-{
-    m_comboComPort.ResetContent();
-    for (const SerialPortEntry& port : ports)
-        m_comboComPort.AddString(port.name);
-    m_nSimPortRow = m_comboComPort.AddString(LoadQString(IDS_SIMULATED_MODULE));
-}
-
-int CKelvaneDlg::PortRowOf(const QString& port) const
-{
-    for (int i = 0; i < m_comboComPort.GetCount(); ++i) {
-        const QString text = m_comboComPort.GetLBText(i);
-        if (text == port || (i != m_nSimPortRow && "/dev/" + text == port))
-            return i;
-    }
-    return -1;
-}
-
-int CKelvaneDlg::StartPortRow(const QList<SerialPortEntry>& ports) const
-{
-    // The first USB or ACM adapter found, where a module is usually attached; without one the
-    // simulated module, so that Connect works at once on any machine.
-    const int nAdapterRow = PreferredPortRow(ports);
-    return nAdapterRow >= 0 ? nAdapterRow : m_nSimPortRow;
-}
-
 void CKelvaneDlg::FillPortList()
 {
-    const QList<SerialPortEntry> ports = ListSerialPorts();
-    AddPortRows(ports);
-    const int nStartRow = StartPortRow(ports);
-    m_comboComPort.SetCurSel(nStartRow);
-    m_nComPort = nStartRow;
-
-    // --port wins over the port of the last connect. A port the list does not show is typed into
-    // the box: any --port, a remembered one only when it is a path (a name that has gone would
-    // not open).
-    const bool bCommandLine = !m_strStartPort.isEmpty();
-    const QString strWanted = bCommandLine ? m_strStartPort : m_settings.port;
-    if (strWanted.isEmpty())
-        return;
-    const int row = PortRowOf(strWanted);
-    if (row >= 0)
-        m_comboComPort.SetCurSel(row);
-    else if (bCommandLine || strWanted.startsWith(QLatin1Char('/')))
-        m_comboComPort.SetWindowText(strWanted);
-    m_nComPort = m_comboComPort.GetCurSel();
-}
-
-void CKelvaneDlg::RefillPortList()
-{
-    // What the user has chosen: a row, the simulated module or typed text.
-    const int row = m_comboComPort.GetCurSel();
-    const bool bSim = row >= 0 && row == m_nSimPortRow;
-    const QString text = row >= 0 ? m_comboComPort.GetLBText(row) : m_comboComPort.GetWindowText();
-
-    const QList<SerialPortEntry> ports = ListSerialPorts();
-    AddPortRows(ports);
-    if (row < 0) {
-        m_comboComPort.SetWindowText(text);
-        m_nComPort = m_comboComPort.GetCurSel();
-        return;
-    }
-    int newRow = bSim ? m_nSimPortRow : PortRowOf(text);
-    if (newRow < 0) // the chosen port has gone: the row chosen at start
-        newRow = StartPortRow(ports);
-    m_comboComPort.SetCurSel(newRow);
-    m_nComPort = newRow;
-}
-
-void CKelvaneDlg::StartPortWatch()
-{
-    m_pPortWatcher = std::make_unique<CPortWatcher>();
-    connect(m_pPortWatcher.get(), &CPortWatcher::portsChanged, this, &CKelvaneDlg::OnPortsChanged);
-}
-
-void CKelvaneDlg::StopPortWatch()
-{
-    m_pPortWatcher.reset();
-    m_bPortsChanged = false;
-}
-
-void CKelvaneDlg::OnPortsChanged()
-{
-    // While connected, or while a connect runs (its messages handle events), the list stays as
-    // it is; the change is applied once the port is closed.
-    if (WindowPort().IsOpen() || m_bConnecting) {
-        m_bPortsChanged = true;
-        return;
-    }
-    m_bPortsChanged = false;
-    RefillPortList();
+    m_pConnection->FillPortList(m_settings.port);
 }
 
 void CKelvaneDlg::RememberConnection()
 {
-    m_settings.port = PortText(m_nComPort);
-    if (m_nBaudRate >= 0 && m_nBaudRate < BAUD_RATE_COUNT)
-        m_settings.baudRate = g_BaudRateTable[m_nBaudRate];
+    m_settings.port = m_pConnection->PortText(m_pConnection->PortRow());
+    const int nBaudRow = m_pConnection->BaudRow();
+    if (nBaudRow >= 0 && nBaudRow < BAUD_RATE_COUNT)
+        m_settings.baudRate = g_BaudRateTable[nBaudRow];
     SaveSettings();
-}
-
-QString CKelvaneDlg::PortText(int row) const
-{
-    if (row >= 0 && row < m_comboComPort.GetCount())
-        return m_comboComPort.GetLBText(row);
-    return m_comboComPort.GetWindowText().trimmed();
 }
 
 QString CKelvaneDlg::PortDevicePath(int row, QString* error)
 {
-    if (row >= 0 && row == m_nSimPortRow) {
+    if (row >= 0 && row == m_pConnection->SimulatedPortRow()) {
         if (!m_pSimModule) {
             sim::ModuleOptions options;
             options.deviceName = m_strSimModel.toStdString();
@@ -195,7 +100,7 @@ QString CKelvaneDlg::PortDevicePath(int row, QString* error)
         }
         return QString::fromStdString(m_pSimModule->SlavePath());
     }
-    const QString text = PortText(row);
+    const QString text = m_pConnection->PortText(row);
     if (text.isEmpty()) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(ENOENT));
@@ -206,7 +111,7 @@ QString CKelvaneDlg::PortDevicePath(int row, QString* error)
 
 void CKelvaneDlg::ShowOpenFailure()
 {
-    const QByteArray port = PortText(m_nComPort).toUtf8();
+    const QByteArray port = m_pConnection->PortText(m_pConnection->PortRow()).toUtf8();
     QString text = FormatString(IDS_OPEN_PORT_FAILED, port.constData());
     if (!m_strOpenError.isEmpty())
         text += QLatin1Char('\n') + m_strOpenError;
@@ -221,15 +126,8 @@ void CKelvaneDlg::SetFingerTimeOut(int seconds)
 
 void CKelvaneDlg::ShowTryingBaudRate(int rate)
 {
-    m_strResult = FormatString(IDS_TRYING_BAUD_RATE, rate);
-    UpdateData(false);
-}
-
-void CKelvaneDlg::EndConnecting()
-{
-    m_bConnecting = false;
-    if (m_bPortsChanged)
-        OnPortsChanged();
+    m_pResult->SetText(FormatString(IDS_TRYING_BAUD_RATE, rate));
+    RefreshWindow();
 }
 
 void CKelvaneDlg::OnConnect()
@@ -239,18 +137,17 @@ void CKelvaneDlg::OnConnect()
     {
         CKelvaneDlg& dlg;
         bool bSearching = false; // the connect goes on when the search has ended
-        explicit ConnectingScope(CKelvaneDlg& d) : dlg(d) { dlg.m_bConnecting = true; }
+        explicit ConnectingScope(CKelvaneDlg& d) : dlg(d) { dlg.Connection().BeginConnecting(); }
         ~ConnectingScope()
         {
             if (!bSearching)
-                dlg.EndConnecting();
+                dlg.Connection().EndConnecting();
         }
     } connecting(*this);
 
     WindowPacketLog().RestartClock(); // the log counts from each Connect
     ResetControls();
-    m_nComPort = m_comboComPort.GetCurSel();
-    m_nBaudRate = m_comboBaudRate.GetCurSel();
+    m_pConnection->TakeChoice();
 
     if (!OpenPort()) {
         ShowOpenFailure();
@@ -276,31 +173,29 @@ void CKelvaneDlg::FinishConnect()
         return;
     }
     WindowPort().Purge();
-    m_strResult = LoadQString(IDS_DEVICE_CONNECTED);
-    m_comboCommand.EnableWindow(true);
-    m_btnDisconnect.EnableWindow(true);
+    m_pResult->SetText(LoadQString(IDS_DEVICE_CONNECTED));
+    m_pPanel->EnableCommandList(true);
+    m_pConnection->EnableDisconnect(true);
     m_btnLed.EnableWindow(true);
-    m_btnConnect.EnableWindow(false);
-    m_comboComPort.EnableWindow(false);
-    m_comboBaudRate.EnableWindow(false);
-    UpdateData(false);
+    m_pConnection->EnableConnect(false);
+    RefreshWindow();
     RememberConnection();
-    if (m_pPortWatcher)
-        m_pPortWatcher->SetHeld(true);
+    m_pConnection->Hold();
 }
 
 int CKelvaneDlg::OpenPort()
 {
     m_strOpenError.clear();
     QString error;
-    const QString path = PortDevicePath(m_nComPort, &error);
+    const QString path = PortDevicePath(m_pConnection->PortRow(), &error);
     if (path.isEmpty()) {
         m_strOpenError = error;
         return 0;
     }
     std::error_code rc = WindowPort().Open(path.toLocal8Bit().constData(), true);
     if (!rc) {
-        const int nRow = m_nBaudRate >= 0 && m_nBaudRate < BAUD_RATE_COUNT ? m_nBaudRate : 4;
+        const int nBaudRow = m_pConnection->BaudRow();
+        const int nRow = nBaudRow >= 0 && nBaudRow < BAUD_RATE_COUNT ? nBaudRow : 4;
         rc = WindowPort().SetLineFormat(g_BaudRateTable[nRow], 8, NOPARITY, ONESTOPBIT);
     }
     if (!rc)
@@ -326,7 +221,8 @@ int CKelvaneDlg::TestConnection()
         WindowSession().Port().LastError() != SerialError::Timeout)
         return 0;
 
-    const int nRow = m_nBaudRate >= 0 && m_nBaudRate < BAUD_RATE_COUNT ? m_nBaudRate : 4;
+    const int nBaudRow = m_pConnection->BaudRow();
+    const int nRow = nBaudRow >= 0 && nBaudRow < BAUD_RATE_COUNT ? nBaudRow : 4;
     return StartBaudSearch(g_BaudRateTable[nRow]) ? kBaudSearchStarted : 0;
 }
 
@@ -335,16 +231,14 @@ bool CKelvaneDlg::StartBaudSearch(std::uint32_t failedRate)
     if (AfxMessageBox(LoadQString(IDS_TRY_OTHER_BAUD_RATES), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
     QString error;
-    const QString path = PortDevicePath(m_nComPort, &error);
+    const QString path = PortDevicePath(m_pConnection->PortRow(), &error);
     WindowPort().Purge();
     WindowPort().Close();
     if (path.isEmpty())
         return false;
 
     // No other connect while the search runs.
-    m_btnConnect.EnableWindow(false);
-    m_comboComPort.EnableWindow(false);
-    m_comboBaudRate.EnableWindow(false);
+    m_pConnection->EnableConnect(false);
     // A port of its own: the window's stays closed, and its packet log sees no try.
     m_pSearchSession = std::make_unique<ModuleSession>();
     m_strSearchPath = path.toLocal8Bit().toStdString();
@@ -377,7 +271,7 @@ void CKelvaneDlg::OnBaudSearchDone(const ops::BaudSearchResult& result)
         FinishConnect();
     else
         OnDisconnect();
-    EndConnecting();
+    m_pConnection->EndConnecting();
 }
 
 bool CKelvaneDlg::ConnectAtFoundRate(const ops::BaudSearchResult& result)
@@ -386,7 +280,7 @@ bool CKelvaneDlg::ConnectAtFoundRate(const ops::BaudSearchResult& result)
         return false;
     if (result.rate == 0) {
         if (!result.openError.empty()) {
-            const QByteArray port = PortText(m_nComPort).toUtf8();
+            const QByteArray port = m_pConnection->PortText(m_pConnection->PortRow()).toUtf8();
             AfxMessageBox(FormatString(IDS_OPEN_PORT_FAILED, port.constData()) + QLatin1Char('\n')
                               + QString::fromLocal8Bit(result.openError.c_str()),
                           MB_ICONWARNING);
@@ -395,8 +289,7 @@ bool CKelvaneDlg::ConnectAtFoundRate(const ops::BaudSearchResult& result)
         }
         return false;
     }
-    m_nBaudRate = BaudRateRow(result.rate);
-    m_comboBaudRate.SetCurSel(m_nBaudRate);
+    m_pConnection->SetBaudRow(BaudRateRow(result.rate));
     if (!OpenPort()) {
         ShowOpenFailure();
         return false;
@@ -419,7 +312,7 @@ int CKelvaneDlg::IdentifyDevice()
             AfxMessageBox(LoadQString(IDS_COMMUNICATION_FAILED), MB_ICONWARNING);
         return 0;
     }
-    m_strSecurityLevel = QString::number(answer.wDat);
+    m_pConnection->SetSecurityLevelText(QString::number(answer.wDat));
 
     if (!Query(CMD_GET_FINGER_TIME_OUT, &answer)) {
         if (answer.outcome == ops::Outcome::Refused)
@@ -427,7 +320,7 @@ int CKelvaneDlg::IdentifyDevice()
         return 0;
     }
     SetFingerTimeOut(answer.wDat);
-    m_strFingerTimeOut = QStringLiteral("%1 s").arg(answer.wDat);
+    m_pConnection->SetFingerTimeOutText(QStringLiteral("%1 s").arg(answer.wDat));
 
     if (!Query(CMD_GET_DEVICE_NAME, &answer)) {
         if (answer.outcome == ops::Outcome::Refused)
@@ -462,26 +355,12 @@ void CKelvaneDlg::OnDisconnect()
     if (m_pSimModule && m_pSimModule->IsRunning())
         m_pSimModule->WaitForHost(false, kSimHangUpWaitMs);
     ResetControls();
-    m_btnConnect.SetFocus();
-    m_strResult = LoadQString(IDS_DEVICE_DISCONNECTED);
-    m_strParam.clear();
-    m_strSecurityLevel.clear();
-    m_strFingerTimeOut.clear();
-    m_comboComPort.EnableWindow(true);
-    m_comboBaudRate.EnableWindow(true);
-    UpdateData(false);
-    if (m_pPortWatcher)
-        m_pPortWatcher->SetHeld(false);
-    if (m_bPortsChanged && !m_bConnecting)
-        OnPortsChanged();
-}
-
-void CKelvaneDlg::OnSelChangeComPort()
-{
-    m_nComPort = m_comboComPort.GetCurSel();
-}
-
-void CKelvaneDlg::OnSelChangeBaudRate()
-{
-    m_nBaudRate = m_comboBaudRate.GetCurSel();
+    m_pConnection->FocusConnect();
+    m_pResult->SetText(LoadQString(IDS_DEVICE_DISCONNECTED));
+    m_pPanel->SetParam(QString());
+    m_pConnection->SetSecurityLevelText(QString());
+    m_pConnection->SetFingerTimeOutText(QString());
+    m_pConnection->EnableLists(true);
+    RefreshWindow();
+    m_pConnection->Release();
 }

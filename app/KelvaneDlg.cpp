@@ -1,4 +1,4 @@
-// CKelvaneDlg: construction, data exchange, start-up and shut-down.
+// CKelvaneDlg: construction, the window's refresh, start-up and shut-down.
 #include "app/KelvaneDlg.h"
 #include "app/WindowLayout.h"
 
@@ -71,6 +71,13 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     InitProgramResources();
     Ui::KelvaneDlg form;
     form.setupUi(this);
+    m_btnSend.Attach(GetDlgItem(IDC_SEND));
+    m_btnFpCancel.Attach(GetDlgItem(IDC_FP_CANCEL));
+    m_btnLed.Attach(GetDlgItem(IDC_LED));
+    m_pConnection = std::make_unique<CConnectionBar>(*this);
+    m_pPanel = std::make_unique<CCommandPanel>(*this);
+    m_pPackets = std::make_unique<CPacketViews>(*this, [this] { RefreshWindow(); });
+    m_pResult = std::make_unique<CResultView>(*this, *m_pPackets, [this] { RefreshWindow(); });
     // A dialog frame with a caption, a maximize and a close box, shown in the task bar; it can
     // be made larger than the form (CWindowLayout), never smaller.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -85,9 +92,7 @@ CKelvaneDlg::CKelvaneDlg(QWidget* parent) : CDialogBase(parent)
     OnClicked(IDC_CONNECT, &CKelvaneDlg::OnConnect);
     OnClicked(IDC_DISCONNECT, &CKelvaneDlg::OnDisconnect);
     OnClicked(IDC_SEND, &CKelvaneDlg::OnSend);
-    OnSelChange(IDC_COM_PORT, &CKelvaneDlg::OnSelChangeComPort);
     OnSelChange(IDC_COMMAND, &CKelvaneDlg::OnSelChangeCommand);
-    OnSelChange(IDC_BAUD_RATE, &CKelvaneDlg::OnSelChangeBaudRate);
     OnClicked(IDC_FILE1, &CKelvaneDlg::OnFileButton1);
     OnClicked(IDC_FILE2, &CKelvaneDlg::OnFileButton2);
     OnClicked(IDC_FP_CANCEL, &CKelvaneDlg::OnFpCancel);
@@ -105,47 +110,18 @@ CKelvaneDlg::~CKelvaneDlg()
     WindowPort().Close();
 }
 
-void CKelvaneDlg::DoDataExchange(CDataExchange* pDX)
+void CKelvaneDlg::RefreshWindow()
 {
-    CDialogBase::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_TEMPLATE_PATH, m_editTemplatePath);
-    DDX_Control(pDX, IDC_TEMPLATE_PATH2, m_editTemplatePath2);
-    DDX_Control(pDX, IDC_PARAM, m_editParam);
-    DDX_Control(pDX, IDC_FILE1, m_btnFile1);
-    DDX_Control(pDX, IDC_FILE2, m_btnFile2);
-    DDX_Control(pDX, IDC_CONNECT, m_btnConnect);
-    DDX_Control(pDX, IDC_DISCONNECT, m_btnDisconnect);
-    DDX_Control(pDX, IDC_SEND, m_btnSend);
-    DDX_Control(pDX, IDC_BAUD_RATE, m_comboBaudRate);
-    DDX_Control(pDX, IDC_COM_PORT, m_comboComPort);
-    DDX_Control(pDX, IDC_COMMAND, m_comboCommand);
-    DDX_Control(pDX, IDC_FP_CANCEL, m_btnFpCancel);
-    DDX_Control(pDX, IDC_BAUD_PARAM, m_comboBaudParam);
-    DDX_Control(pDX, IDC_OPERATION_MODE, m_comboOperationMode);
-    DDX_Control(pDX, IDC_LED, m_btnLed);
-    DDX_Text(pDX, IDC_TEMPLATE_PATH, m_strTemplatePath);
-    DDX_Text(pDX, IDC_TEMPLATE_PATH2, m_strTemplatePath2);
-    DDX_Text(pDX, IDC_SECURITY_LEVEL, m_strSecurityLevel);
-    DDX_Text(pDX, IDC_FINGER_TIME_OUT, m_strFingerTimeOut);
-    DDX_Text(pDX, IDC_CMD_PACKET, m_strCmdPacket);
-    DDX_Text(pDX, IDC_RCM, m_strRcm);
-    DDX_Text(pDX, IDC_RET, m_strRet);
-    DDX_Text(pDX, IDC_RESP_DAT, m_strRespDat);
-    DDX_Text(pDX, IDC_RESP_CKS, m_strRespCks);
-    DDX_Text(pDX, IDC_RESP_PACKET, m_strRespPacket);
-    DDX_Text(pDX, IDC_RESULT, m_strResult);
-    DDX_Text(pDX, IDC_CMD, m_strCmd);
-    DDX_Text(pDX, IDC_CMD_DAT, m_strCmdDat);
-    DDX_Text(pDX, IDC_CMD_CKS, m_strCmdCks);
-    DDX_Text(pDX, IDC_PARAM_LABEL, m_strParamLabel);
-    DDX_Text(pDX, IDC_PATH_LABEL, m_strPathLabel);
-    DDX_Text(pDX, IDC_PATH_LABEL2, m_strPathLabel2);
-    DDX_Text(pDX, IDC_PARAM, m_strParam);
+    m_pConnection->Refresh();
+    m_pPanel->Refresh();
+    m_pPackets->Refresh();
+    m_pResult->Refresh();
 }
 
 bool CKelvaneDlg::OnInitDialog()
 {
     CDialogBase::OnInitDialog();
+    RefreshWindow();
     // The form has been fitted to the font: that size is the default and the smallest.
     new CWindowLayout(this);
 
@@ -155,17 +131,16 @@ bool CKelvaneDlg::OnInitDialog()
     for (const Caption& caption : kCaptions)
         SetDlgItemText(caption.nControlId, LoadQString(caption.nStringId));
 
-    for (const CommandListEntry& row : g_CommandList)
-        m_comboCommand.AddString(LoadQString(row.nStringId));
+    m_pPanel->FillCommandList();
 
     LoadSettings();
     FillPortList();
-    m_comboBaudRate.SetCurSel(4);
+    m_pConnection->ShowBaudRow(4);
     ApplySettings();
-    m_comboCommand.SetCurSel(-1);
+    m_pPanel->SelectRow(-1);
 
     ResetControls();
-    StartPortWatch();
+    m_pConnection->StartPortWatch();
 
     setWindowIcon(m_hIcon);
     return true;
@@ -191,7 +166,7 @@ bool CKelvaneDlg::CanClose()
 void CKelvaneDlg::OnDestroy()
 {
     CDialogBase::OnDestroy();
-    StopPortWatch();
+    m_pConnection->StopPortWatch();
     SaveSettings();
     // A command still waiting for the module is told to give up before the port closes. On a
     // closed port (after a failed exchange) there is nobody to tell.

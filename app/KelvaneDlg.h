@@ -1,14 +1,17 @@
 // CKelvaneDlg: the main dialog. One class, its operations split by concern:
-//   KelvaneDlg.cpp          construction, data exchange, start-up, shut-down
+//   KelvaneDlg.cpp          construction, the window's refresh, start-up, shut-down
 //   ConnectionHandlers.cpp  connect, identify, disconnect
-//   CommandPanel.cpp        command list, panel layout per row, input checks, packet views
+//   ControlStates.cpp       a row chosen, the input checks, the controls after a command or a reset
+//   CommandPanel.cpp        the command list and the inputs of its rows (CCommandPanel)
+//   ConnectionBar.cpp       the port and baud rate lists, Connect, Disconnect (CConnectionBar)
+//   PacketViews.cpp         the command and response packets (CPacketViews)
+//   ResultView.cpp          the result box, its progress bar, a transfer's steps (CResultView)
 //   CommandHandlers.cpp     SEND, the handlers without a data phase, the LED button
 //   ResultDisplay.cpp       OnCommandDone, ShowResult
 //   WorkerThreads.cpp       StartWorker, the runner, FP CANCEL
 //   data/TemplateHandlers.cpp, data/UpImage.cpp, data/BulkTransfers.cpp: template and image work
 #pragma once
 
-#include <QElapsedTimer>
 #include <QIcon>
 #include <QString>
 #include <array>
@@ -27,14 +30,15 @@
 #include "ops/Answer.h"
 #include "ops/BaudFinder.h"
 #include "ops/Bulk.h"
-#include "app/FramePacer.h"
+#include "app/CommandPanel.h"
+#include "app/ConnectionBar.h"
+#include "app/PacketViews.h"
+#include "app/ResultView.h"
 #include "app/WindowSettings.h"
 #include "ops/Catalog.h"
 #include "ops/Command.h"
 #include "platform/Controls.h"
 #include "platform/DialogBase.h"
-#include "platform/PortList.h"
-#include "platform/PortWatcher.h"
 #include "app/WindowSession.h"
 
 namespace sim {
@@ -97,50 +101,24 @@ public:
     // session's, which the exchange waits by, set together.
     void SetFingerTimeOut(int seconds);
 
-    // --- Controls and bound texts ---
-    CEdit m_editTemplatePath;  // IDC_TEMPLATE_PATH
-    CEdit m_editTemplatePath2; // IDC_TEMPLATE_PATH2
-    CEdit m_editParam;         // IDC_PARAM
-    CButton m_btnFile1;        // IDC_FILE1
-    CButton m_btnFile2;        // IDC_FILE2
-    CButton m_btnConnect;      // IDC_CONNECT
-    CButton m_btnDisconnect;   // IDC_DISCONNECT
+    // --- The views ---
+    // Every view shows the texts it holds: the moments the window is refreshed.
+    void RefreshWindow();
+    CConnectionBar& Connection() { return *m_pConnection; }
+    CCommandPanel& Panel() { return *m_pPanel; }
+    CPacketViews& Packets() { return *m_pPackets; }
+    CResultView& Result() { return *m_pResult; }
+
+    // --- The dialog's own buttons ---
     CButton m_btnSend;         // IDC_SEND
     CButton m_btnFpCancel;     // IDC_FP_CANCEL
-    CComboBox m_comboBaudRate; // IDC_BAUD_RATE
-    CComboBox m_comboComPort;  // IDC_COM_PORT
-    CComboBox m_comboCommand;  // IDC_COMMAND
-    CComboBox m_comboBaudParam; // IDC_BAUD_PARAM
 
-    QString m_strTemplatePath;   // IDC_TEMPLATE_PATH
-    QString m_strTemplatePath2;  // IDC_TEMPLATE_PATH2
-    QString m_strSecurityLevel;  // IDC_SECURITY_LEVEL
-    QString m_strFingerTimeOut;  // IDC_FINGER_TIME_OUT
-    QString m_strCmdPacket;      // IDC_CMD_PACKET
-    QString m_strRcm;            // IDC_RCM
-    QString m_strRet;            // IDC_RET
-    QString m_strRespDat;        // IDC_RESP_DAT
-    QString m_strRespCks;        // IDC_RESP_CKS
-    QString m_strRespPacket;     // IDC_RESP_PACKET
-    QString m_strResult;         // IDC_RESULT
-    QString m_strCmd;            // IDC_CMD
-    QString m_strCmdDat;         // IDC_CMD_DAT
-    QString m_strCmdCks;         // IDC_CMD_CKS
-    QString m_strParamLabel;     // IDC_PARAM_LABEL
-    QString m_strPathLabel;      // IDC_PATH_LABEL
-    QString m_strPathLabel2;     // IDC_PATH_LABEL2
-    QString m_strParam;          // IDC_PARAM
 
     std::atomic<std::uint16_t> m_wCurCmd{0}; // command code of the exchange a worker runs
     std::uint8_t m_TemplateData[TEMPLATE_BUF_SIZE] = {};
-    std::uint8_t m_TemplateData2[TEMPLATE_BUF_SIZE] = {};
-    int m_nComPort = 0;
-    int m_nBaudRate = 0;
-    int m_nCmdIndex = 0;
     std::atomic<int> m_nFingerTimeOut{0}; // seconds, 0: no limit (SetFingerTimeOut)
     std::atomic<bool> m_bCmdDone{true};   // true while no command is in progress
     bool m_bRamEnrolled = false;
-    CComboBox m_comboOperationMode; // IDC_OPERATION_MODE
     CButton m_btnLed;               // IDC_LED
 
     // --- Start-up, shut-down, messages (KelvaneDlg.cpp) ---
@@ -149,8 +127,6 @@ public:
     // Esc and the close box: while a bulk transfer runs, asks whether to stop it and close;
     // on Yes the transfer stops between templates and the window closes once it has ended.
     bool CanClose() override;
-    bool m_bCloseAfterTransfer = false; // the user chose to close once the transfer has ended
-    QIcon m_hIcon; // the program icon (16, 32, 48, 64 and 256 pixels)
 
     // --- Connection (ConnectionHandlers.cpp) ---
     void OnConnect();
@@ -162,21 +138,14 @@ public:
     static constexpr int kBaudSearchStarted = 2;
     // The rest of a connect once the module answers Test Connection: identify, then enable.
     void FinishConnect();
-    void EndConnecting(); // the port list follows the ports again
     // The module did not answer at failedRate: asks whether to try the others and, on yes,
     // starts the search on the worker (true).
     bool StartBaudSearch(std::uint32_t failedRate);
     static unsigned BaudSearchThread(CKelvaneDlg* dlg);
     void OnBaudSearchDone(const ops::BaudSearchResult& result);
     bool ConnectAtFoundRate(const ops::BaudSearchResult& result); // false: the connect failed
-    std::unique_ptr<ModuleSession> m_pSearchSession; // the search's own port; worker's while it runs
-    std::string m_strSearchPath;
-    std::uint32_t m_nSearchSkipRate = 0;
-    std::atomic<bool> m_bSearchStop{false}; // EndWorker: no further rate
     int IdentifyDevice();
     void OnDisconnect();
-    void OnSelChangeComPort();
-    void OnSelChangeBaudRate();
     // Device path of a port-list row: "/dev/" + name, a typed absolute path as it stands, or the
     // simulated module's pseudo-terminal (started on demand).
     QString PortDevicePath(int row, QString* error);
@@ -185,37 +154,22 @@ public:
     // Set before OnInitDialog: the port to preselect (a list name or a device path; empty: row
     // 0) and the device name the simulated module reports.
     void SetStartOptions(const QString& strPort, const QString& strSimModel);
-    // Fills the port list: the ports found, then the simulated module.
+    // Fills the port list: the ports found, then the simulated module (the bar's, with the port
+    // remembered).
     void FillPortList();
-    // The text of the port the user chose: the list row, or the typed name or path (row -1).
-    QString PortText(int row) const;
-    int SimulatedPortRow() const { return m_nSimPortRow; }
     // The second line of the open-failure message: the system's reason for the port's error
     // (osText), and for a refused permission how to get it (the group that owns path).
     static QString OpenFailureReason(const std::error_code& error, const QString& osText,
                                      const QString& path);
 
-    QString m_strStartPort;            // preselected port name or path
-    QString m_strSimModel = "KT06";    // device name of the simulated module
-    QString m_strOpenError;            // why the last OpenPort failed, for the message box
-    int m_nSimPortRow = -1;            // row of the simulated module in the port list
 
-    // --- Command panel (CommandPanel.cpp) ---
+    // --- The controls' states (ControlStates.cpp) ---
     void OnSelChangeCommand();
-    void ResetCommandPanel();                  // every box and button of the panel cleared
-    void LayOutCommandPanel(std::uint16_t code); // the label, input and path boxes of a row
-    void LayOutFirstPath(bool bOpen, bool bEnable); // the first path box and its button
-    void LayOutSecondPath();                        // the second "Open..." path, open
-    // The command code of the row last selected (m_nCmdIndex); 0 when no row is.
-    std::uint16_t SelectedCommandCode() const;
     // The command list's check of the parameter box for kind (ops::CheckParam); its warning,
     // if any, in a message box. True when the text passes.
     bool CheckParam(ops::ParamKind kind);
     bool CheckParam(ops::ParamKind kind, std::vector<std::uint8_t>* bytes); // and its bytes
-    static QString HexDump(const std::uint8_t* bytes, int count);
-    void ShowCommandPacket(); // of WindowSession().packetBuf
-    void ShowCommandPacketOf(const std::uint8_t* packet); // PACKET_BUF_SIZE bytes
-    void ClearCommandView();
+    // The response view and the result box cleared, and the window refreshed.
     void ClearResponseView();
     void RestoreCommandPanel();
     void ResetControls();
@@ -257,8 +211,6 @@ public:
     void StartRunner(RunnerJob job, AnswerDisplay show = &CKelvaneDlg::OnCommandAnswered);
     // The runner's thread: m_runJob, each answer posted as it comes.
     static unsigned RunnerThread(CKelvaneDlg* dlg);
-    RunnerJob m_runJob; // set before the runner starts, run by it
-    AnswerDisplay m_pShowAnswer = &CKelvaneDlg::OnCommandAnswered; // dialog thread
     void OnFpCancel();
     // FP CANCEL for the command in progress (ops::CancelCommand), or the stop of a bulk
     // transfer; its answer comes with the command's last (FinishCancel).
@@ -291,9 +243,6 @@ public:
     // Runner: the packet the transfer sends next, a copy shown in the command view on the
     // dialog thread (bIndex: the template number n as DAT, as Write Template shows it).
     void PostPacketView(bool bIndex = false, int n = 0);
-    // How far the running transfer has come: the answers before its last that have been shown,
-    // or the acceptance a receiving transfer reported. Dialog thread.
-    int m_nTransferStage = 0;
 
     // --- Fingerprint image (data/UpImage.cpp) ---
     void OnUpImage();
@@ -323,51 +272,17 @@ public:
     // The worker's CommandDone: the transfer's own closing step (m_pBulkDone), then the close
     // the user asked for meanwhile.
     void OnBulkTransferDone(bool ok);
-    ResumeStep m_pBulkDone = nullptr;
     bool StartBulkTransfer(std::unique_ptr<BulkJob> job, ResumeStep done);
     void FinishBulkTransfer(); // the panel as the transfer leaves it
     // EndWorker ended the transfer's worker (a disconnect), so its CommandDone never comes:
     // nothing of the transfer is left behind (FP CANCEL sends its packet again).
     void AbandonBulkTransfer();
-    std::unique_ptr<BulkJob> m_pBulkJob; // the worker's until its CommandDone is handled
     std::atomic<bool> m_bBulkStop{false}; // FP CANCEL pressed: stop between templates
-    bool m_bBulkRunning = false;          // dialog thread
-
-    // --- A transfer's steps on the screen, at most once a frame (data/BulkTransfers.cpp) ---
-    // Up Image, Upload All and Download All hand every step to the dialog thread; what it shows
-    // is recorded at once (m_strResult above all) and painted by m_displayPacer. No progress
-    // line is replaced before the result box has shown it, and FlushTransferDisplay shows
-    // everything pending before a closing text, a refusal or a message box.
-    void ShowBulkCommand(std::shared_ptr<const std::array<std::uint8_t, PACKET_BUF_SIZE>> packet);
-    // The template's progress line, starting the text again (restart) or after the lines before.
-    void AddProgressLine(int templateNo, bool restart);
-    // done of total on the progress bar, with the rate and the time left; textId formats them
-    // (%d %d %s %s).
-    void QueueProgress(int done, int total, int textId);
-    void FlushTransferDisplay();
-    void PaintTransferDisplay(); // what is pending, now (m_displayPacer's paint)
-    // The command packet the display has not shown yet (steps come faster than frames).
-    std::shared_ptr<const std::array<std::uint8_t, PACKET_BUF_SIZE>> m_pUnshownCommand;
-    struct PendingProgress
-    {
-        int done, total, textId;
-    };
-    std::optional<PendingProgress> m_pendingProgress;
-    bool m_bResultUnpainted = false; // m_strResult holds lines the result box has not shown
-    CFramePacer m_displayPacer{[this] { PaintTransferDisplay(); }};
-
-    // --- Progress bar below the result box (data/BulkTransfers.cpp) ---
-    void ShowProgress(int done, int total, int textId); // now
-    void HideProgress(); // and forgets a progress not painted yet
-    QElapsedTimer m_progressClock; // since the transfer began
 
 signals:
     // Emitted by a worker after queueing a WorkerMessage; connected queued
     // to DeliverWorkerMessages, so the messages are handled on the dialog thread in order.
     void WorkerMessageQueued();
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
 
 public:
     // --- Worker state (WorkerThreads.cpp owns these) ---
@@ -436,7 +351,7 @@ public:
     // --- Simulated module (ConnectionHandlers.cpp owns it) ---
     std::unique_ptr<sim::SimulatedModule> m_pSimModule;
 
-    // --- Settings and port watch (WindowSettings.cpp, ConnectionHandlers.cpp) ---
+    // --- Settings (WindowSettings.cpp, ConnectionHandlers.cpp) ---
     // OnInitDialog: LoadSettings before FillPortList (the remembered port), ApplySettings after
     // the baud list has its start row (the rate, the file dialogs' folders, the position).
     void LoadSettings();
@@ -445,20 +360,6 @@ public:
     // RememberConnection), the file dialogs' folders and, while shown, the window's position.
     void SaveSettings();
     void RememberConnection();
-    // The port list follows adapters plugged and unplugged while no port is open.
-    void StartPortWatch();
-    void StopPortWatch();
-    void OnPortsChanged();
-    // Fills the list again, keeping the chosen row (by its text), the typed text or the
-    // simulated module; a row that has gone falls back to the start row.
-    void RefillPortList();
-    void AddPortRows(const QList<SerialPortEntry>& ports); // the ports, then the simulated module
-    int PortRowOf(const QString& port) const; // the row of a name or "/dev/" path, -1: none
-    int StartPortRow(const QList<SerialPortEntry>& ports) const;
-    WindowSettings m_settings;
-    std::unique_ptr<CPortWatcher> m_pPortWatcher;
-    bool m_bPortsChanged = false; // the ports changed while the list was held
-    bool m_bConnecting = false;   // OnConnect runs: the list is held
 
     // --- Packet log (app/PacketLogWindow.cpp) ---
     // Sends the session's packets to WindowPacketLog() and hooks up Log... and Ctrl+L (once,
@@ -469,6 +370,32 @@ public:
     class CPacketLogWindow* m_pPacketLog = nullptr; // a child window of the dialog
 
 private:
+    // --- What the dialog's own steps keep (their files say how) ---
+    std::uint8_t m_TemplateData2[TEMPLATE_BUF_SIZE] = {};
+    bool m_bCloseAfterTransfer = false; // the user chose to close once the transfer has ended
+    QIcon m_hIcon; // the program icon (16, 32, 48, 64 and 256 pixels)
+    std::unique_ptr<ModuleSession> m_pSearchSession; // the search's own port; worker's while it runs
+    std::string m_strSearchPath;
+    std::uint32_t m_nSearchSkipRate = 0;
+    std::atomic<bool> m_bSearchStop{false}; // EndWorker: no further rate
+    QString m_strSimModel = "KT06";    // device name of the simulated module
+    QString m_strOpenError;            // why the last OpenPort failed, for the message box
+    RunnerJob m_runJob; // set before the runner starts, run by it
+    AnswerDisplay m_pShowAnswer = &CKelvaneDlg::OnCommandAnswered; // dialog thread
+    // How far the running transfer has come: the answers before its last that have been shown,
+    // or the acceptance a receiving transfer reported. Dialog thread.
+    int m_nTransferStage = 0;
+    ResumeStep m_pBulkDone = nullptr;
+    std::unique_ptr<BulkJob> m_pBulkJob; // the worker's until its CommandDone is handled
+    bool m_bBulkRunning = false;          // dialog thread
+    WindowSettings m_settings;
+
+    // The views, made once the form's widgets exist; they outlive every worker (m_workerGuard).
+    std::unique_ptr<CConnectionBar> m_pConnection;
+    std::unique_ptr<CCommandPanel> m_pPanel;
+    std::unique_ptr<CPacketViews> m_pPackets;
+    std::unique_ptr<CResultView> m_pResult;
+
     // Last member, so destroyed first: ends a worker still running before any
     // member it uses (the simulated module included) goes away (WorkerThreads.cpp).
     struct WorkerGuard

@@ -24,11 +24,6 @@ namespace {
 constexpr unsigned BEEP_SUCCESS = MB_ICONWARNING;
 constexpr unsigned BEEP_FAILURE = MB_OK;
 
-QString Hex4(unsigned value)
-{
-    return QString::asprintf("%04X", value);
-}
-
 // The result box's words for the answer in response: the operations layer's, as the command
 // line prints them. The window judges success by RET's low byte alone.
 QString ResultText(const std::uint8_t* response, std::uint16_t code, bool bSuccess,
@@ -88,7 +83,7 @@ void CKelvaneDlg::OnCommandDone(bool ok)
         return;
     }
     ShowResult(GetWord(WindowSession().packetBuf, OFF_CMD));
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::OnCommandAnswered(const ops::Answer& answer, [[maybe_unused]] bool bLast)
@@ -110,20 +105,20 @@ void CKelvaneDlg::OnCommandAnswered(const ops::Answer& answer, [[maybe_unused]] 
     std::copy_n(answer.response.begin(), std::min(answer.response.size(), sizeof response),
                 response);
     ShowResultOf(GetWord(response, OFF_CMD), response);
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::ShowUnsupported()
 {
     AfxMessageBox(LoadQString(IDS_UNSUPPORTED_COMMAND), MB_ICONWARNING);
-    m_btnDisconnect.EnableWindow(true);
+    m_pConnection->EnableDisconnect(true);
     EnableCommandControls();
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::ShowNoResponse()
 {
-    m_btnDisconnect.EnableWindow(true);
+    m_pConnection->EnableDisconnect(true);
     AfxMessageBox(LoadQString(IDS_NO_RESPONSE), MB_ICONWARNING);
     OnDisconnect();
 }
@@ -145,10 +140,7 @@ void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response)
     const std::uint16_t wCks = IsDataResponse(response) ? GetWord(response, 6 + nLen)
                                                         : GetWord(response, OFF_CKS_FIXED);
 
-    m_strRcm = Hex4(code);
-    m_strRet = Hex4(wRet);
-    m_strRespDat = Hex4(wDat);
-    m_strRespCks = Hex4(wCks);
+    m_pPackets->SetResponseFields(code, wRet, wDat, wCks);
 
     OutputDebugStringA(QString::asprintf("Cmd=%d Result=%d, m_bCmdDone=%d\r\n", int(code),
                                          int(wDat), m_bCmdDone ? 1 : 0));
@@ -161,7 +153,7 @@ void CKelvaneDlg::ShowResultOf(std::uint16_t code, const std::uint8_t* response)
 
     if (WaitsForFurtherAnswer(code, bSuccess, wDat)) {
         // The same command answers again: receive only, SEND and the list stay disabled.
-        UpdateData(false);
+        RefreshWindow();
         return; // the runner owns the packet buffer and reads the next answer itself
     }
     FinishCommand();
@@ -173,22 +165,22 @@ void CKelvaneDlg::ShowSettingResult(const std::uint8_t* response, std::uint16_t 
     if (DisplayOf(code) != ops::AnswerDisplay::Setting)
         return; // for instance the LED's 0x124: only the four fields
     // Disconnect back, a beep, the text and the 24 bytes of the response packet.
-    m_btnDisconnect.EnableWindow(true);
+    m_pConnection->EnableDisconnect(true);
     MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
-    m_strResult = text;
-    m_strRespPacket = HexDump(response, CMD_PACKET_SIZE);
+    m_pResult->SetText(text);
+    m_pPackets->SetResponsePacket(response, CMD_PACKET_SIZE);
     if (!bSuccess)
         return;
     switch (code) {
     case CMD_SET_SECURITY_LEVEL:
     case CMD_GET_SECURITY_LEVEL:
-        m_strSecurityLevel = QString::asprintf("%d", int(wDat));
+        m_pConnection->SetSecurityLevelText(QString::asprintf("%d", int(wDat)));
         break;
     case CMD_SET_FINGER_TIME_OUT:
     case CMD_GET_FINGER_TIME_OUT:
         // From now on the finger wait uses this value (0: no limit).
         SetFingerTimeOut(wDat);
-        m_strFingerTimeOut = QString::asprintf("%d s", int(wDat));
+        m_pConnection->SetFingerTimeOutText(QString::asprintf("%d s", int(wDat)));
         break;
     default:
         break;
@@ -204,32 +196,32 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
     };
     auto finish = [&](int dumpBytes) {
         MessageBeep(bSuccess ? BEEP_SUCCESS : BEEP_FAILURE);
-        m_strResult = text;
-        m_strRespPacket = HexDump(response, dumpBytes);
+        m_pResult->SetText(text);
+        m_pPackets->SetResponsePacket(response, dumpBytes);
     };
     switch (DisplayOf(code)) {
     case ops::AnswerDisplay::ReceivedRecord:
-        m_btnDisconnect.EnableWindow(true);
+        m_pConnection->EnableDisconnect(true);
         if (bSuccess) {
             copyTemplate();
-            m_editTemplatePath.EnableWindow(true);
+            m_pPanel->EnableFirstPath(true);
         }
-        m_btnFile1.EnableWindow(bSuccess);
+        m_pPanel->EnableFile1(bSuccess);
         // A failed Read Template shows its 24-byte answer; the enrolment data whatever came.
         finish(bSuccess ? BoundedLen(response) + 8
                         : code == CMD_READ_TEMPLATE ? static_cast<int>(CMD_PACKET_SIZE)
                                                     : DumpSizeByKind(response));
         return true;
     case ops::AnswerDisplay::SentRecord:
-        m_btnDisconnect.EnableWindow(true);
+        m_pConnection->EnableDisconnect(true);
         finish(DumpSizeByKind(response));
-        m_editTemplatePath.EnableWindow(true);
-        m_btnFile1.EnableWindow(true);
+        m_pPanel->EnableFirstPath(true);
+        m_pPanel->EnableFile1(true);
         return true;
     case ops::AnswerDisplay::VerifiedRecord:
-        m_btnDisconnect.EnableWindow(true);
+        m_pConnection->EnableDisconnect(true);
         finish(DumpSizeByKind(response));
-        m_btnFile1.EnableWindow(true);
+        m_pPanel->EnableFile1(true);
         return true;
     case ops::AnswerDisplay::IdentifiedRecords:
         m_btnFpCancel.EnableWindow(false);
@@ -237,11 +229,11 @@ bool CKelvaneDlg::ShowTransferResult(const std::uint8_t* response, std::uint16_t
         // After "downloaded" the module waits for the finger; its verdict is awaited as a
         // further answer of the command.
         if (!bSuccess || (GetWord(response, OFF_RESP_DAT) & 0xFF) != PROGRESS_DOWNLOADED) {
-            m_btnDisconnect.EnableWindow(true);
-            m_btnFile1.EnableWindow(true);
-            m_btnFile2.EnableWindow(true);
+            m_pConnection->EnableDisconnect(true);
+            m_pPanel->EnableFile1(true);
+            m_pPanel->EnableFile2(true);
         }
-        UpdateData(false);
+        RefreshWindow();
         return true;
     case ops::AnswerDisplay::Image:
         ShowUpImageResult();
@@ -258,20 +250,20 @@ void CKelvaneDlg::ShowFingerResult(const std::uint8_t* response, std::uint16_t c
                                    bool bSuccess, std::uint16_t wDat, const QString& text)
 {
     const std::uint8_t resultCode = static_cast<std::uint8_t>(wDat & 0xFF);
-    m_strResult = text;
+    m_pResult->SetText(text);
     if (!bSuccess) {
         MessageBeep(BEEP_FAILURE);
         // Identify Free goes on after most failures and keeps Disconnect as it is then.
         if (code != CMD_IDENTIFY_FREE || EndsIdentifyFree(resultCode))
-            m_btnDisconnect.EnableWindow(true);
+            m_pConnection->EnableDisconnect(true);
     } else if (!ops::IsProgress(wDat)) {
         if (code != CMD_IDENTIFY_FREE)
-            m_btnDisconnect.EnableWindow(true);
+            m_pConnection->EnableDisconnect(true);
         MessageBeep(BEEP_SUCCESS);
     }
     if (code == CMD_ENROLL_AND_STORE_IN_RAM && bSuccess)
         m_bRamEnrolled = true;
-    m_strRespPacket = HexDump(response, CMD_PACKET_SIZE);
+    m_pPackets->SetResponsePacket(response, CMD_PACKET_SIZE);
 }
 
 bool CKelvaneDlg::WaitsForFurtherAnswer(std::uint16_t code, bool bSuccess, std::uint16_t wDat) const
@@ -284,7 +276,7 @@ void CKelvaneDlg::FinishCommand()
     EnableCommandControls();
     m_btnFpCancel.EnableWindow(false);
     m_btnSend.SetFocus();
-    UpdateData(false);
+    RefreshWindow();
     std::memset(WindowSession().packetBuf, 0, sizeof WindowSession().packetBuf);
     m_bCmdDone = true;
 }

@@ -71,19 +71,19 @@ ops::TemplateRecord RecordIn(const std::uint8_t* data)
 
 void CKelvaneDlg::OnFileButton1()
 {
-    UpdateData(true);
-    switch (SelectedCommandCode()) {
+    m_pPanel->ReadInputs();
+    switch (m_pPanel->SelectedCode()) {
     case CMD_READ_TEMPLATE:
     case CMD_GET_ENROLL_DATA:
     case CMD_GET_FEATURE_DATA_OF_CAPTURED_FP: {
         const QString path = UserInterface().GetSaveFileName(LoadQString(IDS_TEMPLATE_FILE_FILTER));
         if (path.isEmpty())
             return;
-        m_strTemplatePath = path;
-        UpdateData(false);
+        m_pPanel->SetTemplatePath(path);
+        RefreshWindow();
         // Save the record just received; the file is replaced as a whole or not at all.
         if (!ops::IsHoldableTemplateSize(WindowSession().nTemplateSize) ||
-            !WriteTemplateFile(ToLocalPath(m_strTemplatePath), m_TemplateData,
+            !WriteTemplateFile(ToLocalPath(m_pPanel->TemplatePath()), m_TemplateData,
                                ops::RecordSize(WindowSession()))) {
             AfxMessageBox(LoadQString(IDS_SAVE_TEMPLATE_FAILED), MB_ICONERROR);
             return;
@@ -98,11 +98,11 @@ void CKelvaneDlg::OnFileButton1()
             UserInterface().GetOpenFileNames(LoadQString(IDS_TEMPLATE_FILE_FILTER), false);
         if (paths.isEmpty() || paths.first().isEmpty())
             return;
-        m_strTemplatePath = paths.first();
-        UpdateData(false);
-        if (SelectedCommandCode() == CMD_WRITE_TEMPLATE) {
-            m_editParam.EnableWindow(true);
-            m_editParam.SetFocus();
+        m_pPanel->SetTemplatePath(paths.first());
+        RefreshWindow();
+        if (m_pPanel->SelectedCode() == CMD_WRITE_TEMPLATE) {
+            m_pPanel->EnableParam(true);
+            m_pPanel->FocusParam();
         }
         return;
     }
@@ -113,8 +113,8 @@ void CKelvaneDlg::OnFileButton1()
         const QString folder = UserInterface().GetExistingFolder();
         if (folder.isEmpty())
             return;
-        m_strTemplatePath = folder;
-        UpdateData(false);
+        m_pPanel->SetTemplatePath(folder);
+        RefreshWindow();
         return;
     }
     default:
@@ -124,26 +124,26 @@ void CKelvaneDlg::OnFileButton1()
 
 void CKelvaneDlg::OnFileButton2()
 {
-    UpdateData(true);
+    m_pPanel->ReadInputs();
     const QStringList paths =
         UserInterface().GetOpenFileNames(LoadQString(IDS_TEMPLATE_FILE_FILTER_ALL), true);
     if (paths.isEmpty() || paths.first().isEmpty())
         return;
-    m_strTemplatePath2 = paths.first();
-    UpdateData(false);
+    m_pPanel->SetTemplatePath2(paths.first());
+    RefreshWindow();
 }
 
 // --- Loading template files -------------------------------------------------------------------
 
 bool CKelvaneDlg::LoadTemplateFile()
 {
-    if (m_strTemplatePath.isEmpty()) {
+    if (m_pPanel->TemplatePath().isEmpty()) {
         AfxMessageBox(LoadQString(IDS_SELECT_TEMPLATE_FILE), MB_ICONWARNING);
         SetDlgItemText(IDC_PARAM, QString());
         return false;
     }
     std::size_t length = 0;
-    if (!ReadRecordFile(m_strTemplatePath, m_TemplateData, &length))
+    if (!ReadRecordFile(m_pPanel->TemplatePath(), m_TemplateData, &length))
         return false;
     // Write Template's rule: on a PLX model the file decides the template size (refused here,
     // before it replaces the size in force, when it cannot be sent); on the others the size in
@@ -165,12 +165,12 @@ bool CKelvaneDlg::LoadTemplateFile()
 
 bool CKelvaneDlg::LoadSecondTemplateFile()
 {
-    if (m_strTemplatePath2.isEmpty()) {
+    if (m_pPanel->TemplatePath2().isEmpty()) {
         AfxMessageBox(LoadQString(IDS_SELECT_SECOND_TEMPLATE_FILE), MB_ICONWARNING);
         return false;
     }
     std::size_t length = 0;
-    if (!ReadRecordFile(m_strTemplatePath2, m_TemplateData2, &length))
+    if (!ReadRecordFile(m_pPanel->TemplatePath2(), m_TemplateData2, &length))
         return false;
     const ops::RecordPlan plan = ops::PlanRecord(
         WindowSession(), CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, length, true);
@@ -196,10 +196,10 @@ void CKelvaneDlg::PostPacketView(bool bIndex, int n)
     std::copy_n(WindowSession().packetBuf, packet.size(), packet.begin());
     CallOnDialogThread(
         [this, packet, bIndex, n] {
-            ShowCommandPacketOf(packet.data());
+            m_pPackets->ShowCommandPacketOf(packet.data());
             if (bIndex) // the template number as DAT, not the record
-                m_strCmdDat = QString::asprintf("%04x", static_cast<unsigned>(n & 0xFFFF));
-            UpdateData(false);
+                m_pPackets->SetTemplateNumberAsDat(n);
+            RefreshWindow();
         },
         false);
 }
@@ -241,7 +241,7 @@ void CKelvaneDlg::OnTransferAnswered(const ops::Answer& answer, bool bLast)
     ShowResultOf(code == CMD_GET_FEATURE_DATA_OF_CAPTURED_FP ? GetWord(response.data(), OFF_CMD)
                                                              : code,
                  response.data());
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::OnFeatureAnswered(const ops::Answer& answer, bool bLast)
@@ -252,11 +252,11 @@ void CKelvaneDlg::OnFeatureAnswered(const ops::Answer& answer, bool bLast)
     if (!bLast) {
         if (++m_nTransferStage == 1) {
             // The module accepted the command: the finger is due once the records are in.
-            m_strResult = LoadQString(IDS_INPUT_FINGER);
-            UpdateData(false);
+            m_pResult->SetText(LoadQString(IDS_INPUT_FINGER));
+            RefreshWindow();
             Invalidate();
             if (!bIdentify) {
-                m_btnFile1.EnableWindow(false);
+                m_pPanel->EnableFile1(false);
                 // After a moment, so that the data packet is on its way before a cancel can be.
                 EnableFpCancelLater(200);
             }
@@ -279,7 +279,7 @@ void CKelvaneDlg::OnFeatureAnswered(const ops::Answer& answer, bool bLast)
     }
     if (m_nTransferStage >= answeredStage) {
         ShowResultOf(GetWord(response.data(), OFF_CMD), response.data());
-        UpdateData(false);
+        RefreshWindow();
         return;
     }
     // A refusal of the command or of a record; Identify's verdict straight after its records
@@ -297,12 +297,12 @@ void CKelvaneDlg::OnReadTemplate()
         RestoreCommandPanel();
         return;
     }
-    const int n = TemplateNumberOf(m_strParam);
+    const int n = TemplateNumberOf(m_pPanel->Param());
     std::memset(m_TemplateData, 0, sizeof m_TemplateData);
 
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacketWord(packet, CMD_READ_TEMPLATE, static_cast<std::uint16_t>(n));
-    ShowCommandPacketOf(packet);
+    m_pPackets->ShowCommandPacketOf(packet);
     m_wCurCmd = CMD_READ_TEMPLATE;
     StartTransfer([n](const ops::AnswerCallback&) {
         ops::TemplateRecord record;
@@ -315,8 +315,8 @@ void CKelvaneDlg::OnReadTemplate()
 void CKelvaneDlg::OnWriteTemplate()
 {
     constexpr std::uint16_t code = CMD_WRITE_TEMPLATE;
-    UpdateData(true);
-    if (m_strTemplatePath.isEmpty()) {
+    m_pPanel->ReadInputs();
+    if (m_pPanel->TemplatePath().isEmpty()) {
         AfxMessageBox(LoadQString(IDS_SELECT_TEMPLATE_DATA_FILE), MB_ICONWARNING);
         RestoreCommandPanel();
         return;
@@ -325,8 +325,8 @@ void CKelvaneDlg::OnWriteTemplate()
         RestoreCommandPanel();
         return;
     }
-    const int n = TemplateNumberOf(m_strParam);
-    m_btnDisconnect.EnableWindow(false);
+    const int n = TemplateNumberOf(m_pPanel->Param());
+    m_pConnection->EnableDisconnect(false);
     m_wCurCmd = code;
     StartTransfer([this, n, record = RecordIn(m_TemplateData)](const ops::AnswerCallback&) {
         ops::TransferHooks hooks;
@@ -350,7 +350,7 @@ void CKelvaneDlg::OnGetEnrollData()
 
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacket(packet, CMD_GET_ENROLL_DATA);
-    ShowCommandPacketOf(packet);
+    m_pPackets->ShowCommandPacketOf(packet);
     m_wCurCmd = CMD_GET_ENROLL_DATA;
     StartTransfer([](const ops::AnswerCallback&) {
         ops::TemplateRecord record;
@@ -363,15 +363,15 @@ void CKelvaneDlg::OnGetEnrollData()
 
 void CKelvaneDlg::OnGetFeatureData()
 {
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
     m_btnFpCancel.EnableWindow(true);
     std::memset(m_TemplateData, 0, sizeof m_TemplateData);
 
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacket(packet, CMD_GET_FEATURE_DATA_OF_CAPTURED_FP);
-    ShowCommandPacketOf(packet);
-    m_strResult = LoadQString(IDS_INPUT_FINGER);
-    UpdateData(false);
+    m_pPackets->ShowCommandPacketOf(packet);
+    m_pResult->SetText(LoadQString(IDS_INPUT_FINGER));
+    RefreshWindow();
     Invalidate();
 
     m_wCurCmd = CMD_GET_FEATURE_DATA_OF_CAPTURED_FP;
@@ -394,15 +394,15 @@ void CKelvaneDlg::OnVerifyDownloadedFeature()
         RestoreCommandPanel();
         return;
     }
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
     if (!LoadTemplateFile() || !TemplateSendable(code)) {
-        m_btnDisconnect.EnableWindow(true);
+        m_pConnection->EnableDisconnect(true);
         RestoreCommandPanel();
         return;
     }
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacketWord(packet, code, static_cast<std::uint16_t>(ops::RecordSize(WindowSession())));
-    ShowCommandPacketOf(packet);
+    m_pPackets->ShowCommandPacketOf(packet);
     m_wCurCmd = code;
     // The record alone, no template number in front.
     StartTransfer([this, record = RecordIn(m_TemplateData)](const ops::AnswerCallback& onAnswer) {
@@ -428,13 +428,13 @@ void CKelvaneDlg::OnIdentifyDownloadedFeature()
         RestoreCommandPanel();
         return;
     }
-    m_btnDisconnect.EnableWindow(false);
-    m_btnFile1.EnableWindow(false);
-    m_btnFile2.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
+    m_pPanel->EnableFile1(false);
+    m_pPanel->EnableFile2(false);
 
     std::uint8_t packet[PACKET_BUF_SIZE];
     BuildCommandPacketWord(packet, code, static_cast<std::uint16_t>(ops::RecordSize(WindowSession())));
-    ShowCommandPacketOf(packet);
+    m_pPackets->ShowCommandPacketOf(packet);
     m_wCurCmd = code;
     StartTransfer([this, first = RecordIn(m_TemplateData),
                    second = RecordIn(m_TemplateData2)](const ops::AnswerCallback& onAnswer) {

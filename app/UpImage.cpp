@@ -37,7 +37,7 @@ bool UpImageCancellable()
 
 void CKelvaneDlg::OnUpImage()
 {
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
     m_bCmdDone = false;
     // Waits for a previous worker, then records this one so that EndWorker ends it too.
     if (!StartWorkerThread(&CKelvaneDlg::UpImageThread)) {
@@ -47,7 +47,7 @@ void CKelvaneDlg::OnUpImage()
     }
     if (UpImageCancellable())
         m_btnFpCancel.EnableWindow(true);
-    m_progressClock.start();
+    m_pResult->StartProgressClock();
 }
 
 void CKelvaneDlg::DisableFpCancel()
@@ -87,7 +87,7 @@ unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
             const int done = ++packets;
             const int all = static_cast<int>((total + perPacket - 1) / perPacket);
             dlg->CallOnDialogThread(
-                [dlg, done, all] { dlg->QueueProgress(done, all, IDS_IMAGE_PROGRESS); }, false);
+                [dlg, done, all] { dlg->Result().QueueProgress(done, all, IDS_IMAGE_PROGRESS); }, false);
         });
     if (aborted)
         return 0;
@@ -101,21 +101,21 @@ unsigned CKelvaneDlg::UpImageThread(CKelvaneDlg* dlg)
 // The Up Image case of ShowResult: the answer is in WindowSession().packetBuf, the image in g_ImageBuf.
 void CKelvaneDlg::ShowUpImageResult()
 {
-    FlushTransferDisplay(); // the last packet's progress, as every step before it
-    HideProgress();
-    m_btnDisconnect.EnableWindow(true);
+    m_pResult->FlushTransferDisplay(); // the last packet's progress, as every step before it
+    m_pResult->HideProgress();
+    m_pConnection->EnableDisconnect(true);
     if (WindowSession().packetBuf[OFF_RET] != 0) {
         MessageBeep(MB_OK);
-        m_strResult = LoadQString(IDS_RESULT_FAIL) +
-                      QString::fromUtf8(GetErrorMessage(GetWord(WindowSession().packetBuf, OFF_RESP_DAT)).c_str());
-        m_btnFile1.EnableWindow(false);
+        m_pResult->SetText(LoadQString(IDS_RESULT_FAIL) +
+                           QString::fromUtf8(GetErrorMessage(GetWord(WindowSession().packetBuf, OFF_RESP_DAT)).c_str()));
+        m_pPanel->EnableFile1(false);
         return;
     }
 
     MessageBeep(MB_ICONWARNING);
-    m_strResult = LoadQString(IDS_RECEIVE_IMAGE_SUCCESS);
-    m_editTemplatePath.EnableWindow(true);
-    UpdateData(false);
+    m_pResult->SetText(LoadQString(IDS_RECEIVE_IMAGE_SUCCESS));
+    m_pPanel->EnableFirstPath(true);
+    RefreshWindow();
 
     // Bitmap first, as it always was; a name ending in .png gets a PNG, any other a bitmap.
     const QString path = UserInterface().GetSaveFileName(LoadQString(IDS_BITMAP_FILE_FILTER) +

@@ -63,8 +63,8 @@ void CKelvaneDlg::LoadSettings()
 void CKelvaneDlg::ApplySettings()
 {
     const int nBaudRow = m_settings.baudRate != 0 ? BaudRateRow(m_settings.baudRate) : -1;
-    if (nBaudRow >= 0 && nBaudRow < m_comboBaudRate.GetCount())
-        m_comboBaudRate.SetCurSel(nBaudRow);
+    if (nBaudRow >= 0 && nBaudRow < m_pConnection->BaudList().GetCount())
+        m_pConnection->ShowBaudRow(nBaudRow);
     // A folder that has gone is kept: the dialogs skip it, and it may come back (a drive).
     SetRememberedFolder(FileFolder::Templates, m_settings.templateFolder);
     SetRememberedFolder(FileFolder::Images, m_settings.imageFolder);

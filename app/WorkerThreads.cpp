@@ -228,8 +228,8 @@ void CKelvaneDlg::DeliverWorkerMessages()
                 FinishCancel(message.answer.cancel);
             break;
         case WorkerMessage::Kind::Prompt:
-            m_strResult = message.text;
-            UpdateData(false);
+            m_pResult->SetText(message.text);
+            RefreshWindow();
             break;
         case WorkerMessage::Kind::FpCancelOff:
             DisableFpCancel();
@@ -325,7 +325,7 @@ void CKelvaneDlg::SendFpCancel()
         m_bBulkStop = true;
         return;
     }
-    m_btnDisconnect.EnableWindow(false);
+    m_pConnection->EnableDisconnect(false);
     // Nothing to cancel on a closed port (after a failed exchange, or when closing unconnected),
     // and a cancel still under way tells the module the same.
     if (!WindowSession().Port().IsOpen() || m_bCancelInFlight)
@@ -384,7 +384,7 @@ void CKelvaneDlg::FinishCancel(const ops::CancelReply& reply)
     }
     m_bCancelInFlight = false;
     if (reply.Whole())
-        m_strResult = CancelReplyText(reply.packet);
+        m_pResult->SetText(CancelReplyText(reply.packet));
     else if (reply.bSent)
         MessageBoxA(LoadQString(IDS_CHECK_CONNECTION), LoadQString(IDS_COMMUNICATION_ERROR),
                     MB_ICONWARNING);
@@ -392,7 +392,7 @@ void CKelvaneDlg::FinishCancel(const ops::CancelReply& reply)
     // panel as it is.
     if (!m_bWorkerBusy)
         EnableCommandControls();
-    UpdateData(false);
+    RefreshWindow();
 }
 
 void CKelvaneDlg::EnableCommandControls()
@@ -400,6 +400,6 @@ void CKelvaneDlg::EnableCommandControls()
     if (m_bCancelInFlight)
         return; // enabled when the cancel's answer has been read
     m_btnSend.EnableWindow(true);
-    m_comboCommand.EnableWindow(true);
+    m_pPanel->EnableCommandList(true);
     m_btnLed.EnableWindow(true);
 }

@@ -321,13 +321,13 @@ public:
 private:
     void SelectRow(int row)
     {
-        m_dlg->m_comboCommand.SetCurSel(row);
+        m_dlg->Panel().SelectRow(row);
         m_dlg->OnSelChangeCommand();
     }
 
     void SetParam(const QString& text)
     {
-        m_dlg->m_editParam.SetWindowText(text);
+        m_dlg->SetDlgItemText(IDC_PARAM, text);
     }
 
     bool RunCommand(int row, const QString& param)
@@ -361,7 +361,7 @@ private:
 
     bool Completed() const
     {
-        return m_dlg->m_strResult.contains(LoadQString(286));
+        return m_dlg->Result().Text().contains(LoadQString(286));
     }
 
     int BulkTransfer(bool upload, int run, long rssConnected)
@@ -556,21 +556,14 @@ private:
             AddCheckSumTo(WindowSession().packetBuf, true);
         };
         // The command view as ShowCommandPacket fills it, without its Invalidate.
-        auto fillCommandView = [this] {
-            m_dlg->ClearCommandView();
-            m_dlg->m_strCmd = QString::asprintf("%04X", GetWord(WindowSession().packetBuf, OFF_CMD));
-            m_dlg->m_strCmdDat = CKelvaneDlg::HexDump(WindowSession().packetBuf + OFF_DAT, 2);
-            m_dlg->m_strCmdCks = QString::asprintf("%04X", GetWord(WindowSession().packetBuf, OFF_CKS_FIXED));
-            m_dlg->m_strCmdPacket = CKelvaneDlg::HexDump(WindowSession().packetBuf, static_cast<int>(CMD_PACKET_SIZE));
-            m_dlg->UpdateData(false);
-        };
+        auto fillCommandView = [this] { m_dlg->Packets().FillCommandView(WindowSession().packetBuf); };
         // The upload's progress step: the line, then the result box painted and pending paints done.
         auto progressNow = [this](int i) {
             if (i % 3 == 0)
-                m_dlg->m_strResult = FormatString(139, i) + QStringLiteral("\n\n");
+                m_dlg->Result().SetText(FormatString(139, i) + QStringLiteral("\n\n"));
             else
-                m_dlg->m_strResult += FormatString(139, i) + QStringLiteral("\n\n");
-            m_dlg->UpdateData(false);
+                m_dlg->Result().Append(FormatString(139, i) + QStringLiteral("\n\n"));
+            m_dlg->RefreshWindow();
             if (QWidget* result = m_dlg->GetDlgItem(1028))
                 result->repaint();
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -585,7 +578,7 @@ private:
         });
         const double uiAsIs = time([&](int i) {
             buildReadTemplate(i);
-            m_dlg->ShowCommandPacket();
+            m_dlg->Packets().ShowCommandPacket();
             progressNow(i);
         });
         const double uiUpdateOnly = time([&](int i) {
@@ -611,24 +604,24 @@ private:
             return packet;
         };
         const double uiPerStep = time([&](int i) {
-            m_dlg->ShowCommandPacketOf(packetOf(i)->data());
-            m_dlg->m_strResult = i % 3 == 0 ? FormatString(139, i) + QStringLiteral("\n\n")
-                                            : m_dlg->m_strResult + FormatString(139, i) + QStringLiteral("\n\n");
-            m_dlg->SetDlgItemText(1028, m_dlg->m_strResult);
+            m_dlg->Packets().ShowCommandPacketOf(packetOf(i)->data());
+            m_dlg->Result().SetText(i % 3 == 0 ? FormatString(139, i) + QStringLiteral("\n\n")
+                                               : m_dlg->Result().Text() + FormatString(139, i) + QStringLiteral("\n\n"));
+            m_dlg->SetDlgItemText(1028, m_dlg->Result().Text());
             if (QWidget* result = m_dlg->GetDlgItem(1028))
                 result->repaint();
-            m_dlg->ShowProgress(i, n, IDS_BULK_PROGRESS);
+            m_dlg->Result().ShowProgress(i, n, IDS_BULK_PROGRESS);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
         const double uiPaced = time([&](int i) {
-            m_dlg->ShowBulkCommand(packetOf(i));
-            m_dlg->AddProgressLine(i, i % 3 == 0);
-            m_dlg->QueueProgress(i, n, IDS_BULK_PROGRESS);
+            m_dlg->Result().ShowBulkCommand(packetOf(i));
+            m_dlg->Result().AddProgressLine(FormatString(139, i) + QStringLiteral("\n\n"), i % 3 == 0);
+            m_dlg->Result().QueueProgress(i, n, IDS_BULK_PROGRESS);
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             if (i == n)
-                m_dlg->FlushTransferDisplay();
+                m_dlg->Result().FlushTransferDisplay();
         });
-        m_dlg->HideProgress();
+        m_dlg->Result().HideProgress();
         m_dlg->SetRepaintDeferred(false);
 
         std::uint8_t record[498] = {};

@@ -1,5 +1,5 @@
 // Thin handles to the dialog's controls, named and used as the dialog code expects.
-// Bound to a widget by CDialogBase::DDX_Control. Dialog thread only.
+// Bound to a widget by Attach. Dialog thread only.
 #pragma once
 
 #include <QString>

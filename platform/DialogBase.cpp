@@ -132,13 +132,6 @@ QString CDialogBase::GetWindowText() const
     return windowTitle();
 }
 
-bool CDialogBase::UpdateData(bool bSaveAndValidate)
-{
-    CDataExchange dx{bSaveAndValidate};
-    DoDataExchange(&dx);
-    return true;
-}
-
 void CDialogBase::Invalidate()
 {
     update();
@@ -146,32 +139,12 @@ void CDialogBase::Invalidate()
         repaint();
 }
 
-void CDialogBase::DoDataExchange(CDataExchange*) {}
-
 bool CDialogBase::OnInitDialog()
 {
-    UpdateData(false);
     return true;
 }
 
 void CDialogBase::OnDestroy() {}
-
-void CDialogBase::DDX_Control(CDataExchange*, int id, CWndRef& control)
-{
-    if (!control.Widget())
-        control.Attach(GetDlgItem(id));
-}
-
-void CDialogBase::DDX_Text(CDataExchange* pDX, int id, QString& value)
-{
-    QWidget* widget = GetDlgItem(id);
-    if (!widget)
-        return;
-    if (pDX->m_bSaveAndValidate)
-        value = kelvane::WidgetText(widget);
-    else
-        kelvane::SetWidgetText(widget, value);
-}
 
 void CDialogBase::ConnectClicked(int id, std::function<void()> handler)
 {

@@ -1,5 +1,5 @@
 // A dialog over Qt that the dialog code drives the way its design expects: controls by
-// numeric id, data exchange between members and controls, and a modal run.
+// numeric id and a modal run.
 //
 // Control ids: a widget of the form whose objectName is "ctl<id>" (for example "ctl1040").
 // Geometry: the form is laid out for a font whose dialog base units are 6 x 13 pixels (8-point
@@ -16,11 +16,6 @@
 
 // The objectName of the form's widget for a control id ("ctl1040" for 1040).
 QString ControlName(int id);
-
-struct CDataExchange
-{
-    bool m_bSaveAndValidate; // true: controls to members; false: members to controls
-};
 
 class CDialogBase : public QDialog
 {
@@ -43,9 +38,6 @@ public:
     void SetWindowText(const QString& title);
     QString GetWindowText() const;
 
-    // true: controls to members; false: members to controls. Dialog thread only.
-    bool UpdateData(bool bSaveAndValidate = true);
-
     // Repaints the whole window at once (background erased).
     void Invalidate();
     // While deferred, Invalidate only schedules the repaint: long loops on the dialog thread
@@ -55,14 +47,10 @@ public:
     bool IsDestroyed() const { return m_destroyed; }
 
 protected:
-    virtual void DoDataExchange(CDataExchange* pDX);
     virtual bool OnInitDialog();
     virtual void OnDestroy();
     // Esc and the close box ask this first: false keeps the dialog open (EndDialog does not ask).
     virtual bool CanClose() { return true; }
-
-    void DDX_Control(CDataExchange* pDX, int id, CWndRef& control);
-    void DDX_Text(CDataExchange* pDX, int id, QString& value);
 
     // Message map: connect a button's click or a combo box's selection change to a handler.
     template <class T> void OnClicked(int id, void (T::*handler)());

@@ -1,7 +1,7 @@
 // Text of a control as the dialog code sees it, apart from how the toolkit shows it.
 //
 // The dialog code works with "\r\n" line ends; Qt widgets show "\n". A read-only control keeps
-// the text it was given, so reading it back (UpdateData(TRUE)) returns exactly what was set.
+// the text it was given, so reading it back returns exactly what was set.
 // Dialog thread only.
 #pragma once
 

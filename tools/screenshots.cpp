@@ -100,10 +100,9 @@ public:
         m_dlg = std::make_unique<CKelvaneDlg>();
         m_dlg->Create();
         QCoreApplication::processEvents();
-        m_dlg->m_comboComPort.SetCurSel(m_dlg->SimulatedPortRow());
-        m_dlg->OnSelChangeComPort();
+        m_dlg->Connection().ChoosePortRow(m_dlg->Connection().SimulatedPortRow());
         m_dlg->OnConnect();
-        if (!m_dlg->m_pSimModule || m_dlg->m_strResult != LoadQString(IDS_DEVICE_CONNECTED))
+        if (!m_dlg->m_pSimModule || m_dlg->Result().Text() != LoadQString(IDS_DEVICE_CONNECTED))
             return Fail("the window does not connect to the simulated module");
         sim::SimulatedModule& module = *m_dlg->m_pSimModule;
         module.WaitUntilIdle(10000);
@@ -172,14 +171,14 @@ public:
 private:
     void Select(std::uint16_t code)
     {
-        m_dlg->m_comboCommand.SetCurSel(RowOf(code));
+        m_dlg->Panel().SelectRow(RowOf(code));
         m_dlg->OnSelChangeCommand();
     }
 
     bool Send(std::uint16_t code, const QString& param)
     {
         Select(code);
-        m_dlg->m_editParam.SetWindowText(param);
+        m_dlg->SetDlgItemText(IDC_PARAM, param);
         m_dlg->OnSend();
         if (!SpinUntil([&] { return m_dlg->m_bCmdDone.load(); }))
             return Fail(QString::asprintf("command 0x%X did not finish", code));

@@ -107,11 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (row == ROW_VERIFY_DOWNLOADED)
         row = ROW_VERIFY_DOWNLOADED - 1;
 
-    dlg.m_comboCommand.SetCurSel(row);
+    dlg.Panel().SelectRow(row);
     dlg.OnSelChangeCommand();
     dlg.SetDlgItemText(IDC_PARAM, QString::number(param));
-    dlg.m_comboBaudParam.SetCurSel(listChoice % 8 - 1);
-    dlg.m_comboOperationMode.SetCurSel(listChoice % 3 - 1);
+    dlg.Panel().SelectBaudParamRow(listChoice % 8 - 1);
+    dlg.Panel().SelectOperationModeRow(listChoice % 3 - 1);
     switch (row) {
     case 35:
         dlg.SetDlgItemText(IDC_TEMPLATE_PATH, QString::fromStdString(

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dlg.m_wCurCmd = code;
     // The command panel as the handler left it: SEND and the list off while the answer is shown.
     dlg.m_btnSend.EnableWindow(false);
-    dlg.m_comboCommand.EnableWindow(false);
+    dlg.Panel().EnableCommandList(false);
 
     std::memset(WindowSession().packetBuf, 0, sizeof WindowSession().packetBuf);
     const std::size_t take = std::min(packetBytes, in.RestSize());

@@ -28,7 +28,7 @@ protected:
         sim::ModuleOptions options;
         options.baudRate = 57600;
         ASSERT_TRUE(StartSimulator(options));
-        ASSERT_EQ(Dlg().m_comboBaudRate.GetWindowText(), QStringLiteral("115200"));
+        ASSERT_EQ(Dlg().Connection().BaudList().GetWindowText(), QStringLiteral("115200"));
     }
 
     // The texts and flags of the messages: the exchange's own first, then the question.
@@ -63,8 +63,8 @@ TEST_F(BaudFinderTest, YesFindsTheRateSelectsItAndConnects)
 
     ExpectNoAnswerThenQuestion();
     EXPECT_TRUE(shown.contains(QStringLiteral("Trying 57600 baud ..."))) << shown.join(" | ").toStdString();
-    EXPECT_EQ(Dlg().m_comboBaudRate.GetWindowText(), QStringLiteral("57600"));
-    EXPECT_EQ(Dlg().m_nBaudRate, 3);
+    EXPECT_EQ(Dlg().Connection().BaudList().GetWindowText(), QStringLiteral("57600"));
+    EXPECT_EQ(Dlg().Connection().BaudRow(), 3);
     EXPECT_EQ(Title(), QStringLiteral("Tarnwick  (KT06-3000)"));
     EXPECT_TRUE(WindowPort().IsOpen());
     EXPECT_FALSE(IsUsable(1041)); // the rate is fixed while connected, as after any connect
@@ -84,7 +84,7 @@ TEST_F(BaudFinderTest, NoLeavesTheWindowDisconnectedWithoutTryingAnotherRate)
     EXPECT_FALSE(ConnectSimulator());
     ExpectNoAnswerThenQuestion();
     EXPECT_EQ(Text(1028), QStringLiteral("Device was disconnected."));
-    EXPECT_EQ(Dlg().m_comboBaudRate.GetWindowText(), QStringLiteral("115200"));
+    EXPECT_EQ(Dlg().Connection().BaudList().GetWindowText(), QStringLiteral("115200"));
     EXPECT_FALSE(WindowPort().IsOpen());
     EXPECT_TRUE(IsUsable(1000));
     EXPECT_TRUE(IsUsable(1041));

@@ -121,7 +121,7 @@ TEST_P(BulkBackgroundTest, TheWindowAnswersMeanwhileAndFpCancelStopsBetweenTempl
     QString list;
     for (int n : moved)
         list += (list.isEmpty() ? "" : ", ") + QString::number(n);
-    const QString result = Dlg().m_strResult;
+    const QString result = Dlg().Result().Text();
     EXPECT_TRUE(result.contains(FormatString(1122, static_cast<int>(moved.size()), TEMPLATES)))
         << result.toStdString();
     EXPECT_TRUE(result.endsWith(LoadQString(c.upload ? 925 : 1123) + list)) << result.toStdString();
@@ -131,7 +131,7 @@ TEST_P(BulkBackgroundTest, TheWindowAnswersMeanwhileAndFpCancelStopsBetweenTempl
     ASSERT_TRUE(SelectCommand(9)); // Get Enroll Count
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone());
-    EXPECT_EQ(Dlg().m_strRet, "0000");
+    EXPECT_EQ(Dlg().Packets().Response().ret, "0000");
 }
 
 const StopCase STOP_CASES[] = {{"UploadAll", true}, {"DownloadAll", false}};

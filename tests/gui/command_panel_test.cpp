@@ -99,18 +99,18 @@ TEST_P(PanelRowTest, ShowsTheInputsOfTheRow)
         if (inputBefore) {
             ASSERT_TRUE(TypeText(1003, QStringLiteral("77")));
         }
-        Dlg().m_strResult = QStringLiteral("old result");
-        Dlg().UpdateData(false);
+        Dlg().Result().SetText(QStringLiteral("old result"));
+        Dlg().RefreshWindow();
 
         ASSERT_TRUE(SelectCommand(expected.row));
         SCOPED_TRACE(testing::Message() << "row " << expected.row << " after row "
                                         << (inputBefore ? 0 : 1));
-        EXPECT_EQ(Dlg().m_nCmdIndex, expected.row);
+        EXPECT_EQ(Dlg().Panel().SelectedRow(), expected.row);
         EXPECT_EQ(Text(1049), TextOf(expected.paramLabelId));
         EXPECT_TRUE(IsUsable(1009)) << "SEND";
         EXPECT_FALSE(IsEnabled(1005)) << "FP CANCEL";
         EXPECT_EQ(Text(1028), QString()) << "result view cleared";
-        EXPECT_EQ(Dlg().m_strParam, QString());
+        EXPECT_EQ(Dlg().Panel().Param(), QString());
 
         switch (expected.input) {
         case Input::On:
@@ -134,7 +134,7 @@ TEST_P(PanelRowTest, ShowsTheInputsOfTheRow)
             EXPECT_FALSE(IsShown(1003));
             EXPECT_FALSE(IsShown(1006));
             EXPECT_TRUE(IsUsable(1007));
-            EXPECT_EQ(Dlg().m_comboOperationMode.GetCurSel(), 0);
+            EXPECT_EQ(Dlg().Panel().OperationModeList().GetCurSel(), 0);
             EXPECT_EQ(Text(1007), QStringLiteral("Access Reader"));
             break;
         }
@@ -190,7 +190,7 @@ TEST_F(CommandPanelTest, DisconnectReturnsToTheIdleState)
         EXPECT_FALSE(IsEnabled(id)) << "control " << id;
     for (int id : {1000, 1040, 1041})
         EXPECT_TRUE(IsUsable(id)) << "control " << id;
-    EXPECT_EQ(Dlg().m_comboCommand.GetCurSel(), -1);
+    EXPECT_EQ(Dlg().Panel().CommandList().GetCurSel(), -1);
     for (int id : {1049, 1050, 1051, 1025, 1026, 1035, 1037, 1038, 1010, 1029, 1031, 1032, 1033,
                    1017})
         EXPECT_EQ(Text(id), QString()) << "control " << id;
@@ -214,7 +214,7 @@ TEST_P(TemplateNoCheckTest, AcceptsOrNamesTheRange)
 {
     const CheckCase& c = GetParam();
     WindowSession().nMaxTemplateNo = c.maxTemplateNo;
-    Dlg().m_strParam = QString::fromUtf8(c.input);
+    Dlg().Panel().SetParam(QString::fromUtf8(c.input));
     EXPECT_EQ(Dlg().CheckParam(ops::ParamKind::TemplateNo), c.messageId == 0);
     const auto messages = Ui().Messages();
     if (c.messageId == 0) {
@@ -244,7 +244,7 @@ class SecurityLevelCheckTest : public DialogFixture, public ::testing::WithParam
 TEST_P(SecurityLevelCheckTest, AcceptsOneToFive)
 {
     const CheckCase& c = GetParam();
-    Dlg().m_strParam = QString::fromUtf8(c.input);
+    Dlg().Panel().SetParam(QString::fromUtf8(c.input));
     EXPECT_EQ(Dlg().CheckParam(ops::ParamKind::SecurityLevel), c.messageId == 0);
     const QStringList texts = Ui().MessageTexts();
     if (c.messageId == 0) {
@@ -268,13 +268,13 @@ TEST(HexDumpTest, TenBytesAPerLineWithSevenBlanksBeforeEachFollowingLine)
     std::uint8_t bytes[24];
     for (int i = 0; i < 24; ++i)
         bytes[i] = static_cast<std::uint8_t>(i * 11);
-    EXPECT_EQ(CKelvaneDlg::HexDump(bytes, 0), QString());
-    EXPECT_EQ(CKelvaneDlg::HexDump(bytes, 1), QStringLiteral("00  "));
-    EXPECT_EQ(CKelvaneDlg::HexDump(bytes, 10),
+    EXPECT_EQ(CPacketViews::HexDump(bytes, 0), QString());
+    EXPECT_EQ(CPacketViews::HexDump(bytes, 1), QStringLiteral("00  "));
+    EXPECT_EQ(CPacketViews::HexDump(bytes, 10),
               QStringLiteral("00  0B  16  21  2C  37  42  4D  58  63  "));
-    EXPECT_EQ(CKelvaneDlg::HexDump(bytes, 11),
+    EXPECT_EQ(CPacketViews::HexDump(bytes, 11),
               QStringLiteral("00  0B  16  21  2C  37  42  4D  58  63  \r\n       6E  "));
-    EXPECT_EQ(CKelvaneDlg::HexDump(bytes, 24),
+    EXPECT_EQ(CPacketViews::HexDump(bytes, 24),
               QStringLiteral("00  0B  16  21  2C  37  42  4D  58  63  \r\n"
                              "       6E  79  84  8F  9A  A5  B0  BB  C6  D1  \r\n"
                              "       DC  E7  F2  FD  "));
@@ -286,12 +286,12 @@ TEST_F(CommandPanelTest, ShowsAVerifyPacket)
     SetWord(WindowSession().packetBuf, OFF_LEN, 2);
     SetWord(WindowSession().packetBuf, OFF_DAT, 1);
     const std::uint16_t cks = AddCheckSumTo(WindowSession().packetBuf, true);
-    Dlg().ShowCommandPacket();
+    Dlg().Packets().ShowCommandPacket();
     EXPECT_EQ(Text(1035), QStringLiteral("0101"));
     EXPECT_EQ(Text(1037), QStringLiteral("01  00  "));
     EXPECT_EQ(Text(1038), QString::asprintf("%04X", cks));
-    EXPECT_EQ(Dlg().m_strCmdPacket, CKelvaneDlg::HexDump(WindowSession().packetBuf, 24));
-    EXPECT_EQ(Dlg().m_strCmdPacket.count(QStringLiteral("\r\n")), 2);
+    EXPECT_EQ(Dlg().Packets().Command().packet, CPacketViews::HexDump(WindowSession().packetBuf, 24));
+    EXPECT_EQ(Dlg().Packets().Command().packet.count(QStringLiteral("\r\n")), 2);
 }
 
 TEST_F(CommandPanelTest, ShowsADataPacketByItsLength)
@@ -301,26 +301,26 @@ TEST_F(CommandPanelTest, ShowsADataPacketByItsLength)
     for (int i = 0; i < 500; ++i)
         WindowSession().packetBuf[OFF_DAT + i] = static_cast<std::uint8_t>(i);
     AddCheckSumTo(WindowSession().packetBuf, false);
-    Dlg().ShowCommandPacket();
-    EXPECT_EQ(Dlg().m_strCmdCks, QString::asprintf("%04X", GetWord(WindowSession().packetBuf, 506)));
-    EXPECT_EQ(Dlg().m_strCmdPacket, CKelvaneDlg::HexDump(WindowSession().packetBuf, 508));
-    EXPECT_EQ(Dlg().m_strCmdPacket.count(QStringLiteral("\r\n")) + 1, 51);
+    Dlg().Packets().ShowCommandPacket();
+    EXPECT_EQ(Dlg().Packets().Command().cks, QString::asprintf("%04X", GetWord(WindowSession().packetBuf, 506)));
+    EXPECT_EQ(Dlg().Packets().Command().packet, CPacketViews::HexDump(WindowSession().packetBuf, 508));
+    EXPECT_EQ(Dlg().Packets().Command().packet.count(QStringLiteral("\r\n")) + 1, 51);
 
     // A command packet is always 24 bytes with CKS at 22, whatever LEN says.
     InitPacketIn(WindowSession().packetBuf, CMD_VERIFY, true);
     SetWord(WindowSession().packetBuf, OFF_LEN, 30);
     SetWord(WindowSession().packetBuf, OFF_CKS_FIXED, 0xBEEF);
-    Dlg().ShowCommandPacket();
-    EXPECT_EQ(Dlg().m_strCmdCks, QStringLiteral("BEEF"));
-    EXPECT_EQ(Dlg().m_strCmdPacket, CKelvaneDlg::HexDump(WindowSession().packetBuf, 24));
+    Dlg().Packets().ShowCommandPacket();
+    EXPECT_EQ(Dlg().Packets().Command().cks, QStringLiteral("BEEF"));
+    EXPECT_EQ(Dlg().Packets().Command().packet, CPacketViews::HexDump(WindowSession().packetBuf, 24));
 }
 
 TEST_F(CommandPanelTest, ADamagedLengthCannotMakeTheViewReadPastTheBuffer)
 {
     InitPacketIn(WindowSession().packetBuf, CMD_WRITE_TEMPLATE, false);
     SetWord(WindowSession().packetBuf, OFF_LEN, 0xFFFF);
-    Dlg().ShowCommandPacket();
-    const int lines = Dlg().m_strCmdPacket.count(QStringLiteral("\r\n")) + 1;
+    Dlg().Packets().ShowCommandPacket();
+    const int lines = Dlg().Packets().Command().packet.count(QStringLiteral("\r\n")) + 1;
     EXPECT_EQ(lines, static_cast<int>((PACKET_BUF_SIZE + 9) / 10));
     std::memset(WindowSession().packetBuf, 0, PACKET_BUF_SIZE);
 }

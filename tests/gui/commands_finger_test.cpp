@@ -130,8 +130,8 @@ TEST_F(FingerCommandTest, IdentifyFreeRunsUntilFpCancelAndShowsTheCancelsAnswer)
         Sim().PlaceFinger(6);
         ASSERT_TRUE(WaitForPrompt("Result : Success\r\nTemplate No : 1"));
         Ui().Clear();
-        Dlg().m_strResult.clear();
-        Dlg().UpdateData(false);
+        Dlg().Result().Clear();
+        Dlg().RefreshWindow();
     }
     ASSERT_TRUE(Sim().WaitForFingerWait(5000));
     EXPECT_FALSE(IsEnabled(1009));
@@ -275,7 +275,7 @@ TEST_F(FingerCommandTest, APromptQueuedBeforeADisconnectDoesNotOverwriteItsText)
     EXPECT_EQ(Result(), "Device was disconnected.");
     Settle();
     EXPECT_EQ(Result(), "Device was disconnected.");
-    EXPECT_EQ(Dlg().m_strResult, "Device was disconnected.");
+    EXPECT_EQ(Dlg().Result().Text(), "Device was disconnected.");
 
     // A worker of the next connection (on a fresh module) still has its prompts shown.
     ASSERT_TRUE(ConnectWaitingModule());

@@ -246,8 +246,8 @@ TEST_F(ConnectionTest, ATypedLinkToThePortIsUsedAsItStands)
 TEST_F(ConnectionTest, TheSimulatedModuleEntryConnectsToAModuleOfTheChosenModel)
 {
     Dlg().SetStartOptions(QString(), QStringLiteral("FP-KT17"));
-    ASSERT_TRUE(ChooseListRow(1040, Dlg().SimulatedPortRow()));
-    EXPECT_EQ(Dlg().m_nComPort, Dlg().SimulatedPortRow());
+    ASSERT_TRUE(ChooseListRow(1040, Dlg().Connection().SimulatedPortRow()));
+    EXPECT_EQ(Dlg().Connection().PortRow(), Dlg().Connection().SimulatedPortRow());
     ASSERT_TRUE(Click(1000));
     EXPECT_EQ(Text(1028), QStringLiteral("Device was connected."));
     EXPECT_EQ(Title(), QStringLiteral("Tarnwick  (KT22-3000)"));
@@ -262,12 +262,12 @@ TEST_F(ConnectionTest, AStartPortIsPreselectedByNameOrTyped)
 {
     Dlg().SetStartOptions(QStringLiteral("Simulated module"), QString());
     Dlg().FillPortList();
-    EXPECT_EQ(Dlg().m_comboComPort.GetCurSel(), Dlg().SimulatedPortRow());
+    EXPECT_EQ(Dlg().Connection().PortList().GetCurSel(), Dlg().Connection().SimulatedPortRow());
 
     Dlg().SetStartOptions(QStringLiteral("/dev/serial/by-id/usb-X-if00"), QString());
     Dlg().FillPortList();
-    EXPECT_EQ(Dlg().m_comboComPort.GetCurSel(), -1);
-    EXPECT_EQ(Dlg().m_comboComPort.GetWindowText(), QStringLiteral("/dev/serial/by-id/usb-X-if00"));
+    EXPECT_EQ(Dlg().Connection().PortList().GetCurSel(), -1);
+    EXPECT_EQ(Dlg().Connection().PortList().GetWindowText(), QStringLiteral("/dev/serial/by-id/usb-X-if00"));
     QString error;
     EXPECT_EQ(Dlg().PortDevicePath(-1, &error), QStringLiteral("/dev/serial/by-id/usb-X-if00"));
 }

@@ -110,8 +110,8 @@ TEST_F(BulkTransferTest, UploadAllWritesOneFilePerOccupiedSlot)
     for (int slot : {2, 3, 7, 8, 10})
         EXPECT_EQ(ReadAll(m_dir / FileName(slot)), Sim().TemplateAt(slot)) << slot;
     // remaining was 3 when slot 7 was read, so the text restarted there.
-    EXPECT_EQ(Dlg().m_strResult, Line(7) + Line(8) + Line(10) + LoadQString(286));
-    EXPECT_EQ(Text(IDC_RESULT), Dlg().m_strResult);
+    EXPECT_EQ(Dlg().Result().Text(), Line(7) + Line(8) + Line(10) + LoadQString(286));
+    EXPECT_EQ(Text(IDC_RESULT), Dlg().Result().Text());
 
     // No status was asked beyond the last enrolled template.
     const auto status = HostCommands(CMD_GET_TEMPLATE_STATUS);
@@ -140,7 +140,7 @@ TEST_F(BulkTransferTest, UploadAllWithoutFolderUsesTheCurrentFolder)
     ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
     std::filesystem::current_path(cwd);
     ASSERT_TRUE(sent);
-    EXPECT_EQ(Dlg().m_strTemplatePath, ".");
+    EXPECT_EQ(Dlg().Panel().TemplatePath(), ".");
     EXPECT_EQ(m_dir.Entries(), (std::vector<std::string>{"0004.fpt", "manifest.json"}));
 }
 
@@ -154,7 +154,7 @@ TEST_F(BulkTransferTest, UploadAllOfAnEmptyModuleAsksOnlyTheCount)
     const auto received = Sim().ReceivedPackets();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].code, CMD_GET_ENROLL_COUNT);
-    EXPECT_EQ(Dlg().m_strResult, LoadQString(286));
+    EXPECT_EQ(Dlg().Result().Text(), LoadQString(286));
     // A whole backup of an empty database: its manifest alone.
     EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"manifest.json"});
 }
@@ -179,9 +179,9 @@ TEST_F(BulkTransferTest, UploadAllNamesTheTemplatesNotSaved)
         Choose(ROW_UPLOAD_ALL, c.folder);
         ASSERT_TRUE(Click(IDC_SEND));
         ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
-        EXPECT_TRUE(Dlg().m_strResult.endsWith(LoadQString(286) + "\r\nTemplates not saved : " + c.notSaved))
-            << Dlg().m_strResult.toStdString();
-        EXPECT_TRUE(Dlg().m_strResult.startsWith(Line(2) + Line(3) + Line(7))) << c.folder;
+        EXPECT_TRUE(Dlg().Result().Text().endsWith(LoadQString(286) + "\r\nTemplates not saved : " + c.notSaved))
+            << Dlg().Result().Text().toStdString();
+        EXPECT_TRUE(Dlg().Result().Text().startsWith(Line(2) + Line(3) + Line(7))) << c.folder;
     }
     EXPECT_EQ(ReadAll(m_dir / "partial/0002.fpt"), Sim().TemplateAt(2));
     EXPECT_EQ(ReadAll(m_dir / "partial/0007.fpt"), Sim().TemplateAt(7));
@@ -197,9 +197,9 @@ TEST_F(BulkTransferTest, UploadAllSaysWhenTheManifestCannotBeWritten)
     Choose(ROW_UPLOAD_ALL, m_dir.Path());
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone());
-    EXPECT_TRUE(Dlg().m_strResult.startsWith(Line(2) + Line(3) + LoadQString(286) +
+    EXPECT_TRUE(Dlg().Result().Text().startsWith(Line(2) + Line(3) + LoadQString(286) +
                                               "\r\nmanifest.json could not be written ("))
-        << Dlg().m_strResult.toStdString();
+        << Dlg().Result().Text().toStdString();
     EXPECT_EQ(ReadAll(m_dir / "0003.fpt"), Sim().TemplateAt(3));
 }
 
@@ -224,7 +224,7 @@ TEST_F(BulkTransferTest, DownloadAllClearsThenWritesEachNumberedFile)
     EXPECT_EQ(Sim().OccupiedSlots(), (std::vector<int>{1, 3}));
     EXPECT_EQ(Sim().TemplateAt(1), one);
     EXPECT_EQ(Sim().TemplateAt(3), three);
-    EXPECT_EQ(Dlg().m_strResult, Line(1) + Line(3) + LoadQString(286));
+    EXPECT_EQ(Dlg().Result().Text(), Line(1) + Line(3) + LoadQString(286));
     EXPECT_EQ(HostCommands(CMD_CLEAR_ALL_TEMPLATE).size(), 1u);
     EXPECT_TRUE(std::any_of(paints.m_painted.begin(), paints.m_painted.end(),
                             [](const QString& t) { return t == Line(1); }));
@@ -298,7 +298,7 @@ TEST_F(BulkTransferTest, DownloadAllNamesAFileThatFailsAfterTheClear)
     EXPECT_EQ(Sim().OccupiedSlots(), (std::vector<int>{1, 3}));
     EXPECT_EQ(Sim().TemplateAt(1), one);
     EXPECT_EQ(Sim().TemplateAt(3), three);
-    EXPECT_EQ(Dlg().m_strResult, Line(1) + Line(3) + LoadQString(286) + "\r\nTemplates not written : 2");
+    EXPECT_EQ(Dlg().Result().Text(), Line(1) + Line(3) + LoadQString(286) + "\r\nTemplates not written : 2");
     EXPECT_TRUE(Ui().MessageTexts().isEmpty());
 }
 
@@ -327,7 +327,7 @@ TEST_F(BulkTransferTest, UploadAllSavesNoRecordLongerThanTheBuffer)
         std::copy(data.begin(), data.end(), packet.begin() + 10);
         port.Queue(Sealed(packet));
     }
-    Dlg().m_strTemplatePath = QString::fromStdString(m_dir.Path());
+    Dlg().Panel().SetTemplatePath(QString::fromStdString(m_dir.Path()));
     SetWindowSessionPort(&port);
     Dlg().OnUploadAllTemplates();
     ASSERT_TRUE(WaitForCommandDone()); // the transfer runs on a worker
@@ -341,7 +341,7 @@ TEST_F(BulkTransferTest, UploadAllSavesNoRecordLongerThanTheBuffer)
         EXPECT_TRUE(std::equal(saved.begin(), saved.end(), sent.begin()));
     } else {
         // Not saved: the user is told.
-        const QString told = Dlg().m_strResult + Ui().MessageTexts().join(" ");
+        const QString told = Dlg().Result().Text() + Ui().MessageTexts().join(" ");
         EXPECT_TRUE(told.contains("Templates not saved : 1") || told.contains(FormatString(924, 1)))
             << told.toStdString();
     }

@@ -98,7 +98,7 @@ TEST_P(UpImageSizes, ReceivesSavesAndShowsTheImage)
     ASSERT_EQ(g_nImageReceived, c.width * c.height);
     EXPECT_TRUE(std::equal(image.begin(), image.end(), g_ImageBuf));
 
-    EXPECT_EQ(Dlg().m_strResult, LoadQString(141));
+    EXPECT_EQ(Dlg().Result().Text(), LoadQString(141));
     EXPECT_EQ(Ui().MessageTexts(), QStringList{LoadQString(143)});
     EXPECT_EQ(Ui().ModalDialogTitles(), QStringList{"Image Viewer"});
     EXPECT_TRUE(IsEnabled(IDC_DISCONNECT));
@@ -140,7 +140,7 @@ TEST_F(UpImageTest, AnImageLargerThanTheBufferIsRefused)
     ASSERT_TRUE(SelectCommand(ROW_UP_IMAGE));
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone());
-    EXPECT_EQ(Dlg().m_strResult, FailText(RESULT_INVALID_PARAMETER));
+    EXPECT_EQ(Dlg().Result().Text(), FailText(RESULT_INVALID_PARAMETER));
     EXPECT_TRUE(Ui().FileDialogs().empty());
     EXPECT_FALSE(IsEnabled(IDC_FILE1));
     EXPECT_TRUE(std::all_of(g_ImageBuf, g_ImageBuf + IMAGE_BUF_SIZE, [](std::uint8_t v) { return v == 0xAB; }));
@@ -149,7 +149,7 @@ TEST_F(UpImageTest, AnImageLargerThanTheBufferIsRefused)
     ASSERT_TRUE(SelectCommand(9)); // Get Enroll Count
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone());
-    EXPECT_EQ(Dlg().m_strResult, FormatString(146, 0));
+    EXPECT_EQ(Dlg().Result().Text(), FormatString(146, 0));
 }
 
 TEST_F(UpImageTest, BitmapSaveFailuresAreReportedAndNoViewerOpens)
@@ -164,7 +164,7 @@ TEST_F(UpImageTest, BitmapSaveFailuresAreReportedAndNoViewerOpens)
         ASSERT_TRUE(SelectCommand(ROW_UP_IMAGE));
         ASSERT_TRUE(Click(IDC_SEND));
         ASSERT_TRUE(WaitForCommandDone());
-        EXPECT_EQ(Dlg().m_strResult, LoadQString(141)) << path;
+        EXPECT_EQ(Dlg().Result().Text(), LoadQString(141)) << path;
         EXPECT_TRUE(Ui().ModalDialogTitles().isEmpty()) << path;
         if (path.empty()) {
             EXPECT_TRUE(Ui().MessageTexts().isEmpty()); // cancelled: nothing saved, nothing said
@@ -203,7 +203,7 @@ TEST_F(UpImageTest, PacketsBeyondTheAnnouncedImageAreRefused)
         SetWindowSessionPort(nullptr);
         ASSERT_TRUE(done);
 
-        EXPECT_EQ(Dlg().m_strResult, FailText(RESULT_INVALID_PARAMETER));
+        EXPECT_EQ(Dlg().Result().Text(), FailText(RESULT_INVALID_PARAMETER));
         EXPECT_TRUE(Ui().FileDialogs().empty());
         EXPECT_EQ(port.Unread(), 0u); // dropped, not left for the next command
         const std::size_t accepted = c.packets.size() > 1 ? c.packets[0] : 0;

@@ -96,7 +96,7 @@ TEST_F(TemplateTransferTest, ReadTemplateThenSaveWritesTheRecord)
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone());
 
-    EXPECT_EQ(Dlg().m_strResult, FormatString(139, 5));
+    EXPECT_EQ(Dlg().Result().Text(), FormatString(139, 5));
     EXPECT_EQ(WindowSession().nTemplateSize, 496);
     ASSERT_TRUE(IsEnabled(IDC_FILE1));
 
@@ -105,7 +105,7 @@ TEST_F(TemplateTransferTest, ReadTemplateThenSaveWritesTheRecord)
     ASSERT_TRUE(SaveTo(path));
     EXPECT_EQ(ReadAll(path), Sim().TemplateAt(5));
     EXPECT_EQ(ReadAll(path).size(), 498u);
-    EXPECT_EQ(Dlg().m_strTemplatePath, QString::fromStdString(path));
+    EXPECT_EQ(Dlg().Panel().TemplatePath(), QString::fromStdString(path));
     ASSERT_FALSE(Ui().Messages().empty());
     EXPECT_EQ(Ui().Messages().back().text, LoadQString(106));
     EXPECT_EQ(m_dir.Entries(), std::vector<std::string>{"five.fpt"});
@@ -174,8 +174,8 @@ TEST_F(TemplateTransferTest, WriteTemplateSendsTheFirstRecordOfALongerFile)
     EXPECT_EQ(data[0].Word(6), 7);
     EXPECT_TRUE(std::equal(content.begin(), content.begin() + 498, data[0].bytes.begin() + 8));
     EXPECT_EQ(Sim().TemplateAt(7), std::vector<std::uint8_t>(content.begin(), content.begin() + 498));
-    EXPECT_EQ(Dlg().m_strResult, FormatString(139, 7));
-    EXPECT_EQ(Dlg().m_strCmdDat, "0007");
+    EXPECT_EQ(Dlg().Result().Text(), FormatString(139, 7));
+    EXPECT_EQ(Dlg().Packets().Command().dat, "0007");
 }
 
 TEST_F(TemplateTransferTest, PlxWriteTemplateGoesOutIn498ByteSlices)
@@ -208,7 +208,7 @@ TEST_F(TemplateTransferTest, PlxWriteTemplateGoesOutIn498ByteSlices)
     }
     // The module keeps the template; the file's last 2 bytes are the host's own.
     EXPECT_EQ(Sim().TemplateAt(3), std::vector<std::uint8_t>(content.begin(), content.begin() + 19968));
-    EXPECT_EQ(Dlg().m_strResult, FormatString(139, 3));
+    EXPECT_EQ(Dlg().Result().Text(), FormatString(139, 3));
 }
 
 struct PlxModel
@@ -232,7 +232,7 @@ TEST_P(PlxTemplateRoundTripTest, ReadSaveWriteKeepsTheTemplate)
     ASSERT_TRUE(TypeText(IDC_PARAM, "5"));
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone());
-    EXPECT_EQ(Dlg().m_strResult, FormatString(139, 5));
+    EXPECT_EQ(Dlg().Result().Text(), FormatString(139, 5));
     EXPECT_EQ(WindowSession().nTemplateSize, size);
 
     const std::string path = m_dir / "plx.fpt";
@@ -248,7 +248,7 @@ TEST_P(PlxTemplateRoundTripTest, ReadSaveWriteKeepsTheTemplate)
     ASSERT_TRUE(TypeText(IDC_PARAM, "6"));
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone());
-    EXPECT_EQ(Dlg().m_strResult, FormatString(139, 6));
+    EXPECT_EQ(Dlg().Result().Text(), FormatString(139, 6));
     EXPECT_EQ(WindowSession().nTemplateSize, size);
     EXPECT_EQ(Sim().TemplateAt(6), kept);
 }
@@ -301,7 +301,7 @@ TEST_F(TemplateTransferTest, GetEnrollDataOnlyRightAfterEnrollAndStoreInRam)
     ASSERT_TRUE(SelectCommand(ROW_GET_ENROLL_DATA));
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone());
-    EXPECT_EQ(Dlg().m_strResult, LoadQString(158));
+    EXPECT_EQ(Dlg().Result().Text(), LoadQString(158));
     EXPECT_EQ(TemplateData(498), Sim().FingerTemplate(1));
     const std::string path = m_dir / "ram.fpt";
     ASSERT_TRUE(SaveTo(path));
@@ -331,9 +331,9 @@ TEST_F(TemplateTransferTest, GetFeatureDataReceivesItsDataOnTheWorker)
     ASSERT_TRUE(Click(IDC_SEND));
     // The transfer belongs to the runner until it reports.
     EXPECT_FALSE(Dlg().m_bCmdDone);
-    EXPECT_EQ(Dlg().m_strResult, LoadQString(113));
+    EXPECT_EQ(Dlg().Result().Text(), LoadQString(113));
     ASSERT_TRUE(WaitForCommandDone());
-    EXPECT_EQ(Dlg().m_strResult, LoadQString(158));
+    EXPECT_EQ(Dlg().Result().Text(), LoadQString(158));
     EXPECT_EQ(TemplateData(498), Sim().FingerTemplate(1));
     EXPECT_TRUE(IsEnabled(IDC_FILE1));
     EXPECT_FALSE(IsEnabled(IDC_FP_CANCEL));
@@ -351,7 +351,7 @@ TEST_F(TemplateTransferTest, VerifyDownloadedFeatureSendsTheRecordAlone)
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone());
 
-    EXPECT_EQ(Dlg().m_strResult, LoadQString(168));
+    EXPECT_EQ(Dlg().Result().Text(), LoadQString(168));
     const auto commands = HostPackets(CMD_VERIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, PREFIX_CMD);
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].Word(6), 498);
@@ -376,7 +376,7 @@ TEST_F(TemplateTransferTest, IdentifyDownloadedFeatureSendsBothFilesByIndex)
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone());
 
-    EXPECT_EQ(Dlg().m_strResult, LoadQString(170));
+    EXPECT_EQ(Dlg().Result().Text(), LoadQString(170));
     const auto data = HostPackets(CMD_IDENTIFY_DOWNLOADED_FEATURE_WITH_CAPTURED_FP, PREFIX_CMD_DATA);
     ASSERT_EQ(data.size(), 2u);
     for (int i = 0; i < 2; ++i) {
@@ -441,7 +441,7 @@ TEST_F(TemplateTransferTest, AnnouncedTemplateSizesBeyondTheBuffersAreRefused)
         port.Queue(SuccessAnswer(c.code, c.announced));
         port.Queue(DataAnswer(c.code, 1000, 0x11));
         SetWindowSessionPort(&port);
-        Dlg().m_strParam = "1";
+        Dlg().Panel().SetParam("1");
         Dlg().m_bRamEnrolled = true;
         if (c.code == CMD_READ_TEMPLATE)
             Dlg().OnReadTemplate();
@@ -450,7 +450,7 @@ TEST_F(TemplateTransferTest, AnnouncedTemplateSizesBeyondTheBuffersAreRefused)
         EXPECT_TRUE(WaitForCommandDone());
         SetWindowSessionPort(nullptr);
 
-        EXPECT_EQ(Dlg().m_strResult,
+        EXPECT_EQ(Dlg().Result().Text(),
                   LoadQString(140) + QString::fromUtf8(GetErrorMessage(RESULT_INVALID_PARAMETER).c_str()))
             << c.announced;
         EXPECT_EQ(port.Unread(), 0u) << c.announced;

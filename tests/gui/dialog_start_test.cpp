@@ -44,19 +44,19 @@ TEST_F(DialogStartTest, OpensIdleWithOnlyConnectAndTheTwoListsUsable)
         EXPECT_EQ(IsUsable(control.id), control.usableAtStart) << "control " << control.id;
     }
 
-    ASSERT_EQ(Dlg().m_comboCommand.GetCount(), COMMAND_LIST_ROWS);
-    EXPECT_EQ(Dlg().m_comboCommand.GetCurSel(), -1);
+    ASSERT_EQ(Dlg().Panel().CommandList().GetCount(), COMMAND_LIST_ROWS);
+    EXPECT_EQ(Dlg().Panel().CommandList().GetCurSel(), -1);
     for (int row = 0; row < COMMAND_LIST_ROWS; ++row)
-        EXPECT_EQ(Dlg().m_comboCommand.GetLBText(row), LoadQString(g_CommandList[row].nStringId));
-    EXPECT_EQ(Dlg().m_comboCommand.GetLBText(0), QStringLiteral("Verify"));
-    EXPECT_EQ(Dlg().m_comboCommand.GetLBText(36), QStringLiteral("Download All Templates"));
+        EXPECT_EQ(Dlg().Panel().CommandList().GetLBText(row), LoadQString(g_CommandList[row].nStringId));
+    EXPECT_EQ(Dlg().Panel().CommandList().GetLBText(0), QStringLiteral("Verify"));
+    EXPECT_EQ(Dlg().Panel().CommandList().GetLBText(36), QStringLiteral("Download All Templates"));
 
-    EXPECT_EQ(Dlg().m_comboBaudRate.GetWindowText(), QStringLiteral("115200"));
-    const int simRow = Dlg().SimulatedPortRow();
+    EXPECT_EQ(Dlg().Connection().BaudList().GetWindowText(), QStringLiteral("115200"));
+    const int simRow = Dlg().Connection().SimulatedPortRow();
     ASSERT_GE(simRow, 0);
-    EXPECT_EQ(simRow, Dlg().m_comboComPort.GetCount() - 1) << "the simulated module comes last";
-    EXPECT_EQ(Dlg().m_comboComPort.GetLBText(simRow), QStringLiteral("Simulated module"));
-    EXPECT_GE(Dlg().m_comboComPort.GetCurSel(), 0);
+    EXPECT_EQ(simRow, Dlg().Connection().PortList().GetCount() - 1) << "the simulated module comes last";
+    EXPECT_EQ(Dlg().Connection().PortList().GetLBText(simRow), QStringLiteral("Simulated module"));
+    EXPECT_GE(Dlg().Connection().PortList().GetCurSel(), 0);
 
     for (int id : {1049, 1050, 1051, 1025, 1026, 1035, 1037, 1038, 1010, 1029, 1031, 1032, 1033,
                    1017, 1028})
@@ -87,28 +87,49 @@ TEST_F(DialogStartTest, RelabelsEveryCaptionFromTheStringTable)
 
 TEST_F(DialogStartTest, DataExchangeKeepsLineEndsAndReadsWhatTheUserTyped)
 {
-    Dlg().m_strResult = QStringLiteral("Result : Fail\r\nTime Out");
-    Dlg().UpdateData(false);
+    Dlg().Result().SetText(QStringLiteral("Result : Fail\r\nTime Out"));
+    Dlg().RefreshWindow();
     auto* result = qobject_cast<QLabel*>(Dlg().GetDlgItem(1028));
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->text(), QStringLiteral("Result : Fail\nTime Out")); // shown with "\n"
 
-    Dlg().m_strParam = QStringLiteral("old");
-    Dlg().m_editParam.EnableWindow(true);
+    Dlg().Panel().SetParam(QStringLiteral("old"));
+    Dlg().Panel().EnableParam(true);
     ASSERT_TRUE(TypeText(1003, QStringLiteral(" 12 ")));
-    Dlg().UpdateData(true);
-    EXPECT_EQ(Dlg().m_strParam, QStringLiteral(" 12 "));
-    EXPECT_EQ(Dlg().m_strResult, QStringLiteral("Result : Fail\r\nTime Out")); // unchanged
+    Dlg().Panel().ReadInputs();
+    EXPECT_EQ(Dlg().Panel().Param(), QStringLiteral(" 12 "));
+    EXPECT_EQ(Dlg().Result().Text(), QStringLiteral("Result : Fail\r\nTime Out")); // unchanged
 
-    const QString dump = CKelvaneDlg::HexDump(reinterpret_cast<const std::uint8_t*>("0123456789AB"), 12);
-    Dlg().m_strCmdPacket = dump;
-    Dlg().UpdateData(false);
-    Dlg().m_strCmdPacket.clear();
-    Dlg().UpdateData(true);
-    EXPECT_EQ(Dlg().m_strCmdPacket, dump);
+    const QString dump = CPacketViews::HexDump(reinterpret_cast<const std::uint8_t*>("0123456789AB"), 12);
+    // The packet views show their texts as the window's refresh does; the box reads back as set.
+    Dlg().SetDlgItemText(1010, dump);
+    EXPECT_EQ(Text(1010), dump);
     auto* view = qobject_cast<QPlainTextEdit*>(Dlg().GetDlgItem(1010));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->toPlainText().count(QLatin1Char('\n')), 1);
+}
+
+// Each view holds its texts; the window shows them when it is refreshed, not before: what is
+// painted, and when, must not change with the views.
+TEST_F(DialogStartTest, ViewsShowTheirTextsWhenTheWindowIsRefreshed)
+{
+    Dlg().Connection().SetSecurityLevelText(QStringLiteral("4"));
+    Dlg().Connection().SetFingerTimeOutText(QStringLiteral("9 s"));
+    Dlg().Panel().SetParam(QStringLiteral("17"));
+    Dlg().Panel().SetTemplatePath(QStringLiteral("/tmp/a.fpt"));
+    Dlg().Result().SetText(QStringLiteral("held"));
+    Dlg().Packets().SetResponseFields(0x101, 0, 0x2A, 0x1234);
+    const struct
+    {
+        int id;
+        const char* text;
+    } boxes[] = {{1025, "4"},    {1026, "9 s"},  {1003, "17"},   {1039, "/tmp/a.fpt"},
+                 {1028, "held"}, {1029, "0101"}, {1032, "002A"}, {1033, "1234"}};
+    for (const auto& box : boxes)
+        EXPECT_NE(Text(box.id), QString::fromUtf8(box.text)) << "shown early: " << box.id;
+    Dlg().RefreshWindow();
+    for (const auto& box : boxes)
+        EXPECT_EQ(Text(box.id), QString::fromUtf8(box.text)) << "control " << box.id;
 }
 
 TEST_F(DialogStartTest, PromptPostedFromAnotherThreadIsShownOnTheDialogThread)
@@ -117,9 +138,9 @@ TEST_F(DialogStartTest, PromptPostedFromAnotherThreadIsShownOnTheDialogThread)
         Dlg().PostPrompt(QStringLiteral("Uploading image..."));
     });
     poster.join();
-    EXPECT_TRUE(Dlg().m_strResult.isEmpty()) << "handled only when the dialog thread gets to it";
-    ASSERT_TRUE(WaitUntil([this] { return !Dlg().m_strResult.isEmpty(); }));
-    EXPECT_EQ(Dlg().m_strResult, QStringLiteral("Uploading image..."));
+    EXPECT_TRUE(Dlg().Result().Text().isEmpty()) << "handled only when the dialog thread gets to it";
+    ASSERT_TRUE(WaitUntil([this] { return !Dlg().Result().Text().isEmpty(); }));
+    EXPECT_EQ(Dlg().Result().Text(), QStringLiteral("Uploading image..."));
     EXPECT_EQ(Text(1028), QStringLiteral("Uploading image..."));
 }
 
@@ -127,10 +148,10 @@ TEST_F(DialogStartTest, MessagesArrivingAfterTheDialogClosedAreDropped)
 {
     Dlg().EndDialog(IDCANCEL);
     ProcessEvents();
-    const QString afterClose = Dlg().m_strResult;
+    const QString afterClose = Dlg().Result().Text();
     Dlg().PostPrompt(QStringLiteral("late"));
     ProcessEvents();
-    EXPECT_EQ(Dlg().m_strResult, afterClose);
+    EXPECT_EQ(Dlg().Result().Text(), afterClose);
 }
 
 TEST_F(DialogStartTest, ClosingWhileConnectedClosesThePort)
@@ -192,7 +213,7 @@ TEST_P(DialogCloseTest, RunsOnDestroyExactlyOnce)
     QCoreApplication::processEvents();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.m_nDestroyed, 1);
-    EXPECT_EQ(dlg.m_strResult, QStringLiteral("Device was disconnected."));
+    EXPECT_EQ(dlg.Result().Text(), QStringLiteral("Device was disconnected."));
 
     // Further attempts find the dialog closed already.
     dlg.EndDialog(IDCANCEL);
@@ -213,7 +234,7 @@ TEST(DialogModalTest, DoModalRunsThroughTheInterfaceAndEndsWithOnDestroy)
     int seenRows = -1;
     ui.SetModalHook([&](QDialog& dialog) {
         // The dialog is initialised when it runs.
-        seenRows = static_cast<CKelvaneDlg&>(dialog).m_comboCommand.GetCount();
+        seenRows = static_cast<CKelvaneDlg&>(dialog).Panel().CommandList().GetCount();
         return IDCANCEL;
     });
     CountingDlg dlg;
@@ -236,14 +257,14 @@ TEST_F(ChineseDialogTest, ShowsChineseCaptionsAndKeepsTheFixedTextsEnglish)
     EXPECT_EQ(Text(1009), QStringLiteral("发送"));
     EXPECT_EQ(Text(1000), QStringLiteral("连接"));
     EXPECT_EQ(Text(1013), QStringLiteral("串口 :"));
-    EXPECT_EQ(Dlg().m_comboCommand.GetLBText(0), QStringLiteral("验证"));
-    EXPECT_EQ(Dlg().m_comboComPort.GetLBText(Dlg().SimulatedPortRow()), QStringLiteral("模拟模块"));
+    EXPECT_EQ(Dlg().Panel().CommandList().GetLBText(0), QStringLiteral("验证"));
+    EXPECT_EQ(Dlg().Connection().PortList().GetLBText(Dlg().Connection().SimulatedPortRow()), QStringLiteral("模拟模块"));
     auto* group = Dlg().findChild<QGroupBox*>(QStringLiteral("groupCommunication"));
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->title(), QStringLiteral("通信信息"));
 
     // A message from the table in Chinese, under the fixed English caption.
-    Dlg().m_strParam.clear();
+    Dlg().Panel().SetParam(QString());
     EXPECT_FALSE(Dlg().CheckParam(ops::ParamKind::TemplateNo));
     const auto messages = Ui().Messages();
     ASSERT_EQ(messages.size(), 1u);

@@ -21,7 +21,7 @@ protected:
         SetExtraPortFolder(m_folder.path()); // before the dialog and its watcher start
         DialogFixture::SetUp();
         ASSERT_TRUE(StartSimulator());
-        m_firstStartText = Dlg().m_comboComPort.GetLBText(Dlg().m_comboComPort.GetCurSel());
+        m_firstStartText = Dlg().Connection().PortList().GetLBText(Dlg().Connection().PortList().GetCurSel());
     }
 
     void TearDown() override
@@ -42,8 +42,8 @@ protected:
     QStringList Rows()
     {
         QStringList rows;
-        for (int i = 0; i < Dlg().m_comboComPort.GetCount(); ++i)
-            rows << Dlg().m_comboComPort.GetLBText(i);
+        for (int i = 0; i < Dlg().Connection().PortList().GetCount(); ++i)
+            rows << Dlg().Connection().PortList().GetLBText(i);
         return rows;
     }
     bool WaitForRows(const std::function<bool(const QStringList&)>& condition)
@@ -52,14 +52,14 @@ protected:
     }
     QString Chosen() // the chosen row's text, empty when text is typed
     {
-        const int row = Dlg().m_comboComPort.GetCurSel();
-        return row >= 0 ? Dlg().m_comboComPort.GetLBText(row) : QString();
+        const int row = Dlg().Connection().PortList().GetCurSel();
+        return row >= 0 ? Dlg().Connection().PortList().GetLBText(row) : QString();
     }
     void ExpectSimulatedRowLast()
     {
-        const int sim = Dlg().SimulatedPortRow();
-        EXPECT_EQ(sim, Dlg().m_comboComPort.GetCount() - 1);
-        EXPECT_EQ(Dlg().m_comboComPort.GetLBText(sim), QStringLiteral("Simulated module"));
+        const int sim = Dlg().Connection().SimulatedPortRow();
+        EXPECT_EQ(sim, Dlg().Connection().PortList().GetCount() - 1);
+        EXPECT_EQ(Dlg().Connection().PortList().GetLBText(sim), QStringLiteral("Simulated module"));
     }
 
     QTemporaryDir m_folder;
@@ -69,11 +69,11 @@ protected:
 TEST_F(PortWatchTest, PortsComeAndGoWhileTheChoiceStays)
 {
     // The simulated module chosen: a port plugged in beside it leaves it chosen.
-    ASSERT_TRUE(ChooseListRow(1040, Dlg().SimulatedPortRow()));
+    ASSERT_TRUE(ChooseListRow(1040, Dlg().Connection().SimulatedPortRow()));
     const QString second = Plug(QStringLiteral("ttyLINK2"));
     ASSERT_TRUE(WaitForRows([&](const QStringList& rows) { return rows.contains(second); }))
         << Rows().join(" | ").toStdString();
-    EXPECT_EQ(Dlg().m_comboComPort.GetCurSel(), Dlg().SimulatedPortRow());
+    EXPECT_EQ(Dlg().Connection().PortList().GetCurSel(), Dlg().Connection().SimulatedPortRow());
     ExpectSimulatedRowLast();
 
     // That port chosen: one plugged in before it in the list moves its row, not the choice.
@@ -82,7 +82,7 @@ TEST_F(PortWatchTest, PortsComeAndGoWhileTheChoiceStays)
     ASSERT_TRUE(WaitForRows([&](const QStringList& rows) { return rows.contains(first); }));
     ASSERT_LT(Rows().indexOf(first), Rows().indexOf(second));
     EXPECT_EQ(Chosen(), second);
-    EXPECT_EQ(Dlg().m_nComPort, Rows().indexOf(second));
+    EXPECT_EQ(Dlg().Connection().PortRow(), Rows().indexOf(second));
     ExpectSimulatedRowLast();
 
     // The chosen port unplugged: gone from the list, the choice back to the start's.
@@ -90,14 +90,14 @@ TEST_F(PortWatchTest, PortsComeAndGoWhileTheChoiceStays)
     ASSERT_TRUE(WaitForRows([&](const QStringList& rows) { return !rows.contains(second); }));
     EXPECT_TRUE(Rows().contains(first));
     EXPECT_EQ(Chosen(), m_firstStartText);
-    EXPECT_EQ(Dlg().m_nComPort, Dlg().m_comboComPort.GetCurSel());
+    EXPECT_EQ(Dlg().Connection().PortRow(), Dlg().Connection().PortList().GetCurSel());
 
     // A typed path stays as typed while the list changes under it.
     ASSERT_TRUE(TypeText(1040, QStringLiteral("/dev/ttyTYPED0")));
     Unplug(first);
     ASSERT_TRUE(WaitForRows([&](const QStringList& rows) { return !rows.contains(first); }));
-    EXPECT_EQ(Dlg().m_comboComPort.GetCurSel(), -1);
-    EXPECT_EQ(Dlg().m_comboComPort.GetWindowText(), QStringLiteral("/dev/ttyTYPED0"));
+    EXPECT_EQ(Dlg().Connection().PortList().GetCurSel(), -1);
+    EXPECT_EQ(Dlg().Connection().PortList().GetWindowText(), QStringLiteral("/dev/ttyTYPED0"));
     ExpectSimulatedRowLast();
 }
 
@@ -107,13 +107,13 @@ TEST_F(PortWatchTest, WhileConnectedTheListHoldsStillAndCatchesUpAtDisconnect)
     ASSERT_TRUE(WaitForRows([&](const QStringList& rows) { return rows.contains(module); }));
     ASSERT_TRUE(ChooseListRow(1040, Rows().indexOf(module)));
     ASSERT_TRUE(Click(1000));
-    ASSERT_EQ(Dlg().m_strResult, QStringLiteral("Device was connected."))
+    ASSERT_EQ(Dlg().Result().Text(), QStringLiteral("Device was connected."))
         << Ui().MessageTexts().join(" | ").toStdString();
 
     const QStringList connectedRows = Rows();
     const QString plugged = Plug(QStringLiteral("ttyLATER"));
     // The window has heard of it (and put it off) ...
-    ASSERT_TRUE(WaitUntil([&] { return Dlg().m_bPortsChanged; }));
+    ASSERT_TRUE(WaitUntil([&] { return Dlg().Connection().PortsChanged(); }));
     EXPECT_EQ(Rows(), connectedRows);
     EXPECT_EQ(Chosen(), module);
     // ... and the connection goes on undisturbed.

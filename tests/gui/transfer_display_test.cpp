@@ -79,7 +79,7 @@ TEST_P(TransferDisplayTest, EveryLineIsShownInOrderAndTheViewEndsWithTheLastComm
     ASSERT_TRUE(WaitForCommandDone(60000));
 
     const QString done = LoadQString(286);
-    EXPECT_TRUE(Dlg().m_strResult.endsWith(done)) << Dlg().m_strResult.toStdString();
+    EXPECT_TRUE(Dlg().Result().Text().endsWith(done)) << Dlg().Result().Text().toStdString();
     EXPECT_TRUE(Ui().Messages().empty());
     // Each line was painted before the closing text, and the lines came in order.
     int seen = 0;
@@ -90,7 +90,7 @@ TEST_P(TransferDisplayTest, EveryLineIsShownInOrderAndTheViewEndsWithTheLastComm
             seen = n;
     }
     EXPECT_EQ(seen, TEMPLATES);
-    EXPECT_EQ(Text(IDC_RESULT), Dlg().m_strResult);
+    EXPECT_EQ(Text(IDC_RESULT), Dlg().Result().Text());
 
     EXPECT_FALSE(Dlg().GetDlgItem(IDC_PROGRESS)->isVisible());
     if (c.last == 0)
@@ -102,7 +102,7 @@ TEST_P(TransferDisplayTest, EveryLineIsShownInOrderAndTheViewEndsWithTheLastComm
             commands.push_back(p);
     ASSERT_FALSE(commands.empty());
     const std::vector<std::uint8_t>& last = commands.back().bytes;
-    EXPECT_EQ(Text(IDC_CMD_PACKET), CKelvaneDlg::HexDump(last.data(), static_cast<int>(last.size())));
+    EXPECT_EQ(Text(IDC_CMD_PACKET), CPacketViews::HexDump(last.data(), static_cast<int>(last.size())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, TransferDisplayTest,

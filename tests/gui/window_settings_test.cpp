@@ -129,16 +129,16 @@ TEST_F(WindowSettingsTest, TheNextStartRestoresPortRateFoldersAndPosition)
     SetRememberedFolder(FileFolder::Images, QString());
     NextStart next;
     const QString port = QString::fromStdString(Sim().SlavePath());
-    EXPECT_EQ(next->m_comboComPort.GetCurSel(), -1) << "a path the list does not show is typed";
-    EXPECT_EQ(next->m_comboComPort.GetWindowText(), port);
-    EXPECT_EQ(next->m_comboBaudRate.GetWindowText(), QStringLiteral("57600"));
+    EXPECT_EQ(next->Connection().PortList().GetCurSel(), -1) << "a path the list does not show is typed";
+    EXPECT_EQ(next->Connection().PortList().GetWindowText(), port);
+    EXPECT_EQ(next->Connection().BaudList().GetWindowText(), QStringLiteral("57600"));
     EXPECT_EQ(RememberedFolder(FileFolder::Templates), templates);
     EXPECT_EQ(RememberedFolder(FileFolder::Images), images);
     EXPECT_EQ(next->pos(), position);
 
     // It connects as it stands.
     next->OnConnect();
-    EXPECT_EQ(next->m_strResult, QStringLiteral("Device was connected."))
+    EXPECT_EQ(next->Result().Text(), QStringLiteral("Device was connected."))
         << Ui().MessageTexts().join(" | ").toStdString();
 }
 
@@ -183,27 +183,27 @@ class RememberedPortTest : public WindowSettingsTest, public ::testing::WithPara
 TEST_P(RememberedPortTest, StartsOnTheRightRow)
 {
     const PortCase& c = GetParam();
-    const int firstStartRow = Dlg().m_comboComPort.GetCurSel(); // the fixture's, on no settings
+    const int firstStartRow = Dlg().Connection().PortList().GetCurSel(); // the fixture's, on no settings
     WindowSettings settings;
     settings.port = QString::fromUtf8(c.remembered);
     settings.baudRate = c.baudRate;
     SaveWindowSettings(settings);
 
     NextStart next(QString::fromUtf8(c.startPort));
-    const int row = next->m_comboComPort.GetCurSel();
+    const int row = next->Connection().PortList().GetCurSel();
     switch (c.startsOn) {
     case StartsOn::FirstStartRow:
         EXPECT_EQ(row, firstStartRow);
         break;
     case StartsOn::SimulatedRow:
-        EXPECT_EQ(row, next->SimulatedPortRow());
+        EXPECT_EQ(row, next->Connection().SimulatedPortRow());
         break;
     case StartsOn::TypedText:
         EXPECT_EQ(row, -1);
-        EXPECT_EQ(next->m_comboComPort.GetWindowText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(next->Connection().PortList().GetWindowText(), QString::fromUtf8(c.text));
         break;
     }
-    EXPECT_EQ(next->m_comboBaudRate.GetWindowText(), QString::fromUtf8(c.baudText));
+    EXPECT_EQ(next->Connection().BaudList().GetWindowText(), QString::fromUtf8(c.baudText));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RememberedPortTest, ::testing::ValuesIn(kPortCases),

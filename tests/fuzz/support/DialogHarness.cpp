@@ -125,14 +125,14 @@ void StartInput(const char* model, int fingerTimeOut)
     WindowPort().Close();
     dlg.ResetControls();
     // What a successful connect leaves: the panel usable, Connect off.
-    dlg.m_comboCommand.EnableWindow(true);
-    dlg.m_btnDisconnect.EnableWindow(true);
+    dlg.Panel().EnableCommandList(true);
+    dlg.Connection().EnableDisconnect(true);
     dlg.m_btnLed.EnableWindow(true);
-    dlg.m_btnConnect.EnableWindow(false);
+    dlg.Connection().EnableConnect(false);
     dlg.SetFingerTimeOut(fingerTimeOut);
     dlg.m_bCmdDone = true;
-    dlg.m_strResult.clear();
-    dlg.UpdateData(false);
+    dlg.Result().Clear();
+    dlg.RefreshWindow();
     g_ui->savePath.clear();
     g_ui->openPath.clear();
     g_ui->folder.clear();
@@ -148,7 +148,7 @@ void RunUntilSettled()
         ProcessEvents();
         // Running: a worker owns the exchange (the command is not done), and neither a
         // disconnect (Connect back) nor an unfinished end (SEND back) has come.
-        const bool running = !dlg.m_bCmdDone && !dlg.m_btnConnect.IsWindowEnabled() &&
+        const bool running = !dlg.m_bCmdDone && !dlg.Connection().ConnectButton().IsWindowEnabled() &&
                              !dlg.m_btnSend.IsWindowEnabled();
         if (!running)
             break;

@@ -80,11 +80,11 @@ bool DialogFixture::ConnectSimulator(const sim::ModuleOptions& options)
     if (!TypeText(1040, QString::fromStdString(m_sim->SlavePath())) || !Click(1000))
         return false;
     // A baud search goes on after Connect has returned.
-    WaitUntil([this] { return !m_dlg->m_bConnecting; });
+    WaitUntil([this] { return !m_dlg->Connection().IsConnecting(); });
     // The dialog is connected once it has read the module's last answer; the module counts that
     // command as served a moment later. A test that notes CommandsServed() next must not see
     // the connect's own command finish.
-    return m_dlg->m_strResult == LoadQString(103) && m_sim->WaitUntilIdle(10000);
+    return m_dlg->Result().Text() == LoadQString(103) && m_sim->WaitUntilIdle(10000);
 }
 
 sim::SimulatedModule& DialogFixture::Sim()

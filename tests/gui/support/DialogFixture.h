@@ -14,7 +14,7 @@
 //       TypeText(1003, "5");
 //       Click(1009);                               // SEND
 //       ASSERT_TRUE(WaitForCommandDone());
-//       EXPECT_EQ(Dlg().m_strResult, ...);
+//       EXPECT_EQ(Dlg().Result().Text(), ...);
 //   }
 //
 // Everything runs on the test's main thread, which is the dialog thread. Worker threads post to
