@@ -114,10 +114,12 @@ TEST_P(CommandRowTest, SendsTheRowsPacketAndShowsTheAnswer)
     const CommandCase& c = GetParam();
     ASSERT_TRUE(ConnectStockedModule());
     ASSERT_TRUE(SelectCommand(c.row));
-    if (c.param)
+    if (c.param) {
         ASSERT_TRUE(TypeText(1003, QString::fromUtf8(c.param)));
-    if (c.listId)
+    }
+    if (c.listId) {
         ASSERT_TRUE(ChooseListRow(c.listId, c.listRow));
+    }
     ASSERT_TRUE(Click(1009));
     ASSERT_TRUE(WaitForCommandDone());
 
