@@ -9,7 +9,7 @@
 //   CommandHandlers.cpp     SEND, the handlers without a data phase, the LED button
 //   ResultDisplay.cpp       OnCommandDone, ShowResult
 //   WorkerThreads.cpp       StartWorker, the runner, FP CANCEL
-//   data/TemplateHandlers.cpp, data/UpImage.cpp, data/BulkTransfers.cpp: template and image work
+//   TemplateHandlers.cpp, UpImage.cpp, BulkTransfers.cpp: template and image work
 #pragma once
 
 #include <QIcon>
@@ -112,7 +112,6 @@ public:
     // --- The dialog's own buttons ---
     CButton m_btnSend;         // IDC_SEND
     CButton m_btnFpCancel;     // IDC_FP_CANCEL
-
 
     std::atomic<std::uint16_t> m_wCurCmd{0}; // command code of the exchange a worker runs
     std::uint8_t m_TemplateData[TEMPLATE_BUF_SIZE] = {};
@@ -224,7 +223,7 @@ public:
     void HookUpReporter();
     void ReportOnWorker(ExchangeReport report);
 
-    // --- Template files and transfers (data/TemplateHandlers.cpp) ---
+    // --- Template files and transfers (TemplateHandlers.cpp) ---
     void OnFileButton1();
     void OnFileButton2();
     bool LoadTemplateFile();
@@ -244,14 +243,14 @@ public:
     // dialog thread (bIndex: the template number n as DAT, as Write Template shows it).
     void PostPacketView(bool bIndex = false, int n = 0);
 
-    // --- Fingerprint image (data/UpImage.cpp) ---
+    // --- Fingerprint image (UpImage.cpp) ---
     void OnUpImage();
     static unsigned UpImageThread(CKelvaneDlg* dlg);
     void ShowUpImageResult(); // the Up Image case of ShowResult
     // The Up Image worker's FpCancelOff: the transfer can no longer be cancelled.
     void DisableFpCancel();
 
-    // --- Bulk transfers (data/BulkTransfers.cpp) ---
+    // --- Bulk transfers (BulkTransfers.cpp) ---
     // Both run on a worker; the dialog shows each step as it comes and stays responsive. FP
     // CANCEL stops them between templates.
     void OnUploadAllTemplates();
