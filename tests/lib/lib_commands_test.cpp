@@ -35,6 +35,8 @@ TEST_P(LibSendValue, IsRefusedBeforeAnythingIsSent)
 {
     SimulatedPort sim;
     kelvane::Module module{sim.Path()};
+    // The module counts the connect's last command as served a moment after its answer.
+    ASSERT_TRUE(sim.module.WaitUntilIdle(kWaitMs));
     const int served = sim.module.CommandsServed();
     try {
         module.send(GetParam().command, GetParam().value);
@@ -200,6 +202,7 @@ TEST(LibCancel, CancellingAgainBreaksOffAWaitOnASilentModule)
     SimulatedPort sim;
     kelvane::Module module{sim.Path()};
     sim.module.SetFault(sim::FaultKind::Silence, sim::FaultPhase::AnyPacket, 0x128);
+    ASSERT_TRUE(sim.module.WaitUntilIdle(kWaitMs)); // the connect's last command counted
     const int served = sim.module.CommandsServed();
     std::atomic<bool> ended{false};
     std::thread canceller([&] {
