@@ -109,6 +109,7 @@ struct SimulatedModule::Impl
     // ---- module thread
     int masterFd = -1;
     int wakeFd = -1; // eventfd, open for the module object's life
+    int openWatchFd = -1; // inotify on the slave: readable when somebody opens it
     std::thread thread;
     std::atomic<bool> stopRequested{false};
     bool hostPresent = false;

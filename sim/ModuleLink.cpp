@@ -2,6 +2,7 @@
 // answers (paced at the baud rate when asked), and the injected faults.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -42,10 +43,22 @@ std::chrono::nanoseconds WireTime(std::size_t bytes, std::uint32_t baud)
     return std::chrono::nanoseconds(static_cast<long long>(bytes) * 10'000'000'000LL / baud);
 }
 
+// How much earlier than a packet's wire time the writer's sleep ends. A timer wakes a thread
+// some 50-100 us late here; the rest of the wait is spent awake, so that the packet leaves on
+// its time instead of a wake-up later. At most this much processor time a packet.
+constexpr auto kWakeAhead = std::chrono::microseconds(250);
+
 void DrainWake(int fd)
 {
     std::uint64_t value;
     while (read(fd, &value, sizeof value) > 0) {
+    }
+}
+
+void DrainOpenWatch(int fd)
+{
+    alignas(inotify_event) char events[4096];
+    while (read(fd, events, sizeof events) > 0) {
     }
 }
 
@@ -143,13 +156,17 @@ bool SimulatedModule::Impl::Pump(Deadline deadline)
         pollfd master{masterFd, POLLIN, 0};
         poll(&master, 1, 0);
         if (master.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-            pollfd wake{wakeFd, POLLIN, 0};
+            // An open of the slave (openWatchFd) ends the wait at once; the look every few ms
+            // stays for whatever the watch misses.
+            pollfd fds[2] = {{wakeFd, POLLIN, 0}, {openWatchFd, POLLIN, 0}};
             const int wait = MillisUntil(deadline);
-            poll(&wake, 1, wait < 0 ? HOST_ABSENT_POLL_MS : std::min(wait, HOST_ABSENT_POLL_MS));
-            if (wake.revents & POLLIN) {
+            poll(fds, openWatchFd >= 0 ? 2 : 1, wait < 0 ? HOST_ABSENT_POLL_MS : std::min(wait, HOST_ABSENT_POLL_MS));
+            if (fds[0].revents & POLLIN) {
                 DrainWake(wakeFd);
                 woken = true;
             }
+            if (fds[1].revents & POLLIN)
+                DrainOpenWatch(openWatchFd);
             return !stopRequested;
         }
         SetHostPresent(true);
@@ -391,10 +408,11 @@ bool SimulatedModule::Impl::WriteWire(const std::uint8_t* data, std::size_t coun
     const auto onTime = std::max(replyFrom, txWire);
     const auto start = now - onTime < std::chrono::milliseconds(5) ? onTime : now;
     const auto t = start + WireTime(count, baud);
-    while (Clock::now() < t) {
+    for (auto now = Clock::now(); now < t; now = Clock::now()) {
         if (stopRequested)
             return false;
-        std::this_thread::sleep_until(std::min(t, Clock::now() + std::chrono::milliseconds(20)));
+        if (t - now > kWakeAhead)
+            std::this_thread::sleep_until(std::min(t - kWakeAhead, now + std::chrono::milliseconds(20)));
     }
     txWire = t;
     return WriteRaw(data, count);

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -149,6 +150,13 @@ bool SimulatedModule::Impl::OpenPty(std::string* error)
         std::lock_guard<std::mutex> lock(mutex);
         slavePath = name;
     }
+    // Without a host the master only reports a hang-up, so the host's open is watched for:
+    // the module then answers a first command at once instead of at its next look.
+    openWatchFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (openWatchFd >= 0 && inotify_add_watch(openWatchFd, name, IN_OPEN) < 0) {
+        close(openWatchFd);
+        openWatchFd = -1;
+    }
     PlaceSymlink();
     return true;
 }
@@ -158,6 +166,9 @@ void SimulatedModule::Impl::ClosePty()
     if (masterFd >= 0)
         close(masterFd);
     masterFd = -1;
+    if (openWatchFd >= 0)
+        close(openWatchFd);
+    openWatchFd = -1;
     SetHostPresent(false);
     input.clear();
     queue.clear();
