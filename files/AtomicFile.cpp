@@ -38,7 +38,35 @@ int CloseFd(int fd)
     return ::close(fd);
 }
 
+std::string NotRegularText(const struct stat& st, const std::string& path)
+{
+    const char* kind = S_ISLNK(st.st_mode)    ? "a symbolic link"
+                       : S_ISDIR(st.st_mode)  ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "a device";
+    return "replace: not a regular file (" + std::string(kind) + "): " + path;
+}
+
 } // namespace
+
+std::string WhyNotWritable(const std::string& path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) ? std::string() : NotRegularText(st, path);
+    if (errno != ENOENT)
+        return "replace: " + ErrnoText(errno);
+    // A free name: the file is created in its folder.
+    const std::string folder = FolderOf(path);
+    if (::stat(folder.c_str(), &st) != 0)
+        return "create: " + ErrnoText(errno);
+    if (!S_ISDIR(st.st_mode))
+        return "create: " + ErrnoText(ENOTDIR);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "create: " + ErrnoText(errno);
+    return {};
+}
 
 bool PathIsTaken(const std::string& path)
 {
@@ -89,12 +117,7 @@ bool CAtomicFileWriter::CheckTarget(struct stat* pTarget, bool* pExists)
     *pExists = true;
     if (S_ISREG(pTarget->st_mode))
         return true;
-    const char* kind = S_ISLNK(pTarget->st_mode)   ? "a symbolic link"
-                       : S_ISDIR(pTarget->st_mode) ? "a folder"
-                       : S_ISFIFO(pTarget->st_mode) ? "a FIFO"
-                       : S_ISSOCK(pTarget->st_mode) ? "a socket"
-                                                    : "a device";
-    return FailText("replace: not a regular file (" + std::string(kind) + "): " + m_path);
+    return FailText(NotRegularText(*pTarget, m_path));
 }
 
 bool CAtomicFileWriter::Open(const std::string& path)

@@ -12,6 +12,11 @@
 // also when that cannot be told (an I/O error), so that such a name is not taken as free.
 bool PathIsTaken(const std::string& path);
 
+// Why a CAtomicFileWriter could not write path, as far as can be told without writing: something
+// other than a regular file at the name, or no folder to create it in (missing, not a folder, not
+// writable), in the words Open would use; empty when the name can take the file.
+std::string WhyNotWritable(const std::string& path);
+
 // What a writer flushes: the file's bytes always, before it is renamed into place.
 // Immediate: the folder is flushed too (the rename itself is on disk) before the call returns.
 // Deferred: the caller flushes the folder once with FlushFolder after a batch.

@@ -1,6 +1,9 @@
 #include "ops/RecordWriter.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,11 +37,25 @@ bool FlushFolderEntries(const std::string& folder, std::string* reason)
     return true;
 }
 
+// The files are written beside the line, in the processor time its exchanges leave: this thread
+// never takes a processor from them, nor from the system's work that moves their bytes (a
+// pseudo-terminal's bytes are moved by a kernel worker). Inherited real-time scheduling is
+// dropped and the thread runs at a low priority; failing that, it runs as it is.
+void YieldToTheLine()
+{
+    sched_param normal{};
+    normal.sched_priority = 0;
+    (void)pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+}
+
 } // namespace
 
 struct RecordWriter::Pending
 {
     int n = 0;
+    std::string path;
+    std::vector<std::uint8_t> record;
     CAtomicFileWriter file;
 };
 
@@ -65,13 +82,16 @@ RecordWriter::~RecordWriter()
 bool RecordWriter::Write(int n, const std::string& path, const std::vector<std::uint8_t>& record,
                          std::string* error)
 {
-    auto pending = std::make_unique<Pending>();
-    pending->n = n;
-    pending->file.SetFlush(FileFlush::Deferred);
-    if (!pending->file.Open(path) || !pending->file.Write(record.data(), record.size())) {
-        *error = pending->file.ErrorText();
+    // What can be told without writing is told at once; the rest at Finish.
+    if (std::string refusal = WhyNotWritable(path); !refusal.empty()) {
+        *error = std::move(refusal);
         return false;
     }
+    auto pending = std::make_unique<Pending>();
+    pending->n = n;
+    pending->path = path;
+    pending->record = record;
+    pending->file.SetFlush(FileFlush::Deferred);
     std::unique_lock lock(m_mutex);
     m_room.wait(lock, [this] { return m_queue.size() < m_maxQueued || m_closing; });
     if (m_closing) {
@@ -113,6 +133,7 @@ std::vector<RecordWriter::Failure> RecordWriter::Finish(const std::string& folde
 
 void RecordWriter::Run()
 {
+    YieldToTheLine();
     std::unique_lock lock(m_mutex);
     for (;;) {
         if (!m_queue.empty()) {
@@ -120,8 +141,8 @@ void RecordWriter::Run()
             m_queue.pop_front();
             m_room.notify_all();
             lock.unlock();
-            next->file.StartFlush();
-            m_pending.push_back(std::move(next));
+            if (WriteOut(*next))
+                m_pending.push_back(std::move(next));
             if (m_pending.size() >= kBatch)
                 CompleteBatch();
             lock.lock();
@@ -147,6 +168,19 @@ void RecordWriter::Run()
         }
         m_wake.wait(lock);
     }
+}
+
+bool RecordWriter::WriteOut(Pending& pending)
+{
+    CAtomicFileWriter& file = pending.file;
+    if (!file.Open(pending.path) || !file.Write(pending.record.data(), pending.record.size())) {
+        std::lock_guard lock(m_mutex);
+        m_failures.push_back({pending.n, file.ErrorText()});
+        return false;
+    }
+    pending.record = {};
+    file.StartFlush();
+    return true;
 }
 
 void RecordWriter::CompleteBatch()

@@ -1,14 +1,14 @@
 // Template files written beside a transfer, not in front of it.
 //
-// A bulk read hands each record over as it arrives: it is written at once into a file of its
-// own beside its name (created there, never through what stands at the name, see
-// CAtomicFileWriter), which costs no wait for the disk, and what fails there is told at once.
-// A thread of the writer's own then asks the system to write the file out, and flushes and
-// renames it into place with the files around it (a batch shares one commit of the file
-// system's journal), while the transfer goes on with the next template. A file's name therefore never shows a part of a
-// record, and a crash leaves either no file or the whole record under the name. Finish waits
-// for every record handed over, flushes the folder's entries once, and says which records could
-// not be put in place and why.
+// A bulk read hands each record over as it arrives, and goes on with the next template at once:
+// what stands at the record's name is looked at then (something other than a regular file, no
+// folder to write in), and such a refusal is told at once. A thread of the writer's own writes
+// the record into a file of its own beside its name (created there, never through what stands
+// at the name, see CAtomicFileWriter), asks the system to write it out, and flushes and renames
+// it into place with the files around it (a batch shares one commit of the file system's
+// journal). A file's name therefore never shows a part of a record, and a crash leaves either
+// no file or the whole record under the name. Finish waits for every record handed over,
+// flushes the folder's entries once, and says which records could not be put in place and why.
 //
 // The queue is bounded: a reader faster than the disk waits for room, so memory and open files
 // stay few.
@@ -41,9 +41,9 @@ public:
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
 
-    // Writes record n beside path and hands it over to be put in place; waits while maxQueued
-    // records wait already. False with the reason when the file could not be written (nothing
-    // is handed over then).
+    // Hands record n (copied) over to be written to path; waits while maxQueued records wait
+    // already. False with the reason when path cannot take it, as far as can be told without
+    // writing (nothing is handed over then); a failure of the write itself is Finish's to tell.
     bool Write(int n, const std::string& path, const std::vector<std::uint8_t>& record,
                std::string* error);
 
@@ -56,6 +56,7 @@ private:
     struct Pending;
 
     void Run();
+    bool WriteOut(Pending& pending); // into its file, on its way to disk; false: a failure noted
     void CompleteBatch(); // flushes the files in flight, then puts them in place
 
     const std::size_t m_maxQueued;
