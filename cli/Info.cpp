@@ -1,19 +1,14 @@
 // ports and info.
-#include <QList>
-#include <QSerialPortInfo>
-
-#include <cstdio>
-
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
 #include "cli/Jobs.h"
 #include "cli/Output.h"
 #include "cli/PacketLog.h"
+#include "cli/SystemPorts.h"
 #include "cli/Texts.h"
 #include "ops/AnswerFields.h"
 #include "ops/Catalog.h"
 #include "ops/Command.h"
-#include "platform/PortList.h"
 #include "protocol/Commands.h"
 #include "res/ResourceIds.h"
 
@@ -21,42 +16,19 @@ namespace cli {
 
 namespace {
 
-// What the system knows of a port's adapter: maker, serial number, USB vendor and product.
-struct AdapterFacts
-{
-    std::string manufacturer, serialNumber, vidPid; // "" when unknown
-};
-
-AdapterFacts FactsOf(const QString& name)
-{
-    AdapterFacts facts;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        if (info.portName() != name)
-            continue;
-        facts.manufacturer = info.manufacturer().toStdString();
-        facts.serialNumber = info.serialNumber().toStdString();
-        if (info.hasVendorIdentifier() && info.hasProductIdentifier()) {
-            char id[16];
-            std::snprintf(id, sizeof id, "%04x:%04x", info.vendorIdentifier(), info.productIdentifier());
-            facts.vidPid = id;
-        }
-    }
-    return facts;
-}
-
 nlohmann::ordered_json NullIfEmpty(const std::string& text)
 {
     return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
 }
 
 // "  description  (maker, S/N ..., vid:pid)", the parts the system knows.
-std::string PortDetails(const std::string& description, const AdapterFacts& facts)
+std::string PortDetails(const SystemPort& port)
 {
-    std::string details = description.empty() ? std::string() : "  " + description;
+    std::string details = port.description.empty() ? std::string() : "  " + port.description;
     std::string more;
-    for (const std::string& part : {facts.manufacturer,
-                                    facts.serialNumber.empty() ? std::string() : "S/N " + facts.serialNumber,
-                                    facts.vidPid})
+    for (const std::string& part : {port.manufacturer,
+                                    port.serialNumber.empty() ? std::string() : "S/N " + port.serialNumber,
+                                    port.vidPid})
         if (!part.empty())
             more += (more.empty() ? "" : ", ") + part;
     return more.empty() ? details : details + "  (" + more + ")";
@@ -66,22 +38,22 @@ std::string PortDetails(const std::string& description, const AdapterFacts& fact
 
 int RunPorts(Context& context)
 {
-    const QList<SerialPortEntry> ports = ListSerialPorts();
-    const int preferred = PreferredPortRow(ports);
+    std::vector<SystemPort> ports;
+    if (Failure failure = ListSystemPorts(&ports))
+        return Refuse(context.out, failure);
+    const int preferred = PreferredPortIndex(ports);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (int i = 0; i < ports.size(); ++i) {
-        const std::string name = ports[i].name.toStdString();
-        const std::string description = ports[i].description.toStdString();
-        const AdapterFacts facts = FactsOf(ports[i].name);
-        list.push_back({{"name", name},
-                        {"device", PortDevicePathOf(ports[i].name).toStdString()},
-                        {"description", description},
-                        {"manufacturer", NullIfEmpty(facts.manufacturer)},
-                        {"serial_number", NullIfEmpty(facts.serialNumber)},
-                        {"vid_pid", NullIfEmpty(facts.vidPid)},
-                        {"adapter", ports[i].bAdapter},
+    for (int i = 0; i < int(ports.size()); ++i) {
+        const SystemPort& port = ports[i];
+        list.push_back({{"name", port.name},
+                        {"device", DevicePathOf(port.name)},
+                        {"description", port.description},
+                        {"manufacturer", NullIfEmpty(port.manufacturer)},
+                        {"serial_number", NullIfEmpty(port.serialNumber)},
+                        {"vid_pid", NullIfEmpty(port.vidPid)},
+                        {"adapter", port.adapter},
                         {"preferred", i == preferred}});
-        context.out.Result(name + (i == preferred ? " *" : "") + PortDetails(description, facts));
+        context.out.Result(port.name + (i == preferred ? " *" : "") + PortDetails(port));
     }
     // The window's last entry: the simulated module, reached here as --sim or --port sim.
     const std::string simulated = Text(IDS_SIMULATED_MODULE);

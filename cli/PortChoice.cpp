@@ -1,7 +1,5 @@
 #include "cli/PortChoice.h"
 
-#include <QList>
-
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,10 +12,10 @@
 #include "cli/Interrupt.h"
 #include "cli/Output.h"
 #include "cli/PacketLog.h"
+#include "cli/SystemPorts.h"
 #include "cli/Texts.h"
 #include "ops/BaudFinder.h"
 #include "ops/Describe.h"
-#include "platform/PortList.h"
 #include "serial/Serial.h"
 #include "sim/SimulatedModule.h"
 #include "res/ResourceIds.h"
@@ -100,7 +98,7 @@ Failure ResolvePorts(const std::vector<std::string>& texts,
             if (choice.simModel.empty() && choice.stateFile.empty())
                 choice.simModel = kDefaultSimModel;
         } else {
-            choice.devicePath = PortDevicePathOf(QString::fromStdString(text)).toStdString();
+            choice.devicePath = DevicePathOf(text);
         }
         const std::string base = FolderNameOf(choice);
         choice.folder = base;
@@ -132,11 +130,13 @@ Failure ResolvePorts(const std::vector<std::string>& texts,
 
 Failure DefaultPortText(std::string* text)
 {
-    const QList<SerialPortEntry> ports = ListSerialPorts();
-    const int row = PreferredPortRow(ports);
+    std::vector<SystemPort> ports;
+    if (Failure failure = ListSystemPorts(&ports))
+        return failure;
+    const int row = PreferredPortIndex(ports);
     if (row < 0)
         return Fail(EXIT_USAGE, Text(IDS_NO_PORT_CHOSEN));
-    *text = ports[row].name.toStdString();
+    *text = ports[row].name;
     return {};
 }
 

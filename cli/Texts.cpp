@@ -1,8 +1,16 @@
 #include "cli/Texts.h"
 
+#include "platform/StringTableData.h"
+#include "platform/StringTableLanguage.h"
 #include "protocol/Strings.h"
 
 namespace cli {
+
+void UseStringTable()
+{
+    const std::string language = texts::ChooseTableLanguage(texts::LocaleCandidates(), texts::TableOfLocale);
+    SetStringLookup([language](int id) { return std::string(texts::TextOrEnglish(language, id)); });
+}
 
 std::string Text(int id)
 {

@@ -9,6 +9,10 @@
 
 namespace cli {
 
+// Routes the string lookup to the table of the user's language (LANGUAGE, LC_ALL, LC_MESSAGES,
+// LANG, as the window chooses), English for what it lacks.
+void UseStringTable();
+
 // The text of a string id (UTF-8).
 std::string Text(int id);
 

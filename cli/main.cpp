@@ -1,6 +1,4 @@
 // kelvane-cli: the module's procedures from the shell, one sub-command each (Subcommands.h).
-#include <QCoreApplication>
-
 #include <CLI/CLI.hpp>
 
 #include <signal.h>
@@ -19,7 +17,6 @@
 #include "cli/Subcommands.h"
 #include "cli/Suggest.h"
 #include "cli/Texts.h"
-#include "platform/StringTable.h"
 #include "res/ResourceIds.h"
 
 namespace {
@@ -94,9 +91,7 @@ int main(int argc, char** argv)
     interrupt::Install();
 
     const std::vector<std::string> args = SimAsPort(std::vector<std::string>(argv + 1, argv + argc));
-    int qtArgc = 1;
-    QCoreApplication app(qtArgc, argv);
-    InstallStringTable(app);
+    UseStringTable();
 
     if (const int code = CheckCommandWord(args); code >= 0)
         return code;

@@ -1,6 +1,7 @@
-# What `cmake --install` places and what `cpack -G DEB` packs: the programs, the desktop entry
-# with its AppStream metadata, the icon at the usual sizes, the man pages, the bash and zsh
-# completions of kelvane-cli, and the package's copyright notice and changelog. The package's
+# What `cmake --install` places and what `cpack -G DEB` packs: the programs and kelvane-cli's
+# port-list module, the desktop entry with its AppStream metadata, the icon at the usual sizes,
+# the man pages, the bash and zsh completions of kelvane-cli, and the package's copyright notice
+# and changelog. The package's
 # programs are stripped (CPACK_STRIP_FILES), as `cmake --install --strip` strips them.
 include(GNUInstallDirs)
 include(${CMAKE_CURRENT_SOURCE_DIR}/dist/deb/PackageDocs.cmake)
@@ -13,6 +14,7 @@ install(FILES ${KELVANE_PACKAGE_DOCS} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(KELVANE_GUI)
   install(TARGETS kelvane kelvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS kelvane_ports LIBRARY DESTINATION ${KELVANE_MODULE_DIR})
   install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/res/kelvane.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   foreach(size 16 32 48 64 256)

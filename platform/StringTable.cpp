@@ -2,11 +2,12 @@
 
 #include <QCoreApplication>
 #include <QLocale>
-#include <QRegularExpression>
+#include <QFileInfo>
 #include <QTranslator>
 
 #include <memory>
 
+#include "platform/StringTableLanguage.h"
 #include "protocol/Strings.h"
 
 namespace {
@@ -17,19 +18,15 @@ std::unique_ptr<QTranslator> g_local;
 
 const QString kTranslationDir = QStringLiteral(":/i18n");
 
-// "zh_CN.UTF-8" or "zh_CN@latin" -> "zh_CN".
-QString BareLocaleName(QString name)
+// The shared rules, for the QString names of this file.
+QString BareLocaleName(const QString& name)
 {
-    const int cut = name.indexOf(QRegularExpression(QStringLiteral("[.@]")));
-    if (cut >= 0)
-        name.truncate(cut);
-    return name.trimmed();
+    return QString::fromStdString(texts::BareLocaleName(name.toStdString()));
 }
 
 bool IsEnglishOrPosix(const QString& name)
 {
-    return name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX")
-           || name.startsWith(QLatin1String("en"));
+    return texts::IsEnglishOrPosix(name.toStdString());
 }
 
 void RemoveTranslators(QCoreApplication& app)
@@ -57,30 +54,20 @@ bool LoadLocal(const QString& localeName)
 
 void InstallStringTable(QCoreApplication& app)
 {
-    // The locale variables in the order the C library gives them for messages; LANGUAGE may
-    // list several languages ("zh_CN:en"), tried in turn.
-    QStringList candidates;
-    const QString language = qEnvironmentVariable("LANGUAGE");
-    for (const QString& entry : language.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        candidates << entry;
-    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString value = qEnvironmentVariable(variable);
-        if (!value.isEmpty()) {
-            candidates << value;
-            break;
-        }
-    }
-    for (const QString& candidate : candidates) {
-        const QString name = BareLocaleName(candidate);
-        if (IsEnglishOrPosix(name)) {
-            InstallStringTable(app, QStringLiteral("en"));
-            return;
-        }
-        InstallStringTable(app, name);
-        if (g_local)
-            return;
-    }
-    InstallStringTable(app, QStringLiteral("en"));
+    const std::string language = texts::ChooseTableLanguage(
+        texts::LocaleCandidates(),
+        [](const std::string& name) { return TranslationOfLocale(QString::fromStdString(name)).toStdString(); });
+    InstallStringTable(app, QString::fromStdString(language));
+}
+
+QString TranslationOfLocale(const QString& localeName)
+{
+    QTranslator translator;
+    if (!translator.load(QLocale(localeName), QStringLiteral("kelvane"), QStringLiteral("_"), kTranslationDir))
+        return {};
+    // ":/i18n/kelvane_zh_CN.qm" -> "zh_CN"
+    const QString file = QFileInfo(translator.filePath()).completeBaseName();
+    return file.mid(file.indexOf(QLatin1Char('_')) + 1);
 }
 
 void InstallStringTable(QCoreApplication& app, const QString& localeName)

@@ -10,6 +10,9 @@ class QCoreApplication;
 // Loads the translation that matches the user's locale (LANGUAGE, LC_ALL, LANG), English
 // otherwise, and routes the protocol layer's string lookup to this table.
 void InstallStringTable(QCoreApplication& app);
+// The table QTranslator loads for a locale name ("zh_CN" for "zh" or "zh_CN"), "" when none fits:
+// the window's half of the language choice (StringTableLanguage.h has the command line's).
+QString TranslationOfLocale(const QString& localeName);
 // Same with an explicit locale name such as "zh_CN" or "en" (tests).
 void InstallStringTable(QCoreApplication& app, const QString& localeName);
 

@@ -10,6 +10,7 @@
 
 #include "support/GuiTestApp.h"
 #include "platform/StringTable.h"
+#include "platform/StringTableLanguage.h"
 #include "protocol/Strings.h"
 
 namespace {
@@ -320,6 +321,17 @@ TEST_P(LocaleChoiceTest, PicksTheTableOfTheUsersLanguage)
     EXPECT_EQ(LoadQString(204), c.chinese ? QStringLiteral("连接") : QStringLiteral("Connect"));
 }
 
+// The command line's choice, without Qt, from the same variables.
+TEST_P(LocaleChoiceTest, TheChoiceWithoutQtPicksTheSameTable)
+{
+    const LocaleCase& c = GetParam();
+    Set("LANGUAGE", c.language);
+    Set("LC_ALL", c.lcAll);
+    Set("LC_MESSAGES", nullptr);
+    Set("LANG", c.lang);
+    EXPECT_EQ(texts::ChooseTableLanguage(texts::LocaleCandidates(), texts::TableOfLocale), c.chinese ? "zh_CN" : "en");
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Variables, LocaleChoiceTest,
     ::testing::Values(LocaleCase{nullptr, nullptr, "zh_CN.UTF-8", true},
@@ -331,5 +343,24 @@ INSTANTIATE_TEST_SUITE_P(
                       LocaleCase{nullptr, nullptr, "fr_FR.UTF-8", false},
                       LocaleCase{nullptr, nullptr, "zh_CN@pinyin", true},
                       LocaleCase{nullptr, nullptr, nullptr, false}));
+
+// A locale name to a table: the command line's matching, without Qt, answers as QTranslator's
+// load of that locale does, for the names users set and the ones Qt reads in its own way
+// (completed to a locale it knows, case, three-letter codes, parts it ignores).
+TEST(LocaleMatching, TheTableWithoutQtIsTheOneQTranslatorLoads)
+{
+    GuiTestApp();
+    const char* const kNames[] = {
+        "zh", "zh_CN", "zh_CN.UTF-8", "zh_CN@pinyin", "zh_TW", "zh_TW.Big5", "zh_HK", "zh_MO", "zh_SG",
+        "zh_US", "zh_Hans", "zh_Hant", "zh_Hans_CN", "zh_Hant_CN", "zh_Hans_TW", "zh_Hant_TW",
+        "zh_Hans_SG", "zh_Hans_HK", "zh_Hant_SG", "zh_Hans_US", "zh_Hant_US", "zh_Latn_CN",
+        "zh_Latn_TW", "zh_Hant_Hans", "zh-CN", "zh-Hant-TW", "zh_cn", "ZH_CN", "zh_tw", "Zh_Tw",
+        "zh_hant_tw", "zh_HANS", "zho", "chi", "zho_TW", "zh__TW", "zh_x_TW", "zh_TWN", "zh_158",
+        "zh_TW_CN", "zh_XX_CN", "zh_Hans_CN_TW", "zhx", "zh CN", "cmn", "yue", "yue_CN", "ug_CN",
+        "de_DE", "fr_CN", "xx", "", "en", "en_GB", "eng", "C"};
+    for (const char* name : kNames)
+        EXPECT_EQ(texts::TableOfLocale(name), TranslationOfLocale(QString::fromUtf8(name)).toStdString())
+            << "locale name '" << name << "'";
+}
 
 } // namespace

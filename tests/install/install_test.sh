@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR as the README says (`cmake --install --strip`)
-# and checks what a user gets: the three programs start and are stripped, the desktop entry and
+# and checks what a user gets: the three programs start and are stripped (and kelvane-cli's
+# port-list module, found from where the program is), the desktop entry and
 # its AppStream metadata validate and their names resolve, every icon is the size its folder
 # names, the three man pages are compressed and render without a warning with the sections the
 # help cannot carry, the shell completions work (completion_check.sh). Then, when cpack and
@@ -38,6 +39,9 @@ done
 for f in "${expected[@]}"; do
     [ -s "$root/$f" ] || fail "$f is missing or empty"
 done
+# kelvane-cli's port-list module, in the library folder's kelvane/ (lib/ or lib/<multiarch>/).
+module=$(cd "$root" && find usr/lib -path '*/kelvane/kelvane-ports.so' -type f)
+[ -n "$module" ] || fail "kelvane-ports.so is not installed in a lib/kelvane/ folder"
 
 # Each program answers from where it was installed.
 for run in "kelvane --help" "kelvane --version" "kelvane-cli --help" "kelvane-cli --version" \
@@ -46,6 +50,9 @@ for run in "kelvane --help" "kelvane --version" "kelvane-cli --help" "kelvane-cl
     out=$("$root/usr/bin/$1" "$2" 2>&1) || fail "$run: exit $?: $out"
     [ -n "$out" ] || fail "$run printed nothing"
 done
+# The installed kelvane-cli finds its port-list module.
+out=$("$root/usr/bin/kelvane-cli" ports 2>&1) || fail "kelvane-cli ports: exit $?: $out"
+grep -q '^sim ' <<<"$out" || fail "kelvane-cli ports lists no simulated module: $out"
 
 # stripped: no symbol table, no debug sections. $1: the root the programs are under.
 check_stripped() {
@@ -53,6 +60,7 @@ check_stripped() {
         file -b "$1/usr/bin/$p" | grep -q ', stripped' || fail "$p is not stripped: $(file -b "$1/usr/bin/$p")"
         ! readelf -SW "$1/usr/bin/$p" | grep -q '\.debug_' || fail "$p has debug sections"
     done
+    file -b "$1/$module" | grep -q ', stripped' || fail "$module is not stripped: $(file -b "$1/$module")"
 }
 check_stripped "$root"
 
