@@ -2,7 +2,8 @@
 """The layers of the source tree, as its #include lines draw them.
 
 - No folder includes a folder that includes it, directly or through others.
-- The layers under the front ends (serial/, files/, protocol/, ops/) and the simulator use no Qt.
+- The layers under the front ends (serial/, files/, protocol/, ops/), the simulator and the command
+  line (cli/, which starts without loading Qt) use no Qt.
 - The window reaches the module through ops/ alone: none of its files includes the exchange.
 
 Usage: layers_test.py SOURCE_DIR
@@ -12,7 +13,7 @@ import re
 import sys
 
 FOLDERS = ["serial", "files", "protocol", "ops", "sim", "app", "platform", "cli", "lib", "python", "res"]
-QT_FREE = ["serial", "files", "protocol", "ops", "sim"]
+QT_FREE = ["serial", "files", "protocol", "ops", "sim", "cli"]
 WINDOW = ["app", "platform"]
 QUOTED = re.compile(r'^\s*#\s*include\s+"([A-Za-z_]+)/([^"]+)"', re.M)
 QT_HEADER = re.compile(r'^\s*#\s*include\s+<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]+)>', re.M)
