@@ -305,6 +305,13 @@ protected:
         else
             qunsetenv(name);
     }
+    static void SetCase(const LocaleCase& c)
+    {
+        Set("LANGUAGE", c.language);
+        Set("LC_ALL", c.lcAll);
+        Set("LC_MESSAGES", nullptr);
+        Set("LANG", c.lang);
+    }
     static constexpr const char* kVariables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
     std::vector<QByteArray> m_saved;
     std::vector<bool> m_wasSet;
@@ -313,10 +320,7 @@ protected:
 TEST_P(LocaleChoiceTest, PicksTheTableOfTheUsersLanguage)
 {
     const LocaleCase& c = GetParam();
-    Set("LANGUAGE", c.language);
-    Set("LC_ALL", c.lcAll);
-    Set("LC_MESSAGES", nullptr);
-    Set("LANG", c.lang);
+    SetCase(c);
     InstallStringTable(GuiTestApp());
     EXPECT_EQ(LoadQString(204), c.chinese ? QStringLiteral("连接") : QStringLiteral("Connect"));
 }
@@ -325,10 +329,7 @@ TEST_P(LocaleChoiceTest, PicksTheTableOfTheUsersLanguage)
 TEST_P(LocaleChoiceTest, TheChoiceWithoutQtPicksTheSameTable)
 {
     const LocaleCase& c = GetParam();
-    Set("LANGUAGE", c.language);
-    Set("LC_ALL", c.lcAll);
-    Set("LC_MESSAGES", nullptr);
-    Set("LANG", c.lang);
+    SetCase(c);
     EXPECT_EQ(texts::ChooseTableLanguage(texts::LocaleCandidates(), texts::TableOfLocale), c.chinese ? "zh_CN" : "en");
 }
 
