@@ -32,7 +32,12 @@ QList<SerialPortEntry> ListSerialPorts()
         const QString name = info.portName();
         const bool bAdapter = info.hasVendorIdentifier() || name.startsWith(QLatin1String("ttyUSB"))
                               || name.startsWith(QLatin1String("ttyACM"));
-        ports.append({name, info.description(), bAdapter});
+        QString vidPid;
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
+            vidPid = QStringLiteral("%1:%2")
+                         .arg(info.vendorIdentifier(), 4, 16, QLatin1Char('0'))
+                         .arg(info.productIdentifier(), 4, 16, QLatin1Char('0'));
+        ports.append({name, info.description(), bAdapter, info.manufacturer(), info.serialNumber(), vidPid});
     }
     if (!ExtraFolder().isEmpty()) {
         // Devices count as system entries; a link whose target has gone is left out.
@@ -40,7 +45,7 @@ QList<SerialPortEntry> ListSerialPorts()
         for (const QFileInfo& entry :
              folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             if (entry.exists())
-                ports.append({entry.absoluteFilePath(), QString(), false});
+                ports.append({entry.absoluteFilePath(), QString(), false, {}, {}, {}});
         }
     }
     std::sort(ports.begin(), ports.end(),

@@ -10,6 +10,10 @@ struct SerialPortEntry
     QString name;        // "ttyUSB0"; the device is "/dev/" + name
     QString description; // the driver's or the adapter's description, may be empty
     bool bAdapter;       // a USB or ACM adapter (where modules are usually attached)
+    // What the system knows of the adapter, empty when nothing: the command line's `ports`.
+    QString manufacturer;
+    QString serialNumber;
+    QString vidPid; // "0403:6001"
 };
 
 // Every port found, sorted by name.

@@ -48,17 +48,12 @@ std::chrono::nanoseconds WireTime(std::size_t bytes, std::uint32_t baud)
 // its time instead of a wake-up later. At most this much processor time a packet.
 constexpr auto kWakeAhead = std::chrono::microseconds(250);
 
-void DrainWake(int fd)
+// Reads whatever a wake-up descriptor holds (an eventfd's count, inotify's events), so that it
+// polls quiet again.
+void Drain(int fd)
 {
-    std::uint64_t value;
-    while (read(fd, &value, sizeof value) > 0) {
-    }
-}
-
-void DrainOpenWatch(int fd)
-{
-    alignas(inotify_event) char events[4096];
-    while (read(fd, events, sizeof events) > 0) {
+    alignas(inotify_event) char buffer[4096];
+    while (read(fd, buffer, sizeof buffer) > 0) {
     }
 }
 
@@ -162,11 +157,11 @@ bool SimulatedModule::Impl::Pump(Deadline deadline)
             const int wait = MillisUntil(deadline);
             poll(fds, openWatchFd >= 0 ? 2 : 1, wait < 0 ? HOST_ABSENT_POLL_MS : std::min(wait, HOST_ABSENT_POLL_MS));
             if (fds[0].revents & POLLIN) {
-                DrainWake(wakeFd);
+                Drain(wakeFd);
                 woken = true;
             }
             if (fds[1].revents & POLLIN)
-                DrainOpenWatch(openWatchFd);
+                Drain(openWatchFd);
             return !stopRequested;
         }
         SetHostPresent(true);
@@ -184,7 +179,7 @@ bool SimulatedModule::Impl::Pump(Deadline deadline)
     if (n < 0)
         return errno == EINTR;
     if (fds[1].revents & POLLIN) {
-        DrainWake(wakeFd);
+        Drain(wakeFd);
         woken = true;
     }
     if (fds[0].revents & POLLIN) {
@@ -358,7 +353,7 @@ bool SimulatedModule::Impl::WriteRaw(const std::uint8_t* data, std::size_t count
             pollfd fds[2] = {{masterFd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
             poll(fds, 2, 1000);
             if (fds[1].revents & POLLIN) {
-                DrainWake(wakeFd);
+                Drain(wakeFd);
                 woken = true;
             }
             if (stopRequested)
@@ -408,11 +403,11 @@ bool SimulatedModule::Impl::WriteWire(const std::uint8_t* data, std::size_t coun
     const auto onTime = std::max(replyFrom, txWire);
     const auto start = now - onTime < std::chrono::milliseconds(5) ? onTime : now;
     const auto t = start + WireTime(count, baud);
-    for (auto now = Clock::now(); now < t; now = Clock::now()) {
+    for (auto at = Clock::now(); at < t; at = Clock::now()) {
         if (stopRequested)
             return false;
-        if (t - now > kWakeAhead)
-            std::this_thread::sleep_until(std::min(t - kWakeAhead, now + std::chrono::milliseconds(20)));
+        if (t - at > kWakeAhead)
+            std::this_thread::sleep_until(std::min(t - kWakeAhead, at + std::chrono::milliseconds(20)));
     }
     txWire = t;
     return WriteRaw(data, count);
