@@ -94,12 +94,21 @@ TEST_F(SerialOnPty, ReadOfBytesThatArriveTogetherReturnsWithoutWaitingTheGap)
     EXPECT_LT(MsSince(start), 1500);
 }
 
+namespace {
+
+// The first ten bytes of all, a pause of 300 ms, then the rest.
+std::vector<coretest::PeerStep> TenBytesPauseRest(const Bytes& all)
+{
+    return {coretest::Send(Bytes(all.begin(), all.begin() + 10)), coretest::Pause(300),
+            coretest::Send(Bytes(all.begin() + 10, all.end()))};
+}
+
+} // namespace
+
 TEST_F(SerialOnPty, PauseAfterTenBytesEndsTheReadWithTen)
 {
     const Bytes all = Sequence(24);
-    coretest::ScriptedPeer peer(pty, {coretest::Send(Bytes(all.begin(), all.begin() + 10)),
-                                      coretest::Pause(300),
-                                      coretest::Send(Bytes(all.begin() + 10, all.end()))});
+    coretest::ScriptedPeer peer(pty, TenBytesPauseRest(all));
     Bytes buf(24);
     std::uint32_t got = 0;
     ASSERT_EQ(port.Read(buf.data(), 24, &got, 10000ms), std::error_code());
@@ -117,9 +126,7 @@ TEST_F(SerialOnPty, WithoutTheGapAPauseDoesNotEndTheRead)
 {
     ASSERT_EQ(port.SetReadTimeouts(CSerial::ReadEnd::TimeoutOnly), std::error_code());
     const Bytes all = Sequence(24);
-    coretest::ScriptedPeer peer(pty, {coretest::Send(Bytes(all.begin(), all.begin() + 10)),
-                                      coretest::Pause(300),
-                                      coretest::Send(Bytes(all.begin() + 10, all.end()))});
+    coretest::ScriptedPeer peer(pty, TenBytesPauseRest(all));
     Bytes buf(24);
     std::uint32_t got = 0;
     ASSERT_EQ(port.Read(buf.data(), 24, &got, 10000ms), std::error_code());
