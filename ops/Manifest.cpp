@@ -1,6 +1,6 @@
 #include "ops/Manifest.h"
 
-#include <openssl/evp.h>
+#include <sha2.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -36,14 +36,16 @@ std::string UtcNow()
 
 std::string Sha256Hex(const std::uint8_t* bytes, std::size_t count)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes, count, digest, &length, EVP_sha256(), nullptr);
+    std::uint8_t digest[SHA256_DIGEST_LENGTH];
+    SHA2_CTX context;
+    SHA256Init(&context);
+    SHA256Update(&context, bytes, count);
+    SHA256Final(digest, &context);
     static const char digits[] = "0123456789abcdef";
     // Sized at once: grown a character at a time it kept room for 120, and a backup keeps one
     // for every template until its manifest is written.
-    std::string hex(2 * std::size_t{length}, '0');
-    for (unsigned int i = 0; i < length; ++i) {
+    std::string hex(2 * sizeof digest, '0');
+    for (std::size_t i = 0; i < sizeof digest; ++i) {
         hex[2 * i] = digits[digest[i] >> 4];
         hex[2 * i + 1] = digits[digest[i] & 0xF];
     }

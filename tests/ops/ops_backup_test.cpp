@@ -144,6 +144,21 @@ TEST(OpsBackup, UploadAllWritesTheManifestLast)
     EXPECT_EQ(set.size(), SLOTS.size());
 }
 
+// The manifest's digests are SHA-256 as any tool computes them (the published test vectors: empty,
+// one block, and a message spanning two blocks).
+TEST(OpsManifest, DigestsAreStandardSha256)
+{
+    const struct { std::string text, hex; } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ops::Sha256Hex(reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size()), c.hex)
+            << '"' << c.text << '"';
+}
+
 // What a folder may hold, checked before the module is touched. Each row spoils a whole
 // backup of slots 2, 3, 7, 8, 10 on a 100-slot module.
 TEST(OpsBackupFolder, RefusesWhatIsNotAWholeBackupOfThisModule)
