@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,19 +45,49 @@ bool FsyncPath(const std::string& path)
     return ok;
 }
 
-// The gathered folder in the target's place: one rename when the target is absent or empty,
-// else the files one by one and the manifest last. False with *error; the target then holds
-// nothing of this backup.
-bool PutInPlace(const std::string& stage, const std::string& folder, const std::string& parent,
-                const Manifest& manifest, std::string* error)
+// The private folder, made beside the target so that one rename can put the whole backup in its
+// place. Where it cannot be there, it is made inside a target that exists: a target that is the
+// root of another file system (a memory card's, a USB stick's) cannot be renamed over, nor reached
+// by a rename from its parent's file system; and a parent may take no new entry while the target
+// itself is writable. *inside tells which; false with *error when neither could be made.
+bool MakeStage(const std::string& folder, const std::string& parent, const std::string& name,
+               std::string* stage, bool* inside, std::string* error)
 {
-    if (::rename(stage.c_str(), folder.c_str()) == 0) {
-        FsyncPath(parent); // the rename itself on disk
-        return true;
+    struct stat target{}, above{};
+    const bool targetIsFolder = ::stat(folder.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    *inside = targetIsFolder && ::stat(parent.c_str(), &above) == 0 && target.st_dev != above.st_dev;
+    if (!*inside) {
+        *stage = parent + "/." + name + ".partial-XXXXXX";
+        if (::mkdtemp(stage->data()))
+            return true;
+        if (!targetIsFolder || (errno != EACCES && errno != EPERM)) {
+            *error = SystemText("create", parent + "/." + name + ".partial-*", errno);
+            return false;
+        }
+        *inside = true;
     }
-    if (errno != ENOTEMPTY && errno != EEXIST) {
-        *error = SystemText("rename", folder, errno);
-        return false;
+    *stage = folder + "/.partial-XXXXXX";
+    if (::mkdtemp(stage->data()))
+        return true;
+    *error = SystemText("create", folder + "/.partial-*", errno);
+    return false;
+}
+
+// The gathered folder in the target's place: one rename when the target is absent or empty,
+// else (or when gathered inside the target) the files one by one and the manifest last. False
+// with *error; the target then holds nothing of this backup.
+bool PutInPlace(const std::string& stage, bool inside, const std::string& folder,
+                const std::string& parent, const Manifest& manifest, std::string* error)
+{
+    if (!inside) {
+        if (::rename(stage.c_str(), folder.c_str()) == 0) {
+            FsyncPath(parent); // the rename itself on disk
+            return true;
+        }
+        if (errno != ENOTEMPTY && errno != EEXIST) {
+            *error = SystemText("rename", folder, errno);
+            return false;
+        }
     }
     std::vector<std::string> moved;
     for (const ManifestFile& file : manifest.files) {
@@ -91,10 +122,10 @@ BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
     BackupResult result;
     std::string parent, name;
     SplitFolder(folder, &parent, &name);
-    std::string stage = parent + "/." + name + ".partial-XXXXXX";
-    if (!::mkdtemp(stage.data())) {
+    std::string stage;
+    bool inside = false;
+    if (!MakeStage(folder, parent, name, &stage, &inside, &result.folderError)) {
         result.read.outcome = Outcome::Refused;
-        result.folderError = SystemText("create", parent + "/." + name + ".partial-*", errno);
         return result;
     }
     if (options.onStage)
@@ -138,7 +169,7 @@ BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
     // The records are on disk; the manifest (flushed itself) says so afterwards.
     if (!WriteManifest(stage, manifest, &error))
         result.folderError = "write " + ManifestPath(stage) + ": " + error;
-    else if (PutInPlace(stage, folder, parent, manifest, &result.folderError))
+    else if (PutInPlace(stage, inside, folder, parent, manifest, &result.folderError))
         result.published = true;
     if (!result.published)
         dropStage();

@@ -4,7 +4,9 @@
 // readable by the owner only), written and flushed beside the transfer (RecordWriter); when
 // every slot has been read and every record is on disk, the manifest is written last, and the
 // gathered folder takes the target's place in one rename (into a target that holds other
-// files, the template files are moved in one by one and the manifest after them). A backup that
+// files, the template files are moved in one by one and the manifest after them; a target that
+// is the root of another file system, or whose parent takes no new entry, gets the private
+// folder inside it, ".partial-XXXXXX", and its files moved in the same way). A backup that
 // stops or fails part-way removes what it gathered and leaves the target as it was, so no
 // folder of numbered files without its manifest is left to be taken for a whole backup.
 #pragma once

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
@@ -118,6 +120,49 @@ TEST(OpsBackup, IntoAFolderWithOtherFiles)
     const ops::BackupResult backup = ops::BackupToFolder(m.session, folder.Path(), {}, nullptr, nullptr);
     ASSERT_TRUE(backup.published) << backup.folderError;
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"0001.fpt", "0004.fpt", "manifest.json", "notes.txt"}));
+}
+
+// The root of another file system (a memory card's, a USB stick's) can neither be renamed over
+// nor reached by a rename from its parent's: the files are gathered inside it and moved in, the
+// manifest last, and nothing is written beside it; a stopped backup leaves it as it was. Needs
+// the right to mount a tmpfs.
+TEST(OpsBackup, IntoTheRootOfAnotherFileSystem)
+{
+    OpsModule m("KT06");
+    ASSERT_TRUE(m.Connect());
+    m.Fill(SLOTS);
+    TempFolder parent;
+    const std::string card = parent.Path() + "/card";
+    ASSERT_EQ(::mkdir(card.c_str(), 0700), 0);
+    if (::mount("none", card.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount { std::string path; ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); } } unmount{card};
+    std::vector<std::string> stages;
+    ops::BackupOptions options;
+    options.onStage = [&](const std::string& path) { stages.push_back(path); };
+
+    std::atomic<bool> stop{false};
+    const ops::BackupResult stopped = ops::BackupToFolder(
+        m.session, card, options, [&](const ops::BulkStep& s) { stop = s.nDone == 3; }, &stop);
+    EXPECT_FALSE(stopped.published);
+    EXPECT_TRUE(std::filesystem::is_empty(card)) << "the gathered files go with the stop";
+    stages.clear();
+
+    const ops::BackupResult backup = ops::BackupToFolder(m.session, card, options, nullptr, nullptr);
+    ASSERT_TRUE(backup.published) << backup.folderError;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(card))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"0002.fpt", "0003.fpt", "0007.fpt", "0008.fpt", "0010.fpt",
+                                               "manifest.json"}));
+    EXPECT_EQ(parent.Entries(), std::vector<std::string>{"card"});
+    ASSERT_EQ(stages.size(), 2u);
+    EXPECT_EQ(stages[0].rfind(card + "/.partial-", 0), 0u) << stages[0];
+    ops::TemplateSet set;
+    ops::FileProblem problem;
+    EXPECT_TRUE(ops::LoadBackupFolder(m.session, card, false, &set, &problem)) << problem.path;
+    EXPECT_EQ(set.size(), SLOTS.size());
 }
 
 // The window's Upload All: the manifest is written last and only after every slot was read;
