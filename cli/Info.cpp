@@ -11,6 +11,7 @@
 #include "ops/Command.h"
 #include "protocol/Commands.h"
 #include "res/ResourceIds.h"
+#include "serial/PortPath.h"
 
 namespace cli {
 
@@ -46,7 +47,7 @@ int RunPorts(Context& context)
     for (int i = 0; i < int(ports.size()); ++i) {
         const SystemPort& port = ports[i];
         list.push_back({{"name", port.name},
-                        {"device", DevicePathOf(port.name)},
+                        {"device", PortDevicePath(port.name)},
                         {"description", port.description},
                         {"manufacturer", NullIfEmpty(port.manufacturer)},
                         {"serial_number", NullIfEmpty(port.serialNumber)},

@@ -16,6 +16,7 @@
 #include "cli/Texts.h"
 #include "ops/BaudFinder.h"
 #include "ops/Describe.h"
+#include "serial/PortPath.h"
 #include "serial/Serial.h"
 #include "sim/SimulatedModule.h"
 #include "res/ResourceIds.h"
@@ -98,7 +99,7 @@ Failure ResolvePorts(const std::vector<std::string>& texts,
             if (choice.simModel.empty() && choice.stateFile.empty())
                 choice.simModel = kDefaultSimModel;
         } else {
-            choice.devicePath = DevicePathOf(text);
+            choice.devicePath = PortDevicePath(text);
         }
         const std::string base = FolderNameOf(choice);
         choice.folder = base;

@@ -88,9 +88,4 @@ int PreferredPortIndex(const std::vector<SystemPort>& ports)
     return -1;
 }
 
-std::string DevicePathOf(const std::string& text)
-{
-    return text.rfind('/', 0) == 0 ? text : "/dev/" + text;
-}
-
 } // namespace cli

@@ -26,7 +26,4 @@ Failure ListSystemPorts(std::vector<SystemPort>* ports);
 // The index of the first adapter, -1 when there is none (the window's choice).
 int PreferredPortIndex(const std::vector<SystemPort>& ports);
 
-// The device path of a port text: an absolute path as it stands, else "/dev/" + name.
-std::string DevicePathOf(const std::string& text);
-
 } // namespace cli

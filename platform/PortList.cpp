@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "serial/PortPath.h"
+
 namespace {
 
 QString& ExtraFolder()
@@ -64,7 +66,5 @@ int PreferredPortRow(const QList<SerialPortEntry>& ports)
 
 QString PortDevicePathOf(const QString& text)
 {
-    if (text.startsWith(QLatin1Char('/')))
-        return text;
-    return QStringLiteral("/dev/") + text;
+    return QString::fromStdString(PortDevicePath(text.toStdString()));
 }
