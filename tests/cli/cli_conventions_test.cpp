@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -145,7 +146,8 @@ TEST(CliJson, NamedFieldsAreTheSameInEveryLocale)
         {{"send", "get-duplication-check"}, {{"duplication_check", false}}},
         {{"send", "get-operation-mode"}, {{"operation_mode", "command"}}},
         {{"info"}, {{"device_name", "KT06"}, {"model", "KT06"}, {"fw_version", "1.5"}, {"security_level", 3},
-                    {"finger_timeout", 5}, {"enroll_count", 1}, {"duplication_check", false}, {"device_id", 1}}},
+                    {"finger_timeout", 5}, {"enroll_count", 1}, {"duplication_check", false}, {"device_id", 1},
+                    {"template_size", 496}, {"slot_count", 3000}, {"max_template_no", 3000}}},
     };
     std::map<std::string, std::vector<std::string>> texts;
     for (const char* locale : {"C", "zh_CN.UTF-8"}) {
@@ -367,6 +369,35 @@ TEST(CliPrompt, OnTheTerminalOnlyAndAsEvents)
     EXPECT_EQ(lines[2]["matched"], true);
 }
 
+// --json-lines enroll: one event per prompt, though the command line says "Input your finger"
+// before the module does; each with its kind (the library's names) and the earlier place/lift.
+TEST(CliPrompt, OneEventPerPromptWithItsKind)
+{
+    TempFolder dir;
+    SimProcess sim(dir.Path(), "ttySIM", {"--finger-delay", "5"});
+    const CliResult events = sim.Run({"--json-lines", "-p", sim.Link(), "enroll", "5"});
+    ASSERT_EQ(events.code, 0) << events.err;
+    std::vector<std::string> kinds, prompts;
+    nlohmann::json result;
+    for (const std::string& line : LinesOf(events.out)) {
+        const nlohmann::json event = nlohmann::json::parse(line);
+        if (event["event"] == "prompt") {
+            kinds.push_back(event.value("kind", ""));
+            prompts.push_back(event["prompt"]);
+        } else if (event["event"] == "result") {
+            result = event;
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"input_finger", "two_more", "one_more", "release_finger"}))
+        << events.out;
+    EXPECT_EQ(prompts, (std::vector<std::string>{"place_finger", "place_finger", "place_finger", "lift_finger"}))
+        << events.out;
+    // The result keeps every answer the module gave, its own "Input your finger" included.
+    ASSERT_EQ(result["progress"].size(), 4u) << result;
+    EXPECT_EQ(result["progress"][0]["kind"], "input_finger");
+    EXPECT_EQ(result["progress"][3]["prompt"], "lift_finger");
+}
+
 // --json-lines: progress events with their label, each transfer to its end, the result last.
 TEST(CliProgressEvents, JsonLinesCountToTheEnd)
 {
@@ -381,9 +412,12 @@ TEST(CliProgressEvents, JsonLinesCountToTheEnd)
     const nlohmann::json last = nlohmann::json::parse(lines.back());
     EXPECT_EQ(last["event"], "result");
     EXPECT_EQ(last["saved"], 5);
+    EXPECT_EQ(last["enroll_count"], 5);
+    EXPECT_EQ(last["enrolled"], 5); // the earlier name
     const nlohmann::json end = nlohmann::json::parse(lines[lines.size() - 2]);
     EXPECT_EQ(end["event"], "progress");
-    EXPECT_EQ(end["label"], "reading");
+    EXPECT_EQ(end["phase"], "reading");
+    EXPECT_EQ(end["label"], "reading"); // the earlier name
     EXPECT_EQ(end["done"], 5);
     EXPECT_EQ(end["total"], 5);
     const CliResult quiet = sim.Run({"-q", "--json-lines", "-p", sim.Link(), "backup", dir / "c"});
