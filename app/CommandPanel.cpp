@@ -5,6 +5,7 @@
 #include "ops/Catalog.h"
 #include "platform/DialogBase.h"
 #include "platform/StringTable.h"
+#include "protocol/Commands.h"
 #include "res/ResourceIds.h"
 
 CCommandPanel::CCommandPanel(CDialogBase& dialog) : m_dialog(dialog)
@@ -17,6 +18,8 @@ CCommandPanel::CCommandPanel(CDialogBase& dialog) : m_dialog(dialog)
     m_editTemplatePath2.Attach(dialog.GetDlgItem(IDC_TEMPLATE_PATH2));
     m_btnFile1.Attach(dialog.GetDlgItem(IDC_FILE1));
     m_btnFile2.Attach(dialog.GetDlgItem(IDC_FILE2));
+    for (int row = 0; row < MODULE_BAUD_RATE_COUNT; ++row) // Set BaudRate sends the row + 1
+        m_comboBaudParam.AddString(QString::number(g_BaudRateTable[row]));
 }
 
 void CCommandPanel::FillCommandList()

@@ -6,6 +6,7 @@
 #include "platform/DialogBase.h"
 #include "platform/PortWatcher.h"
 #include "platform/StringTable.h"
+#include "protocol/Commands.h"
 #include "res/ResourceIds.h"
 #include "serial/Serial.h"
 
@@ -15,6 +16,8 @@ CConnectionBar::CConnectionBar(CDialogBase& dialog) : m_dialog(dialog)
     m_comboBaudRate.Attach(dialog.GetDlgItem(IDC_BAUD_RATE));
     m_btnConnect.Attach(dialog.GetDlgItem(IDC_CONNECT));
     m_btnDisconnect.Attach(dialog.GetDlgItem(IDC_DISCONNECT));
+    for (int row = 0; row < MODULE_BAUD_RATE_COUNT; ++row) // the module's rates, by row
+        m_comboBaudRate.AddString(QString::number(g_BaudRateTable[row]));
     // activated, not currentIndexChanged: only the user's choice is taken, as a selection set by
     // the program sends no notification.
     if (auto* combo = qobject_cast<QComboBox*>(m_comboComPort.Widget()))

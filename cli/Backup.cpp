@@ -80,8 +80,10 @@ void BackupModule(ModulePort& port, const std::string& folder, bool summary,
         json["not_saved"].push_back({{"slot", result.notMoved[i]}, {"reason", result.notMovedReason[i]}});
         report.lines.push_back(Format(IDS_TEMPLATE_NOT_SAVED, result.notMoved[i], result.notMovedReason[i]));
     }
-    if (result.outcome == ops::Outcome::Done)
-        json["enrolled"] = result.answer.wDat;
+    if (result.outcome == ops::Outcome::Done) {
+        json["enroll_count"] = result.answer.wDat;
+        json["enrolled"] = result.answer.wDat; // the earlier name, kept for scripts
+    }
     if (!backup.published) {
         // Whole or not at all: say how far it got, and that the folder was not written.
         Failure why = result.outcome == ops::Outcome::Done

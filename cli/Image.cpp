@@ -46,7 +46,7 @@ void Capture(Context& context, const PortChoice& choice, ImageType type, PortRep
     ops::FingerImage image;
     ops::Answer answer;
     context.out.Progress(Text(IDS_INPUT_FINGER));
-    context.out.Prompt(choice.name, "place_finger", Text(IDS_INPUT_FINGER), true);
+    context.out.Prompt(choice.name, ops::PromptKind::InputFinger, Text(IDS_INPUT_FINGER), true);
     {
         interrupt::Activity activity(session, true);
         answer = ops::UpImage(

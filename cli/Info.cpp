@@ -146,7 +146,8 @@ void Info(Context& context, const PortChoice& choice, PortReport& report)
     json["device_name"] = info.reportedName;
     json["model"] = session.strDeviceName;
     json["template_size"] = session.nTemplateSize;
-    json["max_template_no"] = session.nMaxTemplateNo;
+    json["slot_count"] = session.nMaxTemplateNo;
+    json["max_template_no"] = session.nMaxTemplateNo; // the earlier name, kept for scripts
     json["fw_version"] = Known(version, ops::FirmwareVersion(version.answer));
     json["device_id"] = Known(id, id.answer.wDat);
     json["security_level"] = info.nSecurityLevel;

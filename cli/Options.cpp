@@ -65,23 +65,6 @@ bool LooksLikeModel(const std::string& word)
     return letter;
 }
 
-// The rates the window's list offers.
-std::vector<std::uint32_t> BaudRates()
-{
-    std::vector<std::uint32_t> rates;
-    for (int row = 0; row < BAUD_RATE_COUNT - 1; ++row)
-        rates.push_back(g_BaudRateTable[row]);
-    return rates;
-}
-
-std::string RateList()
-{
-    std::string list;
-    for (const std::uint32_t rate : BaudRates())
-        list += std::to_string(rate) + ", ";
-    return list + "or auto";
-}
-
 void AddGlobalOptions(CLI::App& app, Options& o)
 {
     // One value per occurrence, so that a sub-command's words after it stay the sub-command's.
@@ -96,7 +79,10 @@ void AddGlobalOptions(CLI::App& app, Options& o)
                    "keep a simulated module's flash in FILE (one per simulated module)")
         ->type_name("FILE")
         ->allow_extra_args(false);
-    app.add_option("-b,--baud", o.baudText, "the module's rate (default 115200), or auto to search")
+    // The completions take the rates from this text.
+    app.add_option("-b,--baud", o.baudText,
+                   "the module's rate, one of " + ModuleBaudRateList(", ") +
+                       " (default 115200), or auto to search")
         ->type_name("RATE");
     app.add_flag("--json", o.json, "print one JSON object on standard output");
     app.add_flag("--json-lines", o.jsonLines, "print one JSON event a line on standard output");
@@ -156,18 +142,18 @@ std::string ApplyBaud(Options& o)
         text = env;
         source = "KELVANE_BAUD";
     }
-    o.baudGiven = true;
     if (text == "auto") {
         o.baudAuto = true;
         return {};
     }
-    for (const std::uint32_t rate : BaudRates()) {
-        if (text == std::to_string(rate)) {
-            o.baud = rate;
+    for (int row = 0; row < MODULE_BAUD_RATE_COUNT; ++row) {
+        if (text == std::to_string(g_BaudRateTable[row])) {
+            o.baud = g_BaudRateTable[row];
             return {};
         }
     }
-    return source + " " + text + ": not a rate of the module; use " + RateList();
+    return source + " " + text + ": not a rate of the module; use " + ModuleBaudRateList(", ") +
+           ", or auto";
 }
 
 void BuildCommandLine(CLI::App& app, Options& o)

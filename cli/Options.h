@@ -23,7 +23,6 @@ struct Options
     std::string baudText;           // -b/--baud as written: a rate or "auto" ("": not given)
     std::uint32_t baud = 115200;    // the rate to open the ports at
     bool baudAuto = false;          // --baud auto: the module's rate is searched for
-    bool baudGiven = false;         // by --baud or KELVANE_BAUD (the default is not)
     bool json = false;
     bool jsonLines = false;
     bool quiet = false;             // -q: no progress, no prompts

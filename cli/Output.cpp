@@ -62,6 +62,11 @@ std::string Dump(const nlohmann::ordered_json& doc)
 
 } // namespace
 
+const char* PlaceOrLift(ops::PromptKind kind)
+{
+    return kind == ops::PromptKind::ReleaseFinger ? "lift_finger" : "place_finger";
+}
+
 std::string Printable(const std::string& text)
 {
     std::string shown;
@@ -174,13 +179,16 @@ void Output::Document(const nlohmann::ordered_json& document)
     Write(stdout, Dump(doc), false, false);
 }
 
-void Output::Prompt(const std::string& port, const std::string& prompt, const std::string& text,
+void Output::Prompt(const std::string& port, ops::PromptKind kind, const std::string& text,
                     bool shownAsProgress)
 {
     if (m_quiet)
         return;
     if (m_mode == OutputMode::JsonLines) {
-        Event("prompt", {{"port", port}, {"prompt", prompt}, {"text", text}});
+        Event("prompt", {{"port", port},
+                         {"kind", ops::PromptKindName(kind)},
+                         {"prompt", PlaceOrLift(kind)},
+                         {"text", text}});
         return;
     }
     // The progress line is the prompt where it reaches this terminal already.

@@ -21,6 +21,7 @@
 
 #include "cli/ExitCode.h"
 #include "cli/StatusLine.h"
+#include "ops/Command.h"
 
 namespace cli {
 
@@ -57,11 +58,11 @@ public:
     // exit_code 0 becomes the run's own failure, if any.
     void Document(const nlohmann::ordered_json& document);
 
-    // What the module waits for ("place_finger", "lift_finger") with its text: the
-    // "prompt" event with --json-lines; otherwise on a terminal on standard error, until the
-    // next output, unless the progress line already said it where the user sees it
-    // (shownAsProgress). Nothing with -q.
-    void Prompt(const std::string& port, const std::string& prompt, const std::string& text,
+    // What the module waits for (its kind, and "place_finger" or "lift_finger" by the earlier
+    // key) with its text: the "prompt" event with --json-lines; otherwise on a terminal on
+    // standard error, until the next output, unless the progress line already said it where
+    // the user sees it (shownAsProgress). Nothing with -q.
+    void Prompt(const std::string& port, ops::PromptKind kind, const std::string& text,
                 bool shownAsProgress);
     // An event line of --json-lines (nothing otherwise): {"event": name, ...fields}.
     void Event(const std::string& name, const nlohmann::ordered_json& fields);
@@ -96,6 +97,10 @@ private:
     Failure m_runFailure;
     mutable std::mutex m_mutex;
 };
+
+// The earlier name of what a prompt asks: "lift_finger" to release the finger, "place_finger"
+// for every other kind (kept in the JSON beside the kind for the scripts that read it).
+const char* PlaceOrLift(ops::PromptKind kind);
 
 // text with control bytes (but line feed and tab), DEL, the C1 controls and bytes that are no
 // UTF-8 written as \xNN.

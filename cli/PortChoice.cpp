@@ -244,8 +244,8 @@ Failure ModulePort::Connect(const Context& context)
     Failure failure = AnswerFailure(m_session, answer);
     if (failTextId != 0 && failure.code == EXIT_REFUSED)
         failure.message = OneLine(Text(failTextId));
-    // A module set to another rate stays silent at this one.
-    if (answer.outcome == ops::Outcome::Communication && options.baudGiven && !options.baudAuto &&
+    // A module set to another rate stays silent at this one, the default rate included.
+    if (answer.outcome == ops::Outcome::Communication && !options.baudAuto &&
         failure.code == EXIT_PORT)
         failure.message = Format(IDS_NO_ANSWER_AT_BAUD, failure.message, int(m_baud));
     return failure;

@@ -119,7 +119,8 @@ void ProgressBar::SendEvent(std::size_t part)
     nlohmann::ordered_json fields;
     if (part < m_names.size())
         fields["port"] = m_names[part];
-    fields["label"] = ProgressLabelName(p.label);
+    fields["phase"] = ProgressLabelName(p.label); // the library's name
+    fields["label"] = ProgressLabelName(p.label); // the earlier name, kept for scripts
     fields["done"] = p.done;
     fields["total"] = p.total;
     fields["bytes"] = p.bytes;

@@ -62,12 +62,6 @@ Failure FitRecord(const ModuleSession& session, std::uint16_t code, const std::s
     return {};
 }
 
-// What the module waits for after a progress answer, by its name in events.
-const char* PromptOf(const ops::Answer& answer)
-{
-    return answer.Ok() && answer.wDat == PROGRESS_RELEASE_FINGER ? "lift_finger" : "place_finger";
-}
-
 void PutFields(const ops::Answer& answer, nlohmann::ordered_json& json)
 {
     for (const ops::AnswerField& field : ops::AnswerFields(answer)) {
@@ -124,16 +118,22 @@ private:
     const RowRequest& m_request;
     const ops::CatalogRow& m_row;
     PortReport& m_report;
+    bool m_placeAnnounced = false; // "Input your finger" given before the module's first answer
 };
 
 bool RowRun::OnAnswer(const ops::Answer& answer)
 {
     const std::string text = TerminalLines(ops::DescribeAnswer(answer));
     const std::string response = Hex(answer.response.data(), answer.response.size());
+    const ops::PromptKind kind = ops::PromptKindOf(answer);
     m_context.out.Progress(text);
-    m_context.out.Prompt(m_port.Name(), PromptOf(answer), OneLine(text), true);
+    // The module's first "Input your finger" is the prompt the command line has just given.
+    if (!(m_placeAnnounced && kind == ops::PromptKind::InputFinger))
+        m_context.out.Prompt(m_port.Name(), kind, OneLine(text), true);
+    m_placeAnnounced = false;
     nlohmann::ordered_json step = {{"dat", answer.wDat}, {"text", text}, {"response_packet", response}};
-    step["prompt"] = PromptOf(answer);
+    step["kind"] = ops::PromptKindName(kind);
+    step["prompt"] = PlaceOrLift(kind);
     m_report.json["progress"].push_back(std::move(step));
     return true;
 }
@@ -187,7 +187,8 @@ ops::Answer RowRun::Send(const std::vector<std::uint8_t>& bytes, ops::TemplateRe
     const auto onAnswer = [this](const ops::Answer& a) { return OnAnswer(a); };
     const bool fingerWait = interrupt::WaitsForFinger(m_row);
     if (fingerWait)
-        m_context.out.Prompt(m_port.Name(), "place_finger", Text(IDS_INPUT_FINGER), false);
+        m_context.out.Prompt(m_port.Name(), ops::PromptKind::InputFinger, Text(IDS_INPUT_FINGER), false);
+    m_placeAnnounced = fingerWait;
     interrupt::Activity activity(m_session, fingerWait);
     switch (m_row.phase) {
     case ops::DataPhase::ReadTemplate:

@@ -4,6 +4,7 @@
 #include "Call.h"
 #include "EnglishTexts.h"
 #include "ModuleImpl.h"
+#include "ParamCheck.h"
 #include "kelvane/error.hpp"
 #include "ops/BaudFinder.h"
 #include "ops/Command.h"
@@ -32,8 +33,9 @@ bool IsSimulated(const std::string& port)
     return port == "sim" || port.rfind(kSimPrefix, 0) == 0;
 }
 
-// Identification on an open port; throws as the command line words it.
-void Identify(detail::Call& call)
+// Identification on an open port; throws as the command line words it. rateChosen: the port
+// was opened for it at the caller's rate (not one a search found).
+void Identify(detail::Call& call, bool rateChosen)
 {
     detail::ModuleState& impl = call.State();
     int failTextId = 0;
@@ -43,6 +45,10 @@ void Identify(detail::Call& call)
     detail::Failure failure = call.FailureOf(answer);
     if (failTextId != 0 && failure.kind == ErrorKind::Refused)
         failure.message = detail::OneLine(LoadStr(failTextId));
+    // A module set to another rate stays silent at this one.
+    if (rateChosen && answer.outcome == ops::Outcome::Communication && failure.kind == ErrorKind::Port)
+        failure.message = ops::FormatStr(IDS_NO_ANSWER_AT_BAUD_LIBRARY, failure.message.c_str(),
+                                         int(impl.baud));
     call.Fail(failure);
 }
 
@@ -89,6 +95,8 @@ void detail::ModuleState::Close()
 Module::Module(const std::string& port, std::uint32_t baud) : m_impl(std::make_unique<detail::ModuleState>())
 {
     detail::UseEnglishTexts();
+    if (baud != 0)
+        detail::CheckBaudRate(baud);
     detail::ModuleState& impl = *m_impl;
     impl.port = port;
     if (IsSimulated(port)) {
@@ -100,7 +108,8 @@ Module::Module(const std::string& port, std::uint32_t baud) : m_impl(std::make_u
     } else {
         impl.device = DevicePathOf(port);
     }
-    if (baud == 0)
+    const bool search = baud == 0;
+    if (search)
         baud = FindRate(impl);
     std::string error;
     if (!ops::OpenPort(impl.session, impl.device, baud, &error))
@@ -108,7 +117,7 @@ Module::Module(const std::string& port, std::uint32_t baud) : m_impl(std::make_u
     impl.open = true;
     impl.baud = baud;
     detail::Call call(&impl, false);
-    Identify(call);
+    Identify(call, !search);
 }
 
 Module::~Module() = default;
@@ -146,7 +155,7 @@ void Module::cancel() noexcept
 Info Module::info()
 {
     detail::Call call(m_impl.get(), false);
-    Identify(call);
+    Identify(call, false);
     const ModuleSession& session = call.Session();
     Info info;
     info.device_name = m_impl->identity.reportedName;

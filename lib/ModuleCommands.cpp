@@ -18,12 +18,13 @@ Prompt PromptOf(const ops::Answer& answer)
 {
     Prompt prompt;
     prompt.text = detail::OneLine(ops::DescribeAnswer(answer));
-    if (answer.Ok() && ops::IsProgress(answer.wDat)) {
-        static const PromptKind kinds[] = {PromptKind::InputFinger, PromptKind::TwoMore,
-                                           PromptKind::OneMore, PromptKind::ReleaseFinger};
-        prompt.kind = kinds[answer.wDat - PROGRESS_INPUT_FINGER];
-    } else if (!answer.Ok() && (answer.wDat & 0xFF) == RESULT_BAD_QUALITY) {
-        prompt.kind = PromptKind::CaptureAgain;
+    switch (ops::PromptKindOf(answer)) {
+    case ops::PromptKind::InputFinger: prompt.kind = PromptKind::InputFinger; break;
+    case ops::PromptKind::TwoMore: prompt.kind = PromptKind::TwoMore; break;
+    case ops::PromptKind::OneMore: prompt.kind = PromptKind::OneMore; break;
+    case ops::PromptKind::ReleaseFinger: prompt.kind = PromptKind::ReleaseFinger; break;
+    case ops::PromptKind::CaptureAgain: prompt.kind = PromptKind::CaptureAgain; break;
+    case ops::PromptKind::Other: prompt.kind = PromptKind::Other; break;
     }
     return prompt;
 }

@@ -4,6 +4,7 @@
 
 #include "kelvane/error.hpp"
 #include "ops/Describe.h"
+#include "protocol/Commands.h"
 #include "protocol/Session.h"
 #include "res/ResourceIds.h"
 
@@ -66,6 +67,12 @@ void CheckSlot(const ModuleSession& session, int slot)
     const std::string text = std::to_string(slot);
     if (ops::CheckParam(session, ops::ParamKind::TemplateNo, text, &bytes))
         throw UsageError(OutOfRange(session, ops::ParamKind::TemplateNo, text));
+}
+
+void CheckBaudRate(std::uint32_t baud)
+{
+    if (!IsModuleBaudRate(baud))
+        throw UsageError(ops::FormatStr(IDS_INVALID_BAUD_RATE, std::to_string(baud).c_str()));
 }
 
 } // namespace kelvane::detail

@@ -20,4 +20,8 @@ std::vector<std::uint8_t> CommandParams(const ModuleSession& session, const ops:
 // Throws UsageError unless slot is a slot of the connected model.
 void CheckSlot(const ModuleSession& session, int slot);
 
+// Throws UsageError, naming the rates, unless baud is one of the module's rates; before any
+// port is opened, as the command line checks its --baud.
+void CheckBaudRate(std::uint32_t baud);
+
 } // namespace kelvane::detail

@@ -2,6 +2,7 @@
 #include "kelvane/simulator.hpp"
 
 #include "EnglishTexts.h"
+#include "ParamCheck.h"
 #include "kelvane/error.hpp"
 #include "ops/Describe.h"
 #include "res/ResourceIds.h"
@@ -21,6 +22,7 @@ namespace {
 
 sim::ModuleOptions ModuleOptionsOf(const SimulatorOptions& options)
 {
+    detail::CheckBaudRate(options.baud); // before anything starts
     sim::ModuleOptions module;
     module.deviceName = options.model;
     module.pacing = options.pace;

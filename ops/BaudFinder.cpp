@@ -13,9 +13,8 @@ namespace ops {
 
 namespace {
 
-// The usual rates first; the baud list's other rows after them, lowest first.
+// The usual rates first; the module's other rates after them, lowest first.
 constexpr std::uint32_t kPreferred[] = {115200, 57600, 9600};
-constexpr int kModuleRates = 7; // the rows of the baud list Set BaudRate offers
 
 // After the line is dropped the other end gets this long to notice before the next open: a
 // device (or a simulated one) that flushes its line when it sees the hang-up would otherwise
@@ -47,7 +46,7 @@ std::vector<std::uint32_t> BaudRatesToTry(std::uint32_t skipRate)
     for (std::uint32_t rate : kPreferred)
         if (rate != skipRate)
             rates.push_back(rate);
-    for (int row = 0; row < kModuleRates; ++row) {
+    for (int row = 0; row < MODULE_BAUD_RATE_COUNT; ++row) {
         const std::uint32_t rate = g_BaudRateTable[row];
         if (rate != skipRate && std::find(rates.begin(), rates.end(), rate) == rates.end())
             rates.push_back(rate);

@@ -289,8 +289,9 @@ constexpr ParamRule kParamRules[] = {
      IDS_TIME_OUT_OUT_OF_RANGE},
     {ParamKind::DeviceId, "1-254", 1, true, 1, 254, 0, IDS_DEVICE_ID_RANGE,
      IDS_DEVICE_ID_OUT_OF_RANGE},
-    // A rate of the list's first seven; the window's list offers nothing else, so no warning.
-    {ParamKind::BaudRate, "RATE", 1, true, 9600, 460800, 0, 0, IDS_INVALID_BAUD_RATE},
+    // One of the module's rates; the window's list offers nothing else, so no warning.
+    {ParamKind::BaudRate, "RATE", 1, true, int(g_BaudRateTable[0]),
+     int(g_BaudRateTable[MODULE_BAUD_RATE_COUNT - 1]), 0, 0, IDS_INVALID_BAUD_RATE},
     {ParamKind::DuplicationCheck, "1|0", 1, true, 0, 1, 0, IDS_ONE_OR_ZERO, IDS_DUPLICATION_VALUE},
     {ParamKind::OperationMode, "1|2", 1, true, 1, 2, 0, IDS_OPERATION_MODE_INVALID,
      IDS_OPERATION_MODE_VALUE},
@@ -362,9 +363,9 @@ std::optional<ParamWarning> CheckParam(const ModuleSession& session, ParamKind k
     case ParamKind::DeviceId:
         return CheckNumber(rule, AtoiSaturated(text), bytes);
     case ParamKind::BaudRate: {
-        // The list offers the first seven rates; the module takes the row + 1.
+        // One of the module's rates; the module takes the row + 1.
         const int rate = AtoiSaturated(text);
-        for (int row = 0; row < BAUD_RATE_COUNT - 1; ++row) {
+        for (int row = 0; row < MODULE_BAUD_RATE_COUNT; ++row) {
             if (static_cast<int>(g_BaudRateTable[row]) == rate) {
                 *bytes = WordParam(row + 1);
                 return std::nullopt;

@@ -18,6 +18,31 @@ bool IsProgress(std::uint16_t wDat)
     return wDat >= PROGRESS_INPUT_FINGER && wDat <= PROGRESS_RELEASE_FINGER;
 }
 
+PromptKind PromptKindOf(const Answer& answer)
+{
+    if (answer.Ok() && IsProgress(answer.wDat)) {
+        static const PromptKind kinds[] = {PromptKind::InputFinger, PromptKind::TwoMore,
+                                           PromptKind::OneMore, PromptKind::ReleaseFinger};
+        return kinds[answer.wDat - PROGRESS_INPUT_FINGER];
+    }
+    if (!answer.Ok() && (answer.wDat & 0xFF) == RESULT_BAD_QUALITY)
+        return PromptKind::CaptureAgain;
+    return PromptKind::Other;
+}
+
+const char* PromptKindName(PromptKind kind)
+{
+    switch (kind) {
+    case PromptKind::InputFinger: return "input_finger";
+    case PromptKind::TwoMore: return "two_more";
+    case PromptKind::OneMore: return "one_more";
+    case PromptKind::ReleaseFinger: return "release_finger";
+    case PromptKind::CaptureAgain: return "capture_again";
+    case PromptKind::Other: break;
+    }
+    return "other";
+}
+
 bool EndsIdentifyFree(std::uint8_t resultCode)
 {
     return resultCode == RESULT_NOT_AUTHORIZED || resultCode == RESULT_CANCELLED ||

@@ -35,6 +35,21 @@ bool IsProgress(std::uint16_t wDat);
 // Identify Free runs on until one of these result codes.
 bool EndsIdentifyFree(std::uint8_t resultCode);
 
+// What a further answer asks of the person at the sensor.
+enum class PromptKind
+{
+    InputFinger,   // place a finger
+    TwoMore,       // enrolment: two more placements
+    OneMore,       // enrolment: one more placement
+    ReleaseFinger, // lift the finger
+    CaptureAgain,  // the image was poor: the module captures again
+    Other,         // any other further answer (Identify Free's verdicts)
+};
+PromptKind PromptKindOf(const Answer& answer);
+// The kind's name for scripts, the same in the command line's JSON and the library:
+// "input_finger", "two_more", "one_more", "release_finger", "capture_again", "other".
+const char* PromptKindName(PromptKind kind);
+
 // From another thread while RunCommand waits for a finger: writes FP CANCEL from a buffer of
 // its own. The waiting command then ends with the module's "cancelled" answer; RunCommand reads
 // the cancel's own answer after it. False when the write failed.

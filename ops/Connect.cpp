@@ -1,8 +1,12 @@
 #include "ops/Connect.h"
 
+#include <grp.h>
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "ops/Command.h"
+#include "ops/Describe.h"
 #include "ops/ModelTable.h"
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
@@ -15,6 +19,17 @@ namespace ops {
 namespace {
 
 constexpr std::size_t kNameBytes = 14; // bytes 8 to 21 of the answer
+
+// The group whose members may read and write a device file ("dialout" when it cannot be told
+// or the file's group may not: the group of serial devices on Debian).
+std::string DeviceGroup(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP))
+        if (const group* owner = ::getgrgid(info.st_gid))
+            return owner->gr_name;
+    return "dialout";
+}
 
 // One identification command without parameter; true when the module answered with success.
 bool Query(ModuleSession& session, std::uint16_t code, Answer* answer)
@@ -36,13 +51,21 @@ bool OpenPort(ModuleSession& session, const std::string& path, std::uint32_t bau
         rc = port.SetEventMask(EV_RXCHAR);
     if (!rc)
         return true;
-    if (error) {
-        *error = port.LastErrorText();
-        if (error->empty())
-            *error = "error " + std::to_string(SerialErrorNumber(rc));
-    }
+    if (error)
+        *error = OpenFailureText(rc, port.LastErrorText(), path);
     port.Close();
     return false;
+}
+
+std::string OpenFailureText(const std::error_code& error, const std::string& systemText,
+                            const std::string& path)
+{
+    std::string text = systemText.empty() ? "error " + std::to_string(SerialErrorNumber(error)) : systemText;
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+        const std::string group = DeviceGroup(path);
+        text += ". " + OneLine(FormatStr(IDS_PORT_PERMISSION_HINT, group.c_str(), group.c_str()));
+    }
+    return text;
 }
 
 Answer Identify(ModuleSession& session, DeviceInfo* info, int* failTextId)

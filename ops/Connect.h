@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "ops/Answer.h"
 
@@ -12,9 +13,17 @@ struct ModuleSession;
 namespace ops {
 
 // Opens the device at path for exclusive use at baud, 8 data bits, no parity, one stop bit.
-// False with the system's reason in *error (for example "Permission denied").
+// False with OpenFailureText in *error (for example "Permission denied. You are not allowed
+// to use this port. ...").
 bool OpenPort(ModuleSession& session, const std::string& path, std::uint32_t baud,
               std::string* error);
+
+// Why the device at path could not be opened, on one line: the system's reason (systemText, or
+// "error N" where there is none) and, when the user may not use the device (EACCES, EPERM),
+// how to be allowed: join the group that may read and write it ("dialout" where that cannot
+// be told) and log in again.
+std::string OpenFailureText(const std::error_code& error, const std::string& systemText,
+                            const std::string& path);
 
 struct DeviceInfo
 {

@@ -128,10 +128,10 @@ std::string DescribeFingerDetect(const Answer& answer)
 
 std::string DescribeBaudRate(const Answer& answer)
 {
-    // The module answers with the rate's row + 1 of the seven the list offers.
+    // The module answers with the rate's row + 1 of its own rates.
     const std::uint16_t wDat = answer.wDat;
     return DoneOrRefused(answer, [&] {
-        return wDat >= 1 && wDat <= 7
+        return wDat >= 1 && wDat <= MODULE_BAUD_RATE_COUNT
                    ? FormatStr(IDS_BAUD_RATE_RESULT, int(g_BaudRateTable[wDat - 1]))
                    : LoadStr(IDS_BAUD_RATE_VALUE_INVALID);
     });

@@ -131,7 +131,7 @@ Fields FingerDetectFields(const Answer& answer)
 Fields BaudRateFields(const Answer& answer)
 {
     const std::uint16_t index = answer.wDat;
-    if (index < 1 || index > 7)
+    if (index < 1 || index > MODULE_BAUD_RATE_COUNT)
         return {};
     return Number(answer, "baud_rate", static_cast<long>(g_BaudRateTable[index - 1]));
 }

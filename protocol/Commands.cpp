@@ -3,15 +3,29 @@
 #include "protocol/Strings.h"
 #include "res/ResourceIds.h"
 
-const std::uint32_t g_BaudRateTable[BAUD_RATE_COUNT] = {9600,   19200,  38400,  57600,
-                                                        115200, 230400, 460800, 921600};
-
 int BaudRateRow(std::uint32_t rate)
 {
     for (int row = 0; row < BAUD_RATE_COUNT; ++row)
         if (g_BaudRateTable[row] == rate)
             return row;
     return -1;
+}
+
+bool IsModuleBaudRate(std::uint32_t rate)
+{
+    const int row = BaudRateRow(rate);
+    return row >= 0 && row < MODULE_BAUD_RATE_COUNT;
+}
+
+std::string ModuleBaudRateList(const std::string& lastJoin)
+{
+    std::string list;
+    for (int row = 0; row < MODULE_BAUD_RATE_COUNT; ++row) {
+        if (row > 0)
+            list += row + 1 == MODULE_BAUD_RATE_COUNT ? lastJoin : ", ";
+        list += std::to_string(g_BaudRateTable[row]);
+    }
+    return list;
 }
 
 bool IsFingerCommand(std::uint16_t code)

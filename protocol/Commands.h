@@ -93,13 +93,24 @@ enum class WaitClass { Standard, Finger, Connect };
 constexpr std::chrono::milliseconds TIMEOUT_STANDARD{15000};
 constexpr std::chrono::milliseconds TIMEOUT_CONNECT{1500};
 
-// The baud rates by row of the baud list (the list offers the first seven); Set BaudRate sends
-// the row + 1.
+// The baud rates by row of the baud list; Set BaudRate sends the row + 1.
 constexpr int BAUD_RATE_COUNT = 8;
-extern const std::uint32_t g_BaudRateTable[BAUD_RATE_COUNT];
+inline constexpr std::uint32_t g_BaudRateTable[BAUD_RATE_COUNT] = {9600,   19200,  38400,  57600,
+                                                                   115200, 230400, 460800, 921600};
+
+// The module's rates: the first seven rows, the ones Set BaudRate can choose (rate index 1..7)
+// and so the only ones a module runs at. The window's lists, the command line, the library and
+// the simulated module offer these and no other; the eighth row is never offered.
+constexpr int MODULE_BAUD_RATE_COUNT = 7;
 
 // The baud list's row of a rate, or -1.
 int BaudRateRow(std::uint32_t rate);
+
+// True for one of the module's rates.
+bool IsModuleBaudRate(std::uint32_t rate);
+
+// The module's rates for a message: "9600, 19200, ..., 230400" + lastJoin + "460800".
+std::string ModuleBaudRateList(const std::string& lastJoin);
 
 // True for the eleven commands that wait for a finger.
 bool IsFingerCommand(std::uint16_t code);

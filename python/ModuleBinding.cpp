@@ -157,8 +157,9 @@ void BindModule(py::module_& m)
         .def(py::init<const std::string&, std::uint32_t>(), py::arg("port"), py::arg("baud") = 115200,
              py::call_guard<py::gil_scoped_release>(),
              "Opens port ('/dev/ttyUSB0', 'ttyUSB0', or 'sim' / 'sim:MODEL' for a simulated module in\n"
-             "this process), tests the connection and identifies the module. baud=0 tries the\n"
-             "module's rates in turn.")
+             "this process), tests the connection and identifies the module. baud is one of the\n"
+             "module's rates (9600, 19200, 38400, 57600, 115200, 230400, 460800; another raises\n"
+             "UsageError before any port is opened); baud=0 tries them in turn.")
         .def_property_readonly("port", &Module::port, "The port as given.")
         .def_property_readonly("device", &Module::device, "The device path opened.")
         .def_property_readonly("is_open", &Module::is_open, "False once closed.")

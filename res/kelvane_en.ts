@@ -1155,6 +1155,10 @@
         <source>verifying</source>
         <translation>verifying</translation>
     </message>
+    <message id="IDS_1440">
+        <source>%s (no answer at %d baud: the module may be set to another rate; try baud=0)</source>
+        <translation>%s (no answer at %d baud: the module may be set to another rate; try baud=0)</translation>
+    </message>
     <message id="IDS_1300">
         <source>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</source>
         <translation>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</translation>

@@ -15,7 +15,6 @@ namespace sim {
 
 namespace {
 
-constexpr std::uint32_t BAUD_RATES[7] = {9600, 19200, 38400, 57600, 115200, 230400, 460800};
 constexpr std::uint8_t LED_TRIPLE_MARK = 0x96;
 constexpr std::size_t MAX_ANNOUNCED = 20480 + 2; // the host's transfer buffer, plus the 2-byte count rule
 
@@ -251,11 +250,11 @@ void SimulatedModule::Impl::Serve(const InPacket& packet)
         dat = FIRMWARE_VERSION;
         break;
     case CMD_SET_BAUDRATE:
-        if (param < 1 || param > 7) {
+        if (param < 1 || param > MODULE_BAUD_RATE_COUNT) {
             ok = false;
             dat = RESULT_INVALID_PARAMETER;
         } else {
-            s.pendingBaudRate = BAUD_RATES[param - 1]; // in force after the next start
+            s.pendingBaudRate = g_BaudRateTable[param - 1]; // in force after the next start
             dat = param;
             dirty = true;
         }

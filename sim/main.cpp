@@ -24,7 +24,8 @@ void OnSignal(int)
     [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &c, 1);
 }
 
-const char* USAGE =
+// The options; the rates are the module's own (protocol/Commands.h).
+const std::string USAGE =
     "Usage: kelvane-sim [OPTION]...\n"
     "A simulated fingerprint module on a pseudo-terminal. The first line on standard output is\n"
     "the port's path; control commands (below) are read on standard input, one a line.\n"
@@ -33,14 +34,20 @@ const char* USAGE =
     "  --model NAME        device name the module reports (default KT06; e.g. KT41, PLX340T, PLX290)\n"
     "  --link PATH         place a symbolic link to the pseudo-terminal at PATH\n"
     "  --pace              each byte takes its wire time at the module's baud rate\n"
-    "  --baud RATE         the module's baud rate (default 115200): 9600, 19200, 38400,\n"
-    "                      57600, 115200, 230400, 460800 or 921600\n"
+    "  --baud RATE         the module's baud rate (default 115200), one of\n"
+    "                      " + ModuleBaudRateList(" or ") + "\n" +
     "  --state FILE        keep templates and settings in FILE between runs\n"
     "  --finger-delay MS   a finger arrives by itself MS ms after a finger command starts;\n"
     "                      'off' waits for 'finger N' (default 300)\n"
     "  --quiet             do not log packets on standard error\n"
     "  -h, --help          show this text and quit\n"
     "  --version           show the version and quit\n";
+
+// What is wrong with a rate that is none of the module's.
+std::string NoModuleRate(const std::string& text)
+{
+    return "'" + text + "' is no baud rate of the module; the rates are " + ModuleBaudRateList(" and ");
+}
 
 const char* HELP =
     "Control commands:\n"
@@ -181,6 +188,10 @@ bool Execute(sim::SimulatedModule& module, const std::string& line)
         module.SetPacing(a == "on");
         std::printf("pacing %s\n", a.c_str());
     } else if (word == "baud" && ToInt(a, &n) && n > 0) {
+        if (!IsModuleBaudRate(static_cast<std::uint32_t>(n))) {
+            std::printf("%s\n", NoModuleRate(a).c_str());
+            return true;
+        }
         module.SetBaudRate(static_cast<std::uint32_t>(n));
         std::printf("baud %ld\n", n);
     } else if (word == "restart") {
@@ -202,16 +213,12 @@ bool Execute(sim::SimulatedModule& module, const std::string& line)
     return true;
 }
 
-// The rates the module can start at: the host's list of rates.
+// The rates the module can start at: the ones Set BaudRate can choose.
 bool TakeBaudRate(const std::string& text, std::uint32_t* rate)
 {
     long n = 0;
-    if (!ToInt(text, &n) || n <= 0 || BaudRateRow(static_cast<std::uint32_t>(n)) < 0) {
-        std::string rates;
-        for (std::uint32_t r : g_BaudRateTable)
-            rates += " " + std::to_string(r);
-        std::fprintf(stderr, "kelvane-sim: '%s' is no baud rate of the module; the rates are%s\n",
-                     text.c_str(), rates.c_str());
+    if (!ToInt(text, &n) || n <= 0 || !IsModuleBaudRate(static_cast<std::uint32_t>(n))) {
+        std::fprintf(stderr, "kelvane-sim: %s\n", NoModuleRate(text).c_str());
         return false;
     }
     *rate = static_cast<std::uint32_t>(n);
@@ -228,7 +235,7 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "kelvane-sim: %s needs a value\n%s", arg.c_str(), USAGE);
+                std::fprintf(stderr, "kelvane-sim: %s needs a value\n%s", arg.c_str(), USAGE.c_str());
                 std::exit(2);
             }
             return argv[++i];
@@ -260,7 +267,7 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
         } else if (arg == "--quiet") {
             options->logPackets = false;
         } else if (arg == "--help" || arg == "-h") {
-            std::printf("%s\n%s", USAGE, HELP);
+            std::printf("%s\n%s", USAGE.c_str(), HELP);
             *exitCode = 0;
             return false;
         } else if (arg == "--version") {
@@ -268,7 +275,7 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
             *exitCode = 0;
             return false;
         } else {
-            std::fprintf(stderr, "kelvane-sim: unknown option '%s'\n%s", arg.c_str(), USAGE);
+            std::fprintf(stderr, "kelvane-sim: unknown option '%s'\n%s", arg.c_str(), USAGE.c_str());
             return false;
         }
     }

@@ -29,7 +29,7 @@ _kelvane_cli_values() {
         found=(${(u)found})
         compadd -a -- found ;;
     MODEL) compadd -a -- _kelvane_cli_models ;;
-    RATE) compadd -- auto 9600 19200 38400 57600 115200 230400 460800 921600 ;;
+    RATE) compadd -a -- _kelvane_cli_rates ;;
     COMMAND)
         found=(${(f)"$("$cli" send --list 2>/dev/null | awk '{ print $1 }')"})
         compadd -a -- found ;;

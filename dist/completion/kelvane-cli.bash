@@ -1,7 +1,8 @@
 # bash completion for kelvane-cli: its subcommands, the global options and the subcommand's,
 # module command names after `send` (from `kelvane-cli send --list`), ports after -p/--port,
 # --from and --to (from `kelvane-cli ports`, with sim and sim:MODEL), files and folders where an
-# argument names one. The tables below are made from the program's help when it is built.
+# argument names one. The tables below (the rates after -b/--baud too) are made from the
+# program's help when it is built.
 
 # @TABLES@
 
@@ -28,7 +29,7 @@ _kelvane_cli_values() {
         } | awk '!seen[$0]++')
         COMPREPLY+=($(compgen -W "$words" -- "$cur")) ;;
     MODEL) COMPREPLY+=($(compgen -W "${_kelvane_cli_models[*]}" -- "$cur")) ;;
-    RATE) COMPREPLY+=($(compgen -W "auto 9600 19200 38400 57600 115200 230400 460800 921600" -- "$cur")) ;;
+    RATE) COMPREPLY+=($(compgen -W "${_kelvane_cli_rates[*]}" -- "$cur")) ;;
     COMMAND)
         words=$("$cli" send --list 2>/dev/null | awk '{ print $1 }')
         COMPREPLY+=($(compgen -W "$words" -- "$cur")) ;;

@@ -11,8 +11,13 @@ records() { "$cli" "$@" --help | awk -f "$dist/help-records.awk"; }
 tables() { awk -f "$dist/completion/cli-tables.awk" "$@"; }
 
 main=$(records)
+# The module's rates, as --baud's help names them ("one of 9600, 19200, ... (default ...)").
+rates=$(awk -F'\t' '$1 == "item" && $3 ~ /^-b,--baud/ { print $4 }' <<<"$main" \
+        | sed -n 's/.*one of \([0-9, ]*\).*/\1/p' | tr -d ,)
+[ -n "$rates" ] || { echo "make-completion.sh: --baud's help names no rates" >&2; exit 1; }
 TABLES=$(
     tables <<<"$main"
+    echo "_kelvane_cli_rates=(auto $rates)"
     echo "# The options (reply), those of them that take a value (replyvalues) and the"
     echo "# positionals (replyargs) of subcommand \$1."
     echo "_kelvane_cli_command_table() {"

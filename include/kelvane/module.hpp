@@ -117,7 +117,9 @@ class KELVANE_API Module
 public:
     // Opens port at baud, tests the connection and identifies the module. port is a device path
     // ("/dev/ttyUSB0"), a name under /dev ("ttyUSB0"), or "sim" / "sim:MODEL" for a simulated
-    // module started in this process (model KT06 unless named). Throws PortError when the port
+    // module started in this process (model KT06 unless named). baud is one of the module's
+    // rates (9600, 19200, 38400, 57600, 115200, 230400, 460800), or 0 to try them in turn.
+    // Throws UsageError for another rate (before any port is opened), PortError when the port
     // cannot be opened or the module does not answer, RefusedError when it refuses to identify.
     explicit Module(const std::string& port, std::uint32_t baud = 115200);
     ~Module(); // closes the port (and stops a simulated module)

@@ -26,7 +26,7 @@ struct SimulatorOptions
 {
     std::string model = "KT06";      // the device name it reports: KT06, KT41, PLX340T, PLX290, ...
     bool pace = false;               // bytes take their wire time at baud (10 bits a byte)
-    std::uint32_t baud = 115200;     // the rate the module answers at
+    std::uint32_t baud = 115200;     // the rate the module answers at: one of the module's rates
     int finger_delay_ms = 300;       // the automatic finger's delay; negative: none comes
     int finger = 1;                  // which finger arrives by itself
     std::string state_file;          // keeps templates and settings between runs when set
@@ -35,7 +35,8 @@ struct SimulatorOptions
 class KELVANE_API Simulator
 {
 public:
-    // Starts the module; throws PortError when no pseudo-terminal can be opened.
+    // Starts the module; throws UsageError when baud is none of the module's rates, PortError
+    // when no pseudo-terminal can be opened.
     explicit Simulator(const SimulatorOptions& options = {});
     explicit Simulator(const std::string& model);
     ~Simulator(); // stops it (saving the state file)

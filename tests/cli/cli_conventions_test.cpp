@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <regex>
 #include <sstream>
 
+#include "protocol/Commands.h"
 #include "support/Processes.h"
 
 using namespace clitest;
@@ -143,7 +146,8 @@ TEST(CliJson, NamedFieldsAreTheSameInEveryLocale)
         {{"send", "get-duplication-check"}, {{"duplication_check", false}}},
         {{"send", "get-operation-mode"}, {{"operation_mode", "command"}}},
         {{"info"}, {{"device_name", "KT06"}, {"model", "KT06"}, {"fw_version", "1.5"}, {"security_level", 3},
-                    {"finger_timeout", 5}, {"enroll_count", 1}, {"duplication_check", false}, {"device_id", 1}}},
+                    {"finger_timeout", 5}, {"enroll_count", 1}, {"duplication_check", false}, {"device_id", 1},
+                    {"template_size", 496}, {"slot_count", 3000}, {"max_template_no", 3000}}},
     };
     std::map<std::string, std::vector<std::string>> texts;
     for (const char* locale : {"C", "zh_CN.UTF-8"}) {
@@ -365,6 +369,35 @@ TEST(CliPrompt, OnTheTerminalOnlyAndAsEvents)
     EXPECT_EQ(lines[2]["matched"], true);
 }
 
+// --json-lines enroll: one event per prompt, though the command line says "Input your finger"
+// before the module does; each with its kind (the library's names) and the earlier place/lift.
+TEST(CliPrompt, OneEventPerPromptWithItsKind)
+{
+    TempFolder dir;
+    SimProcess sim(dir.Path(), "ttySIM", {"--finger-delay", "5"});
+    const CliResult events = sim.Run({"--json-lines", "-p", sim.Link(), "enroll", "5"});
+    ASSERT_EQ(events.code, 0) << events.err;
+    std::vector<std::string> kinds, prompts;
+    nlohmann::json result;
+    for (const std::string& line : LinesOf(events.out)) {
+        const nlohmann::json event = nlohmann::json::parse(line);
+        if (event["event"] == "prompt") {
+            kinds.push_back(event.value("kind", ""));
+            prompts.push_back(event["prompt"]);
+        } else if (event["event"] == "result") {
+            result = event;
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"input_finger", "two_more", "one_more", "release_finger"}))
+        << events.out;
+    EXPECT_EQ(prompts, (std::vector<std::string>{"place_finger", "place_finger", "place_finger", "lift_finger"}))
+        << events.out;
+    // The result keeps every answer the module gave, its own "Input your finger" included.
+    ASSERT_EQ(result["progress"].size(), 4u) << result;
+    EXPECT_EQ(result["progress"][0]["kind"], "input_finger");
+    EXPECT_EQ(result["progress"][3]["prompt"], "lift_finger");
+}
+
 // --json-lines: progress events with their label, each transfer to its end, the result last.
 TEST(CliProgressEvents, JsonLinesCountToTheEnd)
 {
@@ -379,9 +412,12 @@ TEST(CliProgressEvents, JsonLinesCountToTheEnd)
     const nlohmann::json last = nlohmann::json::parse(lines.back());
     EXPECT_EQ(last["event"], "result");
     EXPECT_EQ(last["saved"], 5);
+    EXPECT_EQ(last["enroll_count"], 5);
+    EXPECT_EQ(last["enrolled"], 5); // the earlier name
     const nlohmann::json end = nlohmann::json::parse(lines[lines.size() - 2]);
     EXPECT_EQ(end["event"], "progress");
-    EXPECT_EQ(end["label"], "reading");
+    EXPECT_EQ(end["phase"], "reading");
+    EXPECT_EQ(end["label"], "reading"); // the earlier name
     EXPECT_EQ(end["done"], 5);
     EXPECT_EQ(end["total"], 5);
     const CliResult quiet = sim.Run({"-q", "--json-lines", "-p", sim.Link(), "backup", dir / "c"});
@@ -451,12 +487,77 @@ TEST(CliBaud, AutoFindsTheModulesRateAndAGivenRateHintsAtIt)
     EXPECT_EQ(found.err, sim.Link() + ": the module answers at 57600 baud\n");
     EXPECT_NE(found.out.find("Device name KT06"), std::string::npos);
 
+    // The default rate gets the same hint.
     const CliResult json = sim.Run({"--json", "-p", sim.Link(), "info"}); // KELVANE_BAUD below
     EXPECT_EQ(json.code, 3);
+    const std::string message = json.Json()["error"].value("message", "");
+    EXPECT_NE(message.find("no answer at 115200 baud"), std::string::npos) << json.out;
+    EXPECT_NE(message.find("--baud auto"), std::string::npos) << json.out;
     CliResult env = RunCli({"--json", "-p", sim.Link(), "info"}, {"KELVANE_BAUD=auto"});
     sim.WaitForLog("host closed the port", sim.CountInLog("host opened the port"));
     EXPECT_EQ(env.code, 0) << env.err;
     EXPECT_EQ(env.Json()["baud"], 57600);
+}
+
+// One list of rates, the module's own: the rates Set BaudRate can choose are the ones the
+// command line opens a port at, sends with set-baud-rate and the simulator starts at; any
+// other is refused by all three, each naming the same rates.
+TEST(CliBaud, TheProgramsTakeTheModulesRatesAndNoOther)
+{
+    std::vector<std::uint32_t> rates(std::begin(g_BaudRateTable), std::end(g_BaudRateTable));
+    rates.push_back(12345);
+    for (const std::uint32_t rate : rates) {
+        const std::string text = std::to_string(rate);
+        SCOPED_TRACE(text);
+        const bool module = IsModuleBaudRate(rate);
+        const CliResult opened = RunCli({"-b", text, "--sim", "info"});
+        EXPECT_EQ(opened.code, module ? 0 : 2) << opened.err;
+        const CliResult sent = RunCli({"--sim", "send", "set-baud-rate", text});
+        EXPECT_EQ(sent.code, module ? 0 : 2) << sent.err;
+
+        Process sim(BuildProgram("kelvane-sim"), {"--quiet", "--baud", text}, {}, "", true);
+        const std::string port = sim.ReadLine(module ? 30000 : 2000);
+        if (module) {
+            EXPECT_EQ(port.rfind("/dev/", 0), 0u) << sim.Err();
+            sim.Write("quit\n");
+        }
+        EXPECT_EQ(sim.Wait(30000), module ? 0 : 2) << sim.Err();
+        if (!module) {
+            EXPECT_EQ(port, "");
+            EXPECT_NE(opened.err.find(ModuleBaudRateList(", ")), std::string::npos) << opened.err;
+            EXPECT_NE(sim.Err().find(ModuleBaudRateList(" and ")), std::string::npos) << sim.Err();
+        }
+    }
+}
+
+// ---- a port the user may not use
+
+// kelvane-cli as a user outside the device's group: the system's reason and how to be let in.
+// Run as root, the program runs as nobody (setpriv), which root's rights would otherwise hide.
+TEST(CliPort, PermissionDeniedSaysHowToBeAllowed)
+{
+    TempFolder dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string device = dir / "ttyLOCKED";
+    WriteBytes(device, {});
+    ASSERT_EQ(chmod(device.c_str(), 0060), 0); // its group's members only, as a serial device
+    const group* owner = getgrgid(getegid());
+    ASSERT_NE(owner, nullptr);
+    const std::string groupName = owner->gr_name;
+
+    std::vector<std::string> args{"--json", "-p", device, "info"};
+    std::string program = BuildProgram("kelvane-cli");
+    if (geteuid() == 0) {
+        args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+        program = "/usr/bin/setpriv";
+    }
+    Process cli(program, args, {"LANG=C", "LC_ALL=", "LANGUAGE=", "KELVANE_PORT=", "KELVANE_BAUD="});
+    ASSERT_EQ(cli.Wait(60000), 3) << cli.Out() << cli.Err();
+    const std::string message = nlohmann::json::parse(cli.Out())["error"]["message"];
+    EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
+    EXPECT_NE(message.find("sudo usermod -aG " + groupName + " $USER"), std::string::npos) << message;
+    EXPECT_NE(message.find("log in again"), std::string::npos) << message;
+    EXPECT_EQ(LinesOf(cli.Err()).size(), 1u) << cli.Err(); // one line, as every failure
 }
 
 } // namespace

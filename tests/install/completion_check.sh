@@ -93,7 +93,8 @@ for shell in bash zsh; do
     offers $shell "sim sim:KT06 sim:PLX340T" "-p "
     offers $shell "sim sim:KT41" "copy --from sim --to "
     offers $shell "--verify --force --verbose --json" "restore --"
-    offers $shell "auto 115200" "-b "
+    offers $shell "auto 9600 115200 460800" "-b "
+    refuses $shell "921600" "-b "
     offers $shell "KT06 PLX340T" "--sim "
     refuses $shell "--verify --list" "info --"
 done

@@ -37,11 +37,13 @@ for command in "finger N" "fault KIND" restart status quit; do
     grep -q "^  $command" <<<"$out" || fail "kelvane-sim --help does not list the control command '$command'"
 done
 
-# Rates it does not have: refused before anything starts, with the rates it has.
-for rate in 1234 0 -9600 115200x ""; do
+# Rates it does not have (921600: the baud list's row Set BaudRate cannot choose): refused
+# before anything starts, with the module's rates.
+for rate in 1234 0 -9600 115200x "" 921600; do
     run 2 "$bin/kelvane-sim" --quiet --baud "$rate"
     [ -z "$out" ] || fail "--baud '$rate': the simulator printed a port: $out"
-    grep -q "9600 .*115200 .*921600" <<<"$err" || fail "--baud '$rate': the rates are not named: $err"
+    grep -q "the rates are 9600, 19200, 38400, 57600, 115200, 230400 and 460800$" <<<"$err" \
+        || fail "--baud '$rate': the rates are not named: $err"
 done
 
 # Links it cannot place: the reason, no port, no "linked at", exit 1; a file in the way stays.

@@ -49,6 +49,15 @@ c++ -std=c++17 "$examples/cpp/door_check.cpp" $(pkg-config --cflags --libs kelva
     || fail "the example with pkg-config --cflags --libs kelvane"
 out=$(LD_LIBRARY_PATH=$libdir "$tmp/door_check" sim:KT41 2>&1) || fail "door_check (pkg-config build): $out"
 [[ $out == *KT41* ]] || fail "door_check did not report the simulated KT41: $out"
+# The example's Makefile gives the program the library's folder as its run-time path: it starts
+# under this prefix, which the dynamic linker does not search, without LD_LIBRARY_PATH.
+mkdir "$tmp/make"
+make -C "$tmp/make" -f "$examples/cpp/Makefile" VPATH="$examples/cpp" door_check >"$tmp/make.log" 2>&1 \
+    || { cat "$tmp/make.log" >&2; fail "the example's Makefile"; }
+out=$(env -u LD_LIBRARY_PATH "$tmp/make/door_check" sim:KT41 2>&1) || fail "door_check (Makefile build): $out"
+[[ $out == *KT41* ]] || fail "door_check (Makefile build) did not report the simulated KT41: $out"
+[ "$(tail -c 1 "$libdir/pkgconfig/kelvane.pc" | od -An -tx1 | tr -d ' ')" = 0a ] \
+    || fail "kelvane.pc does not end with a line break"
 
 if [ "$with_python" = 1 ]; then
     site=$prefix/lib/python3/dist-packages

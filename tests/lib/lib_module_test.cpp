@@ -1,8 +1,16 @@
 // kelvane::Module: opening and identifying, what info() says, closing, and the command names.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include <kelvane/kelvane.hpp>
 
+#include "protocol/Commands.h"
 #include "support/LibTest.h"
 
 namespace {
@@ -78,9 +86,89 @@ TEST(LibModule, PortsThatCannotBeOpenedOrDoNotAnswerThrowPortError)
 TEST(LibModule, BaudZeroFindsTheModulesRate)
 {
     SimulatedPort sim("KT06", 57600);
-    EXPECT_THROW(kelvane::Module(sim.Path(), 115200), kelvane::PortError);
+    try {
+        kelvane::Module module(sim.Path(), 115200);
+        FAIL() << "opened";
+    } catch (const kelvane::PortError& e) {
+        // A silent module may be set to another rate: the message says how to find it.
+        EXPECT_NE(std::string(e.what()).find("no answer at 115200 baud"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("baud=0"), std::string::npos) << e.what();
+    }
     kelvane::Module module{sim.Path(), 0};
     EXPECT_EQ(module.enroll_count(), 0);
+}
+
+// The module's rates and no other, as the command line and the simulator take them: another
+// is a usage error naming the rates, before any port is opened or module started.
+TEST(LibModule, TakesTheModulesRatesAndNoOther)
+{
+    std::vector<std::uint32_t> rates(std::begin(g_BaudRateTable), std::end(g_BaudRateTable));
+    rates.push_back(12345);
+    for (const std::uint32_t rate : rates) {
+        SCOPED_TRACE(rate);
+        kelvane::SimulatorOptions options;
+        options.baud = rate;
+        if (IsModuleBaudRate(rate)) {
+            EXPECT_EQ(kelvane::Module("sim", rate).enroll_count(), 0);
+            kelvane::Simulator simulator(options);
+            EXPECT_EQ(kelvane::Module(simulator.port(), rate).info().model, "KT06");
+            continue;
+        }
+        try {
+            kelvane::Module module("sim", rate);
+            FAIL() << "opened";
+        } catch (const kelvane::UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(ModuleBaudRateList(" or ")), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(kelvane::Simulator{options}, kelvane::UsageError);
+    }
+}
+
+// A port the user may not use: the system's reason and how to be allowed, as the window and
+// the command line say it. Run as root, the call runs in a child as nobody, whom the file's
+// mode keeps out (root's rights would let it open).
+TEST(LibModule, PermissionDeniedSaysHowToBeAllowed)
+{
+    libtest::TempFolder dir;
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
+    const std::string device = dir / "ttyLOCKED";
+    std::ofstream(device).close();
+    ASSERT_EQ(chmod(device.c_str(), 0060), 0); // its group's members only, as a serial device
+    const group* owner = getgrgid(getegid());
+    ASSERT_NE(owner, nullptr);
+    const std::string groupName = owner->gr_name;
+
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        std::string message = "opened";
+        try {
+            kelvane::Module module(device);
+        } catch (const kelvane::PortError& e) {
+            message = e.what();
+        } catch (const std::exception& e) {
+            message = std::string("not a PortError: ") + e.what();
+        }
+        [[maybe_unused]] const ssize_t n = write(pipeFds[1], message.data(), message.size());
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, static_cast<std::size_t>(got));
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
+    EXPECT_NE(message.find("sudo usermod -aG " + groupName + " $USER"), std::string::npos) << message;
+    EXPECT_NE(message.find("log in again"), std::string::npos) << message;
 }
 
 TEST(LibModule, ClosedAndMovedFromModulesRefuseCalls)

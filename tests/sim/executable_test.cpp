@@ -323,7 +323,7 @@ TEST(SimExecutable, AFullPortHoldsWholePacketsOnly)
     };
     const Case cases[] = {
         {"as fast as the host reads", {"--quiet"}, B115200},
-        {"paced", {"--quiet", "--pace", "--baud", "921600"}, B921600},
+        {"paced", {"--quiet", "--pace", "--baud", "460800"}, B460800},
     };
     constexpr std::size_t imageBytes = 256 * 288;
     for (const Case& c : cases) {
