@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,6 +48,9 @@ enum class StoreErrorKind
     UnknownModule,
     BadValue,       // a name with control bytes, an empty name, a finger out of range
     NoFreeSlot,     // every slot that every module of the model has is taken
+    UnknownFinger,  // the person has no such finger in the store
+    UnknownGroup,
+    Database,       // any other failure of the database (disk full, read-only file), in its words
 };
 
 class StoreError : public std::runtime_error
@@ -60,12 +64,23 @@ private:
     StoreErrorKind m_kind;
 };
 
-// Where the store is: "sqlite:/path/store.db" (or "sqlite:relative"), "postgresql://..." /
-// "postgres://...", or a libpq conninfo ("host=... dbname=..."). Empty: KELVANE_STORE, else
+// Where the store is: "sqlite:/path/store.db", "sqlite:relative/store.db" or
+// "sqlite:///path/store.db"; "postgresql://..." / "postgres://..." (libpq's URI), or a libpq
+// conninfo ("host=... dbname=..."). Empty: KELVANE_STORE, else
 // sqlite:$XDG_DATA_HOME/kelvane/store.db (~/.local/share/kelvane/store.db).
 std::string DefaultStoreUrl();
-// The site key's file: KELVANE_STORE_KEY, else $XDG_CONFIG_HOME/kelvane/store.key.
+// The site key's file: KELVANE_STORE_KEY (a path), else $XDG_CONFIG_HOME/kelvane/store.key
+// (~/.config/kelvane/store.key).
 std::string DefaultKeyFile();
+// url with its password left out ("postgresql://ada@host/db", "host=h dbname=d").
+std::string UrlWithoutPassword(const std::string& url);
+
+// How long a write waits for another process's lock (SQLite's busy time-out, PostgreSQL's
+// lock_timeout) before it fails with Busy.
+constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
+// A reservation older than this is taken as left by a station that stopped mid-enrolment: the
+// next ReserveSlot of the same person's finger takes it over (with its slot).
+constexpr std::chrono::minutes kReservationLifetime{10};
 
 struct Person
 {
@@ -109,6 +124,12 @@ struct Placement
     std::optional<std::string> verifiedAt;
 };
 
+struct Group
+{
+    std::int64_t id = 0;
+    std::string name;
+};
+
 struct AuditEntry
 {
     std::int64_t id = 0;
@@ -131,14 +152,25 @@ class Store
 {
 public:
     // Opens (creating on first use: the SQLite file 0600 in a folder made 0700, the schema) and
-    // applies the migrations this version knows. keyFile is made (32 random bytes, 0600) when
-    // absent and createKey is true.
+    // applies the migrations this version knows. A file or database that holds something else
+    // is refused (NotAStore), one of a newer schema too (NewerSchema); neither is written to.
+    // An empty url is DefaultStoreUrl(), an empty keyFile DefaultKeyFile().
+    //
+    // The key is read when first needed (sealing, opening, CheckKey), not here: listing people
+    // needs none. keyFile is made then (32 random bytes, 0600, its folder 0700) when it is
+    // absent, createKey is true and the store has no key yet; a store that has one needs that
+    // key's file copied in (Key otherwise).
     static std::unique_ptr<Store> Open(const std::string& url, const std::string& keyFile,
-                                       bool createKey = true);
+                                       bool createKey = true,
+                                       std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
     virtual ~Store() = default;
 
     virtual std::string Url() const = 0;       // without a password
+    virtual std::string KeyFile() const = 0;
     virtual int SchemaVersion() = 0;
+    // Reads (or makes) the key file now and checks it is the store's key: before an enrolment
+    // that would otherwise learn of a missing key only after the finger was placed three times.
+    virtual void CheckKey() = 0;
 
     // People.
     virtual Person AddPerson(std::string_view name, std::optional<std::string> externalId) = 0;
@@ -153,22 +185,32 @@ public:
     virtual std::vector<FingerEntry> Fingers() = 0;            // every finger, by slot
     virtual std::optional<FingerEntry> FingerAt(int slot) = 0; // who is in a fleet slot
     virtual std::optional<FingerEntry> FindFinger(std::string_view person, int finger) = 0;
-    // The lowest slot free in the store and not beyond maxSlot (the smallest slot count of the
-    // modules of this model), held for person's finger. Refused (Conflict) when the person
-    // already has that finger.
+    // The lowest slot from 1 up, not beyond maxSlot (the smallest slot count of the modules of
+    // this model), that no finger holds or is reserved, and that no module still holds a
+    // placement in (a removed person's template not yet cleared): held for person's finger.
+    // Refused (Conflict) when the person has that finger, or another station is enrolling it
+    // (a reservation younger than kReservationLifetime; an older one is taken over, slot and
+    // all). NoFreeSlot when every slot up to maxSlot is taken.
     virtual Reservation ReserveSlot(std::string_view person, int finger, std::string_view model,
                                     int templateSize, int maxSlot) = 0;
-    // Seals record into the reservation's finger and records the enrolment.
+    // Seals record (templateSize + 2 bytes) into the reservation's finger and records the
+    // enrolment. Conflict when the reservation is no longer held.
     virtual FingerEntry CompleteEnrolment(const Reservation& reservation,
                                           const std::vector<std::uint8_t>& record,
                                           std::string_view enrolledOn) = 0;
+    // Frees the slot of a reservation still pending; nothing when it is not.
     virtual void ReleaseReservation(const Reservation& reservation) = 0;
-    // A template adopted from elsewhere (a backup folder) into a given slot.
+    // A template adopted from elsewhere (a backup folder) into a given slot. Conflict when the
+    // slot holds another finger or the person has this one.
     virtual FingerEntry AdoptFinger(std::string_view person, int finger, int slot,
                                     std::string_view model, int templateSize,
                                     const std::vector<std::uint8_t>& record,
                                     std::string_view enrolledOn) = 0;
+    // Removes one finger and erases its sealed template; its slot stays placed on modules until
+    // the fleet clears it. UnknownFinger when the person has none such.
+    virtual FingerEntry RemoveFinger(std::string_view person, int finger) = 0;
     // The plain record of a finger, opened and checked against its digest (Integrity, Key).
+    // Conflict when the finger was removed or enrolled again since the entry was read.
     virtual std::vector<std::uint8_t> Template(const FingerEntry& finger) = 0;
 
     // Modules and what was placed on them.
@@ -179,6 +221,25 @@ public:
     virtual void RecordVerified(std::int64_t moduleId, int slot) = 0;
     virtual void RemovePlacement(std::int64_t moduleId, int slot) = 0;
     virtual std::vector<Placement> Placements(std::int64_t moduleId) = 0;
+
+    // Groups: a module holds the fingers of the people granted one of its groups; a module in
+    // no group (every module of a store without groups) holds everyone's.
+    virtual Group AddGroup(std::string_view name) = 0;                  // Conflict when taken
+    virtual std::vector<Group> Groups() = 0;
+    virtual void AddModuleToGroup(std::string_view module, std::string_view group) = 0;
+    virtual void RemoveModuleFromGroup(std::string_view module, std::string_view group) = 0;
+    virtual std::vector<std::string> ModuleGroups(std::int64_t moduleId) = 0;
+    virtual void Grant(std::string_view person, std::string_view group) = 0;
+    virtual void Revoke(std::string_view person, std::string_view group) = 0;
+    virtual std::vector<std::string> PersonGroups(std::string_view person) = 0;
+    // The fingers a module should hold by the rule above, by slot.
+    virtual std::vector<FingerEntry> FingersFor(std::int64_t moduleId) = 0;
+
+    // A lease on a module for one writer among several processes or stations: taken when free,
+    // expired, or already holder's (then renewed for ttl). False when another holder has it.
+    virtual bool TakeLease(std::int64_t moduleId, std::string_view holder,
+                           std::chrono::seconds ttl) = 0;
+    virtual void ReleaseLease(std::int64_t moduleId, std::string_view holder) = 0;
 
     // The audit log, oldest first.
     virtual std::vector<AuditEntry> Audit() = 0;

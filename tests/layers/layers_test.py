@@ -2,7 +2,7 @@
 """The layers of the source tree, as its #include lines draw them.
 
 - No folder includes a folder that includes it, directly or through others.
-- The layers under the front ends (serial/, files/, protocol/, ops/), the simulator and the command
+- The layers under the front ends (serial/, files/, protocol/, ops/, store/), the simulator and the command
   line (cli/, which starts without loading Qt) use no Qt.
 - The window reaches the module through ops/ alone: none of its files includes the exchange.
 
@@ -12,8 +12,8 @@ import os
 import re
 import sys
 
-FOLDERS = ["serial", "files", "protocol", "ops", "sim", "app", "platform", "cli", "lib", "python", "res"]
-QT_FREE = ["serial", "files", "protocol", "ops", "sim", "cli"]
+FOLDERS = ["serial", "files", "protocol", "ops", "store", "sim", "app", "platform", "cli", "lib", "python", "res"]
+QT_FREE = ["serial", "files", "protocol", "ops", "store", "sim", "cli"]
 WINDOW = ["app", "platform"]
 QUOTED = re.compile(r'^\s*#\s*include\s+"([A-Za-z_]+)/([^"]+)"', re.M)
 QT_HEADER = re.compile(r'^\s*#\s*include\s+<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]+)>', re.M)
