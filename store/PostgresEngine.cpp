@@ -207,11 +207,10 @@ public:
     // times in UTC, and the server's notices (a table that exists already) kept off the terminal.
     void Configure(std::chrono::milliseconds busyTimeout)
     {
+        m_settings = "SET lock_timeout = " + std::to_string(busyTimeout.count()) +
+                     "; SET bytea_output = 'hex'; SET client_encoding = 'UTF8'; SET TIME ZONE 'UTC'";
         PQsetNoticeProcessor(m_conn, IgnoreNotice, nullptr);
-        Run("SET lock_timeout = " + std::to_string(busyTimeout.count()), {});
-        Run("SET bytea_output = 'hex'", {});
-        Run("SET client_encoding = 'UTF8'", {});
-        Run("SET TIME ZONE 'UTC'", {});
+        Run(m_settings, {}); // one round trip
     }
 
 private:
@@ -225,13 +224,12 @@ private:
         if (PQstatus(m_conn) != CONNECTION_OK)
             throw SqlError(SqlFailure::Lost, Trimmed(PQerrorMessage(m_conn)));
         PQsetNoticeProcessor(m_conn, IgnoreNotice, nullptr);
-        Run("SET bytea_output = 'hex'", {});
-        Run("SET client_encoding = 'UTF8'", {});
-        Run("SET TIME ZONE 'UTC'", {});
+        Run(m_settings, {});
     }
 
     PGconn* m_conn;
     std::string m_where;
+    std::string m_settings;
 };
 
 // Whether a connection that failed was refused by the server's authentication rather than

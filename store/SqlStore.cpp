@@ -685,6 +685,10 @@ private:
             }
             catch (const SqlError& e)
             {
+                // A connection the server dropped while idle (a restart) fails the first
+                // statement after it; nothing was sent, so once more on a new connection.
+                if (e.failure() == SqlFailure::Lost && attempt == 1)
+                    continue;
                 RaiseStoreError(e, *m_engine, doing, m_busyTimeout);
             }
             try
@@ -734,16 +738,23 @@ private:
         }
     }
 
+    // Reads outside a transaction; once more on a new connection when the server had dropped
+    // the old one (a read changes nothing).
     template <class Body>
     auto Read(const std::string& doing, Body&& body) -> decltype(body())
     {
-        try
+        for (int attempt = 1;; ++attempt)
         {
-            return body();
-        }
-        catch (const SqlError& e)
-        {
-            RaiseStoreError(e, *m_engine, doing, m_busyTimeout);
+            try
+            {
+                return body();
+            }
+            catch (const SqlError& e)
+            {
+                if (e.failure() == SqlFailure::Lost && attempt == 1)
+                    continue;
+                RaiseStoreError(e, *m_engine, doing, m_busyTimeout);
+            }
         }
     }
 

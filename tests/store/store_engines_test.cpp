@@ -92,13 +92,13 @@ TEST_F(PostgresStore, AServerThatIsDownIsUnreachable)
 TEST_F(PostgresStore, ARefusedLoginSaysSoWithoutThePassword)
 {
     FreshStore place(TestEngine::Postgres);
-    place.Sql("ALTER DATABASE " + place.database() + " OWNER TO kelvane_login");
+    place.Sql("GRANT ALL ON SCHEMA " + place.schema() + " TO kelvane_login");
     const std::string port = std::to_string(cluster().port);
+    const std::string inSchema = "?options=-csearch_path%3D" + place.schema();
     const std::string rows[] = {
-        "postgresql://kelvane_login:not-the-password@127.0.0.1:" + port + "/" + place.database(),
-        "host=" + cluster().folder + " port=" + port + " user=kelvane_login password=not-the-password dbname=" +
-            place.database(),
-        "postgresql://kelvane_login@127.0.0.1:" + port + "/" + place.database(), // none at all
+        "postgresql://kelvane_login:not-the-password@127.0.0.1:" + port + "/postgres" + inSchema,
+        "host=" + cluster().folder + " port=" + port + " user=kelvane_login password=not-the-password dbname=postgres",
+        "postgresql://kelvane_login@127.0.0.1:" + port + "/postgres" + inSchema, // none at all
     };
     for (const auto& url : rows)
     {
@@ -109,11 +109,26 @@ TEST_F(PostgresStore, ARefusedLoginSaysSoWithoutThePassword)
         EXPECT_THAT(error.what(), testing::Not(HasSubstr("not-the-password")));
     }
     // The right password over TCP: the store is made and used.
-    auto s = store::Store::Open("postgresql://kelvane_login:kelvane-right-password@127.0.0.1:" + port + "/" +
-                                    place.database(), place.keyFile());
+    auto s = store::Store::Open("postgresql://kelvane_login:kelvane-right-password@127.0.0.1:" + port + "/postgres" +
+                                    inSchema, place.keyFile());
     s->AddPerson("Ada", std::nullopt);
     EXPECT_EQ(s->People().size(), 1u);
     EXPECT_THAT(s->Url(), testing::Not(HasSubstr("right-password")));
+}
+
+TEST_F(PostgresStore, AConnectionTheServerDroppedIsMadeAgain)
+{
+    FreshStore place(TestEngine::Postgres);
+    const std::string name = "kt_dropped_" + place.schema();
+    auto s = store::Store::Open(place.url() + "&application_name=" + name, place.keyFile());
+    s->AddPerson("Ada", std::nullopt);
+    const auto drop = [&] {
+        place.Sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" + name + "'");
+    };
+    drop();
+    s->AddPerson("Bob", std::nullopt); // a change
+    drop();
+    EXPECT_EQ(s->People().size(), 2u); // a read
 }
 
 TEST_F(PostgresStore, ADatabaseThatDoesNotExistIsNamed)

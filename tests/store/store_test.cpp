@@ -505,7 +505,7 @@ TEST_P(StoreTest, SomethingElseIsNeverTakenForAStoreNorChanged)
         const auto error = ErrorOf([&] { store::Store::Open(place.url(), place.keyFile()); });
         EXPECT_EQ(error.kind(), StoreErrorKind::NotAStore);
         EXPECT_THAT(error.what(), HasSubstr("is not a kelvane store"));
-        EXPECT_THAT(error.what(), HasSubstr(place.engine() == TestEngine::Sqlite ? place.sqlitePath() : place.database()));
+        EXPECT_THAT(error.what(), HasSubstr(place.engine() == TestEngine::Sqlite ? place.sqlitePath() : place.schema()));
         EXPECT_TRUE(place.EverythingStored() == before) << "changed";
     }
 }

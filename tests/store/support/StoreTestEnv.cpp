@@ -36,6 +36,7 @@ struct PgConnection
     {
         if (PQstatus(conn) != CONNECTION_OK)
             throw std::runtime_error("cannot connect to " + url + ": " + Trimmed(PQerrorMessage(conn)));
+        PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr); // DROP ... CASCADE's list
     }
     ~PgConnection() { PQfinish(conn); }
 
@@ -133,6 +134,11 @@ std::string PostgresCluster::UrlOf(const std::string& database) const
     return "postgresql:///" + database + "?host=" + folder + "&port=" + std::to_string(port) + "&user=postgres";
 }
 
+std::string PostgresCluster::UrlOfSchema(const std::string& schema) const
+{
+    return UrlOf("postgres") + "&options=-csearch_path%3D" + schema;
+}
+
 FreshStore::FreshStore(TestEngine engine) : m_engine(engine)
 {
     m_keyFile = m_folder.path() + "/config/kelvane/store.key";
@@ -146,18 +152,18 @@ FreshStore::FreshStore(TestEngine engine) : m_engine(engine)
     if (!cluster)
         throw std::runtime_error("no PostgreSQL cluster (KELVANE_TEST_PG_DIR is not set)");
     static std::atomic<int> counter{0};
-    m_database = "kt_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
-    PgConnection(cluster->UrlOf("postgres")).Exec("CREATE DATABASE " + m_database);
-    m_url = cluster->UrlOf(m_database);
+    m_schema = "kt_" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    PgConnection(cluster->UrlOf("postgres")).Exec("CREATE SCHEMA " + m_schema);
+    m_url = cluster->UrlOfSchema(m_schema);
 }
 
 FreshStore::~FreshStore()
 {
-    if (m_database.empty())
+    if (m_schema.empty())
         return;
     try
     {
-        PgConnection(PostgresCluster::Get()->UrlOf("postgres")).Exec("DROP DATABASE IF EXISTS " + m_database + " WITH (FORCE)");
+        PgConnection(PostgresCluster::Get()->UrlOf("postgres")).Exec("DROP SCHEMA IF EXISTS " + m_schema + " CASCADE");
     }
     catch (const std::exception&)
     {
@@ -183,7 +189,7 @@ std::string FreshStore::EverythingStored() const
     }
     const PostgresCluster* cluster = PostgresCluster::Get();
     const std::string command = cluster->bin + "/pg_dump -h " + cluster->folder + " -p " + std::to_string(cluster->port) +
-                                " -U postgres -d " + m_database;
+                                " -U postgres -d postgres -n " + m_schema;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
         throw std::runtime_error("cannot run " + command);

@@ -38,10 +38,14 @@ struct PostgresCluster
     static const PostgresCluster* Get();
     // URL of a database on the socket, as the superuser.
     std::string UrlOf(const std::string& database) const;
+    // URL of a schema of the database "postgres" on the socket, as the superuser.
+    std::string UrlOfSchema(const std::string& schema) const;
 };
 
-// A new, empty store location: a file path not yet made (SQLite), or a new database dropped
-// again at the end (PostgreSQL). keyFile is a path in the temporary folder, not yet made.
+// A new, empty store location: a file path not yet made (SQLite), or a new schema of the
+// cluster's database "postgres", the connection's search_path, dropped again at the end
+// (PostgreSQL: a schema is made in milliseconds, a database in half a second). keyFile is a
+// path in the temporary folder, not yet made.
 class FreshStore
 {
 public:
@@ -55,7 +59,7 @@ public:
     const std::string& keyFile() const { return m_keyFile; }
     const std::string& folder() const { return m_folder.path(); }
     const std::string& sqlitePath() const { return m_sqlitePath; } // empty on PostgreSQL
-    const std::string& database() const { return m_database; }     // empty on SQLite
+    const std::string& schema() const { return m_schema; }         // empty on SQLite
 
     // Runs statements on the store's database beside the store; the first column of the last
     // statement's rows as text. Throws std::runtime_error with the database's words.
@@ -70,7 +74,7 @@ private:
     std::string m_url;
     std::string m_keyFile;
     std::string m_sqlitePath;
-    std::string m_database;
+    std::string m_schema;
 };
 
 // Holds the store's write lock from another connection until destroyed (SQLite: BEGIN
