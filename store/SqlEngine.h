@@ -52,9 +52,11 @@ private:
 
 // A value of a result, read as the store wrote it (a wrong type is a SqlError, Other).
 std::int64_t AsInt(const SqlValue& value);
-std::string AsText(const SqlValue& value);
-SqlBytes AsBytes(const SqlValue& value);
+const std::string& AsText(const SqlValue& value);
+const SqlBytes& AsBytes(const SqlValue& value);
 bool IsNull(const SqlValue& value);
+// The text of a value moved out of a result the caller no longer needs.
+std::string TakeText(SqlValue& value);
 
 class SqlEngine
 {

@@ -35,7 +35,7 @@ std::string Possessive(std::string_view person, int finger)
 
 Digest DigestOf(const SqlValue& value)
 {
-    const SqlBytes bytes = AsBytes(value);
+    const SqlBytes& bytes = AsBytes(value);
     Digest digest{};
     if (bytes.size() != digest.size())
         throw SqlError(SqlFailure::Other, "a finger's digest is " + std::to_string(bytes.size()) + " bytes long");
@@ -45,27 +45,28 @@ Digest DigestOf(const SqlValue& value)
 
 SqlBytes BytesOf(const Digest& digest) { return SqlBytes(digest.begin(), digest.end()); }
 
-FingerEntry FingerOf(const SqlRow& row)
+// A row of kFingerColumns, its texts moved out.
+FingerEntry FingerOf(SqlRow& row)
 {
     FingerEntry entry;
     entry.id = AsInt(row[0]);
     entry.personId = AsInt(row[1]);
-    entry.person = AsText(row[2]);
+    entry.person = TakeText(row[2]);
     entry.finger = static_cast<int>(AsInt(row[3]));
     entry.slot = static_cast<int>(AsInt(row[4]));
-    entry.model = AsText(row[5]);
+    entry.model = TakeText(row[5]);
     entry.templateSize = static_cast<int>(AsInt(row[6]));
     entry.digest = DigestOf(row[7]);
-    entry.enrolledAt = AsText(row[8]);
-    entry.enrolledOn = AsText(row[9]);
+    entry.enrolledAt = TakeText(row[8]);
+    entry.enrolledOn = TakeText(row[9]);
     return entry;
 }
 
-std::vector<FingerEntry> FingersOf(const SqlResult& result)
+std::vector<FingerEntry> FingersOf(SqlResult result)
 {
     std::vector<FingerEntry> fingers;
     fingers.reserve(result.rows.size());
-    for (const SqlRow& row : result.rows)
+    for (SqlRow& row : result.rows)
         fingers.push_back(FingerOf(row));
     return fingers;
 }
@@ -95,14 +96,22 @@ std::optional<std::string> OptionalText(const SqlValue& value)
 // to case, then byte by byte.
 bool NameOrder(std::string_view a, std::string_view b)
 {
-    auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    const bool less = std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                                   [&](char x, char y) { return static_cast<unsigned char>(fold(x)) <
-                                                                                static_cast<unsigned char>(fold(y)); });
-    const bool greater = std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(),
-                                                      [&](char x, char y) { return static_cast<unsigned char>(fold(x)) <
-                                                                                   static_cast<unsigned char>(fold(y)); });
-    return less || (!greater && a < b);
+    int tie = 0; // the first byte difference, for names equal without regard to case
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i)
+    {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x == y)
+            continue;
+        const unsigned char fx = x >= 'A' && x <= 'Z' ? x + 32 : x, fy = y >= 'A' && y <= 'Z' ? y + 32 : y;
+        if (fx != fy)
+            return fx < fy;
+        if (!tie)
+            tie = x < y ? -1 : 1;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return tie < 0;
 }
 
 void CheckFinger(int finger)
@@ -166,9 +175,11 @@ public:
     std::vector<Person> People() override
     {
         return Read("listing the people", [&] {
+            SqlResult result = Run("SELECT id, name, external_id FROM people");
             std::vector<Person> people;
-            for (const SqlRow& row : Run("SELECT id, name, external_id FROM people").rows)
-                people.push_back(Person{AsInt(row[0]), AsText(row[1]), OptionalText(row[2])});
+            people.reserve(result.rows.size());
+            for (SqlRow& row : result.rows)
+                people.push_back(Person{AsInt(row[0]), TakeText(row[1]), OptionalText(row[2])});
             std::sort(people.begin(), people.end(), [](const Person& a, const Person& b) { return NameOrder(a.name, b.name); });
             return people;
         });
@@ -230,8 +241,8 @@ public:
     std::optional<FingerEntry> FingerAt(int slot) override
     {
         return Read("looking up slot " + std::to_string(slot), [&]() -> std::optional<FingerEntry> {
-            const SqlResult result = Run(std::string(kFingerColumns) + "WHERE f.slot = ? AND f.state = 'enrolled'",
-                                         {static_cast<std::int64_t>(slot)});
+            SqlResult result = Run(std::string(kFingerColumns) + "WHERE f.slot = ? AND f.state = 'enrolled'",
+                                   {static_cast<std::int64_t>(slot)});
             if (result.rows.empty())
                 return std::nullopt;
             return FingerOf(result.rows[0]);
@@ -243,9 +254,8 @@ public:
         CheckName(person, "a person's name");
         CheckFinger(finger);
         return Read("looking up " + Possessive(person, finger), [&]() -> std::optional<FingerEntry> {
-            const SqlResult result = Run(std::string(kFingerColumns) +
-                                             "WHERE p.name = ? AND f.finger = ? AND f.state = 'enrolled'",
-                                         {std::string(person), static_cast<std::int64_t>(finger)});
+            SqlResult result = Run(std::string(kFingerColumns) + "WHERE p.name = ? AND f.finger = ? AND f.state = 'enrolled'",
+                                   {std::string(person), static_cast<std::int64_t>(finger)});
             if (result.rows.empty())
                 return std::nullopt;
             return FingerOf(result.rows[0]);
@@ -397,8 +407,8 @@ public:
         CheckFinger(finger);
         return Write("removing " + Possessive(person, finger), [&] {
             const Person owner = RequirePerson(person);
-            const SqlResult found = Run(std::string(kFingerColumns) + "WHERE f.person_id = ? AND f.finger = ? AND f.state = 'enrolled'",
-                                        {owner.id, static_cast<std::int64_t>(finger)});
+            SqlResult found = Run(std::string(kFingerColumns) + "WHERE f.person_id = ? AND f.finger = ? AND f.state = 'enrolled'",
+                                  {owner.id, static_cast<std::int64_t>(finger)});
             if (found.rows.empty())
                 throw StoreError(StoreErrorKind::UnknownFinger, Quoted(person) + " has no " + FingerWords(finger) +
                                                                     " in the store");

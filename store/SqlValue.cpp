@@ -20,14 +20,14 @@ std::int64_t AsInt(const SqlValue& value)
     WrongType("a number");
 }
 
-std::string AsText(const SqlValue& value)
+const std::string& AsText(const SqlValue& value)
 {
     if (const auto* text = std::get_if<std::string>(&value))
         return *text;
     WrongType("text");
 }
 
-SqlBytes AsBytes(const SqlValue& value)
+const SqlBytes& AsBytes(const SqlValue& value)
 {
     if (const auto* bytes = std::get_if<SqlBytes>(&value))
         return *bytes;
@@ -35,5 +35,12 @@ SqlBytes AsBytes(const SqlValue& value)
 }
 
 bool IsNull(const SqlValue& value) { return std::holds_alternative<std::nullptr_t>(value); }
+
+std::string TakeText(SqlValue& value)
+{
+    if (auto* text = std::get_if<std::string>(&value))
+        return std::move(*text);
+    WrongType("text");
+}
 
 } // namespace store

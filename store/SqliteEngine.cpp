@@ -152,6 +152,7 @@ private:
     {
         SqlRow row;
         const int columns = sqlite3_column_count(statement);
+        row.reserve(columns);
         for (int c = 0; c < columns; ++c)
         {
             switch (sqlite3_column_type(statement, c))
