@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -203,6 +204,9 @@ std::unique_ptr<SqlEngine> OpenSqlite(const std::string& path, std::chrono::mill
         close(fd);
     else if (errno != EEXIST)
         throw StoreError(StoreErrorKind::Unreachable, "cannot make " + where + ": " + std::strerror(errno));
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw StoreError(StoreErrorKind::NotAStore, where + " is not a kelvane store (not a regular file)");
 
     sqlite3* db = nullptr;
     const int code = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);

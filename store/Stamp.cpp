@@ -33,11 +33,12 @@ std::optional<std::int64_t> SecondsOfUtc(const std::string& text)
 
 std::string CurrentActor()
 {
-    std::string user;
-    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
-        user = pw->pw_name;
-    else
-        user = "uid" + std::to_string(geteuid());
+    std::string user = "uid" + std::to_string(geteuid());
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        user = found->pw_name;
     char host[256] = {};
     if (gethostname(host, sizeof host - 1) != 0)
         host[0] = 0;

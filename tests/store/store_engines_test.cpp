@@ -57,6 +57,15 @@ TEST(SqliteStore, AFolderThatCannotBeMadeIsNamed)
     EXPECT_THAT(error.what(), HasSubstr(folder.path() + "/file is not a folder"));
 }
 
+TEST(SqliteStore, AFolderInPlaceOfTheFileIsNotAStore)
+{
+    TempFolder folder;
+    std::filesystem::create_directories(folder.path() + "/store.db");
+    const auto error = OpenError("sqlite:" + folder.path() + "/store.db", folder.path() + "/key");
+    EXPECT_EQ(error.kind(), StoreErrorKind::NotAStore);
+    EXPECT_THAT(error.what(), HasSubstr(folder.path() + "/store.db is not a kelvane store"));
+}
+
 class PostgresStore : public testing::Test
 {
 protected:
