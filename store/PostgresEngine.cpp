@@ -190,8 +190,11 @@ public:
     std::vector<std::string> Tables() override
     {
         std::vector<std::string> tables;
-        for (const SqlRow& row : Run("SELECT table_name::text FROM information_schema.tables "
-                                     "WHERE table_schema = current_schema()", {}).rows)
+        // From the catalogue, not information_schema, which leaves out the tables this role
+        // has no rights on: another program's database would look empty.
+        for (const SqlRow& row : Run("SELECT c.relname::text FROM pg_catalog.pg_class c "
+                                     "JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                                     "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'm', 'p', 'f')", {}).rows)
             tables.push_back(AsText(row[0]));
         return tables;
     }

@@ -75,7 +75,8 @@ public:
     virtual void Commit() = 0;
     virtual void Rollback() noexcept = 0;
 
-    // The tables of the database (SQLite) or of the connection's schema (PostgreSQL).
+    // The tables and views of the database (SQLite) or of the connection's schema (PostgreSQL),
+    // whoever may read them.
     virtual std::vector<std::string> Tables() = 0;
     // Inside a transaction: makes two processes migrating one database at once take turns.
     virtual void LockForMigration() = 0;

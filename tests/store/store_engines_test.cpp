@@ -125,6 +125,19 @@ TEST_F(PostgresStore, ARefusedLoginSaysSoWithoutThePassword)
     EXPECT_THAT(s->Url(), testing::Not(HasSubstr("right-password")));
 }
 
+TEST_F(PostgresStore, TablesTheRoleMayNotReadStillMakeItNoStore)
+{
+    FreshStore place(TestEngine::Postgres);
+    place.Sql("CREATE TABLE " + place.schema() + ".payroll (id INTEGER); GRANT ALL ON SCHEMA " + place.schema() +
+              " TO kelvane_login");
+    const std::string url = "postgresql://kelvane_login:kelvane-right-password@127.0.0.1:" +
+                            std::to_string(cluster().port) + "/postgres?options=-csearch_path%3D" + place.schema();
+    const auto error = OpenError(url, place.keyFile());
+    EXPECT_EQ(error.kind(), StoreErrorKind::NotAStore);
+    EXPECT_EQ(place.Sql("SELECT count(*) FROM pg_tables WHERE schemaname = '" + place.schema() + "'"),
+              std::vector<std::string>{"1"});
+}
+
 TEST_F(PostgresStore, AConnectionTheServerDroppedIsMadeAgain)
 {
     FreshStore place(TestEngine::Postgres);
