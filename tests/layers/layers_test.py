@@ -2,9 +2,10 @@
 """The layers of the source tree, as its #include lines draw them.
 
 - No folder includes a folder that includes it, directly or through others.
-- The layers under the front ends (serial/, files/, protocol/, ops/), the simulator and the command
+- The layers under the front ends (serial/, files/, protocol/, ops/, store/), the simulator and the command
   line (cli/, which starts without loading Qt) use no Qt.
 - The window reaches the module through ops/ alone: none of its files includes the exchange.
+- The store (store/) does no module I/O: of the project's folders it includes files/ alone.
 
 Usage: layers_test.py SOURCE_DIR
 """
@@ -12,9 +13,11 @@ import os
 import re
 import sys
 
-FOLDERS = ["serial", "files", "protocol", "ops", "sim", "app", "platform", "cli", "lib", "python", "res"]
-QT_FREE = ["serial", "files", "protocol", "ops", "sim", "cli"]
+FOLDERS = ["serial", "files", "protocol", "ops", "store", "sim", "app", "platform", "cli", "lib", "python", "res"]
+QT_FREE = ["serial", "files", "protocol", "ops", "store", "sim", "cli"]
 WINDOW = ["app", "platform"]
+# Folders that may include only the folders listed.
+ONLY = {"store": ["files"]}
 QUOTED = re.compile(r'^\s*#\s*include\s+"([A-Za-z_]+)/([^"]+)"', re.M)
 QT_HEADER = re.compile(r'^\s*#\s*include\s+<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]+)>', re.M)
 
@@ -66,6 +69,9 @@ def main():
                 if target != folder and target in FOLDERS:
                     graph.setdefault(folder, set()).add(target)
                     witness.setdefault((folder, target), "%s includes %s/%s" % (path, target, header))
+                if folder in ONLY and target != folder and target in FOLDERS and target not in ONLY[folder]:
+                    problems.append("%s includes %s/%s: %s/ includes only %s" %
+                                    (path, target, header, folder, ", ".join(f + "/" for f in ONLY[folder])))
                 if folder in WINDOW and (target, header) == ("protocol", "Exchange.h"):
                     problems.append("%s: the window reaches the module through ops/, not the exchange" % path)
             if folder in QT_FREE:
