@@ -329,6 +329,7 @@ constexpr int IDS_BAUD_FOUND = 1414;            // "%s: the module answers at %d
 constexpr int IDS_PROGRESS_READING = 1415;      // "reading"
 constexpr int IDS_PROGRESS_WRITING = 1416;      // "writing"
 constexpr int IDS_PROGRESS_VERIFYING = 1417;    // "verifying"
+constexpr int IDS_NO_SUCH_SIM_MODEL = 1430;     // "'%s' is no model of the simulated module; the models are %s (in any case)."
 
 // --- Transfers and closing the window (13xx) ---
 constexpr int IDS_FOLDER_FILE_OUT_OF_RANGE = 1300;   // "The template file %s is not a template number of this module (1~%d). ..."

@@ -1155,6 +1155,10 @@
         <source>verifying</source>
         <translation>verifying</translation>
     </message>
+    <message id="IDS_1430">
+        <source>&apos;%s&apos; is no model of the simulated module; the models are %s (in any case).</source>
+        <translation>&apos;%s&apos; is no model of the simulated module; the models are %s (in any case).</translation>
+    </message>
     <message id="IDS_1300">
         <source>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</source>
         <translation>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</translation>

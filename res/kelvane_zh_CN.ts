@@ -1155,6 +1155,10 @@
         <source>verifying</source>
         <translation>校验</translation>
     </message>
+    <message id="IDS_1430">
+        <source>&apos;%s&apos; is no model of the simulated module; the models are %s (in any case).</source>
+        <translation>“%s”不是模拟模块的型号；型号有 %s（不区分大小写）。</translation>
+    </message>
     <message id="IDS_1300">
         <source>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</source>
         <translation>模板文件 %s 不是此模块的模板编号（1~%d）。未清除任何模板。</translation>

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "protocol/Commands.h"
+#include "sim/Model.h"
 #include "sim/SimulatedModule.h"
 #include "sim/Template.h"
 
@@ -24,23 +26,29 @@ void OnSignal(int)
     [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &c, 1);
 }
 
-const char* USAGE =
-    "Usage: kelvane-sim [OPTION]...\n"
-    "A simulated fingerprint module on a pseudo-terminal. The first line on standard output is\n"
-    "the port's path; control commands (below) are read on standard input, one a line.\n"
-    "\n"
-    "Options:\n"
-    "  --model NAME        device name the module reports (default KT06; e.g. KT41, PLX340T, PLX290)\n"
-    "  --link PATH         place a symbolic link to the pseudo-terminal at PATH\n"
-    "  --pace              each byte takes its wire time at the module's baud rate\n"
-    "  --baud RATE         the module's baud rate (default 115200): 9600, 19200, 38400,\n"
-    "                      57600, 115200, 230400, 460800 or 921600\n"
-    "  --state FILE        keep templates and settings in FILE between runs\n"
-    "  --finger-delay MS   a finger arrives by itself MS ms after a finger command starts;\n"
-    "                      'off' waits for 'finger N' (default 300)\n"
-    "  --quiet             do not log packets on standard error\n"
-    "  -h, --help          show this text and quit\n"
-    "  --version           show the version and quit\n";
+// The options, with the models of the model table.
+std::string Usage()
+{
+    return "Usage: kelvane-sim [OPTION]...\n"
+           "A simulated fingerprint module on a pseudo-terminal. The first line on standard output is\n"
+           "the port's path; control commands (below) are read on standard input, one a line.\n"
+           "\n"
+           "Options:\n"
+           "  --model MODEL       the module's model, in any case (default KT06):\n"
+           "                      " + sim::ModelNames() + "\n"
+           "  --device-name NAME  the device name the module reports, as given (the model follows\n"
+           "                      it as a host reads it)\n"
+           "  --link PATH         place a symbolic link to the pseudo-terminal at PATH\n"
+           "  --pace              each byte takes its wire time at the module's baud rate\n"
+           "  --baud RATE         the module's baud rate (default 115200): 9600, 19200, 38400,\n"
+           "                      57600, 115200, 230400, 460800 or 921600\n"
+           "  --state FILE        keep templates and settings in FILE between runs\n"
+           "  --finger-delay MS   a finger arrives by itself MS ms after a finger command starts;\n"
+           "                      'off' waits for 'finger N' (default 300)\n"
+           "  --quiet             do not log packets on standard error\n"
+           "  -h, --help          show this text and quit\n"
+           "  --version           show the version and quit\n";
+}
 
 const char* HELP =
     "Control commands:\n"
@@ -218,6 +226,21 @@ bool TakeBaudRate(const std::string& text, std::uint32_t* rate)
     return true;
 }
 
+// A model's name, in any case, into the device name it reports.
+bool TakeModel(const std::string& text, std::string* deviceName)
+{
+    const std::optional<sim::NamedModel> model = sim::FindNamedModel(text);
+    if (!model) {
+        std::fprintf(stderr,
+                     "kelvane-sim: '%s' is no model of the simulated module; the models are %s (in any "
+                     "case), and --device-name NAME reports a name of one's own\n",
+                     text.c_str(), sim::ModelNames().c_str());
+        return false;
+    }
+    *deviceName = model->deviceName;
+    return true;
+}
+
 // The command line into options; false with *exitCode when the program ends here (help,
 // version, or a bad option, already reported).
 bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitCode)
@@ -228,7 +251,7 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "kelvane-sim: %s needs a value\n%s", arg.c_str(), USAGE);
+                std::fprintf(stderr, "kelvane-sim: %s needs a value\n%s", arg.c_str(), Usage().c_str());
                 std::exit(2);
             }
             return argv[++i];
@@ -236,6 +259,9 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
         long n = 0;
         *exitCode = 2;
         if (arg == "--model") {
+            if (!TakeModel(value(), &options->deviceName))
+                return false;
+        } else if (arg == "--device-name") {
             options->deviceName = value();
         } else if (arg == "--link") {
             options->symlinkPath = value();
@@ -260,7 +286,7 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
         } else if (arg == "--quiet") {
             options->logPackets = false;
         } else if (arg == "--help" || arg == "-h") {
-            std::printf("%s\n%s", USAGE, HELP);
+            std::printf("%s\n%s", Usage().c_str(), HELP);
             *exitCode = 0;
             return false;
         } else if (arg == "--version") {
@@ -268,7 +294,7 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
             *exitCode = 0;
             return false;
         } else {
-            std::fprintf(stderr, "kelvane-sim: unknown option '%s'\n%s", arg.c_str(), USAGE);
+            std::fprintf(stderr, "kelvane-sim: unknown option '%s'\n%s", arg.c_str(), Usage().c_str());
             return false;
         }
     }
