@@ -4,6 +4,7 @@
 #include "Call.h"
 #include "EnglishTexts.h"
 #include "ModuleImpl.h"
+#include "OpeningStop.h"
 #include "kelvane/error.hpp"
 #include "ops/BaudFinder.h"
 #include "ops/Command.h"
@@ -46,15 +47,63 @@ void Identify(detail::Call& call)
     call.Fail(failure);
 }
 
+// A rate the module cannot run at is refused before any port is opened (0: search).
+void CheckRate(std::uint32_t baud)
+{
+    if (baud == 0 || BaudRateRow(baud) >= 0)
+        return;
+    std::string list;
+    for (const std::uint32_t rate : g_BaudRateTable)
+        list += std::to_string(rate) + ", ";
+    throw UsageError("Baud rate " + std::to_string(baud) + " is not one of the module's rates: " + list +
+                     "or 0 to find the module's rate.");
+}
+
+void ThrowIfStopped(const detail::ModuleState& impl)
+{
+    if (impl.openingStopped)
+        throw CancelledError(LoadStr(IDS_INTERRUPTED));
+}
+
 // The rate the module answers at, tried as the window's baud search tries them.
 std::uint32_t FindRate(detail::ModuleState& impl)
 {
-    const ops::BaudSearchResult found = ops::FindBaudRate(impl.session, impl.device, {});
+    ops::BaudSearch search;
+    search.stop = &impl.openingStopped;
+    const ops::BaudSearchResult found = ops::FindBaudRate(impl.session, impl.device, search);
+    ThrowIfStopped(impl);
     if (!found.openError.empty())
         throw PortError(ops::FormatStr(IDS_OPEN_PORT_FAILED, impl.port.c_str()) + " " + found.openError);
     if (found.rate == 0)
         throw PortError(LoadStr(IDS_NO_BAUD_RATE_ANSWERED));
     return found.rate;
+}
+
+// Opens the port (starting a simulated module first), finds the rate when baud is 0, and
+// identifies the module.
+void Open(detail::ModuleState& impl, const std::string& port, std::uint32_t baud)
+{
+    impl.port = port;
+    if (IsSimulated(port)) {
+        SimulatorOptions options;
+        options.model = port == "sim" ? kDefaultSimModel : port.substr(4);
+        options.baud = baud == 0 ? options.baud : baud;
+        impl.sim = std::make_unique<Simulator>(options);
+        impl.device = impl.sim->port();
+    } else {
+        impl.device = DevicePathOf(port);
+    }
+    if (baud == 0)
+        baud = FindRate(impl);
+    ThrowIfStopped(impl);
+    std::string error;
+    if (!ops::OpenPort(impl.session, impl.device, baud, &error))
+        throw PortError(ops::FormatStr(IDS_OPEN_PORT_FAILED, port.c_str()) + " " + error);
+    impl.open = true;
+    impl.baud = baud;
+    ThrowIfStopped(impl);
+    detail::Call call(&impl, false);
+    Identify(call);
 }
 
 } // namespace
@@ -78,7 +127,19 @@ detail::ModuleState::~ModuleState()
 
 void detail::ModuleState::Close()
 {
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        if (callbackThread == std::this_thread::get_id()) {
+            closeWhenCallEnds = true; // the call that runs this callback holds the turn
+            return;
+        }
+    }
     std::lock_guard<std::mutex> turn(callMutex);
+    CloseHeld();
+}
+
+void detail::ModuleState::CloseHeld()
+{
     if (open)
         ops::ClosePort(session);
     open = false;
@@ -89,26 +150,15 @@ void detail::ModuleState::Close()
 Module::Module(const std::string& port, std::uint32_t baud) : m_impl(std::make_unique<detail::ModuleState>())
 {
     detail::UseEnglishTexts();
+    CheckRate(baud);
     detail::ModuleState& impl = *m_impl;
-    impl.port = port;
-    if (IsSimulated(port)) {
-        SimulatorOptions options;
-        options.model = port == "sim" ? kDefaultSimModel : port.substr(4);
-        options.baud = baud == 0 ? options.baud : baud;
-        impl.sim = std::make_unique<Simulator>(options);
-        impl.device = impl.sim->port();
-    } else {
-        impl.device = DevicePathOf(port);
+    const detail::OpeningScope opening(impl);
+    try {
+        Open(impl, port, baud);
+    } catch (const Error&) {
+        ThrowIfStopped(impl); // what a stop broke off fails as the stop
+        throw;
     }
-    if (baud == 0)
-        baud = FindRate(impl);
-    std::string error;
-    if (!ops::OpenPort(impl.session, impl.device, baud, &error))
-        throw PortError(ops::FormatStr(IDS_OPEN_PORT_FAILED, port.c_str()) + " " + error);
-    impl.open = true;
-    impl.baud = baud;
-    detail::Call call(&impl, false);
-    Identify(call);
 }
 
 Module::~Module() = default;

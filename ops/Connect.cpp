@@ -39,7 +39,7 @@ bool OpenPort(ModuleSession& session, const std::string& path, std::uint32_t bau
     if (error) {
         *error = port.LastErrorText();
         if (error->empty())
-            *error = "error " + std::to_string(SerialErrorNumber(rc));
+            *error = rc.message(); // the port's own words ("line format not supported")
     }
     port.Close();
     return false;

@@ -12,7 +12,7 @@ struct ModuleSession;
 namespace ops {
 
 // Opens the device at path for exclusive use at baud, 8 data bits, no parity, one stop bit.
-// False with the system's reason in *error (for example "Permission denied").
+// False with the reason in *error: the system's ("Permission denied"), else the port's own words.
 bool OpenPort(ModuleSession& session, const std::string& path, std::uint32_t baud,
               std::string* error);
 
