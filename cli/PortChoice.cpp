@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "cli/Commands.h"
@@ -18,6 +19,7 @@
 #include "ops/Describe.h"
 #include "serial/PortPath.h"
 #include "serial/Serial.h"
+#include "sim/Model.h"
 #include "sim/SimulatedModule.h"
 #include "res/ResourceIds.h"
 
@@ -94,6 +96,12 @@ Failure ResolvePorts(const std::vector<std::string>& texts,
         if (text == "sim" || text.rfind(kSimPrefix, 0) == 0) {
             choice.simulated = true;
             choice.simModel = text == "sim" ? std::string() : text.substr(4);
+            if (!choice.simModel.empty()) {
+                const std::optional<sim::NamedModel> model = sim::FindNamedModel(choice.simModel);
+                if (!model)
+                    return Fail(EXIT_USAGE, Format(IDS_NO_SUCH_SIM_MODEL, choice.simModel, sim::ModelNames()));
+                choice.simModel = model->deviceName;
+            }
             if (nextState < stateFiles.size())
                 choice.stateFile = stateFiles[nextState++];
             if (choice.simModel.empty() && choice.stateFile.empty())

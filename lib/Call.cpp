@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
+#include <utility>
 
 #include "EnglishTexts.h"
 #include "protocol/Exchange.h"
@@ -56,6 +58,12 @@ void CancelCall(ModuleState& impl)
     }
 }
 
+bool InCallbackOf(ModuleState& impl)
+{
+    std::lock_guard<std::mutex> lock(impl.stateMutex);
+    return impl.callbackThread == std::this_thread::get_id();
+}
+
 void OnPacketSent(ModuleState& impl, const std::uint8_t* bytes, std::size_t count)
 {
     // FP CANCEL itself goes out under the lock (SendCancel).
@@ -88,10 +96,28 @@ ModuleState& Existing(ModuleState* impl)
     return *impl;
 }
 
+// The module for a call that may take its turn: a callback's thread already holds it for the
+// call that runs the callback, and would wait for itself for ever.
+ModuleState& Callable(ModuleState* module)
+{
+    ModuleState& impl = Existing(module);
+    if (InCallbackOf(impl))
+        throw UsageError("The module on " + impl.port +
+                         " was called from inside a callback of the same module, whose call holds it "
+                         "until the callback returns: only cancel() and close() may be called there.");
+    return impl;
+}
+
+void SetCallbackThread(ModuleState& impl, std::thread::id thread)
+{
+    std::lock_guard<std::mutex> lock(impl.stateMutex);
+    impl.callbackThread = thread;
+}
+
 } // namespace
 
 Call::Call(ModuleState* module, bool fingerWait)
-    : m_impl(Existing(module)), m_turn(m_impl.callMutex)
+    : m_impl(Callable(module)), m_turn(m_impl.callMutex)
 {
     ModuleState& impl = m_impl;
     if (!impl.open)
@@ -125,12 +151,20 @@ Call::~Call()
     // that answer is taken off the line here, or the next command would read it as its own.
     if (m_impl.session.bCancelSent.exchange(false) && !ReceiveAck(m_impl.session, CMD_FP_CANCEL))
         m_impl.unsettled = true;
+    bool close = false;
+    {
+        std::lock_guard<std::mutex> lock(m_impl.stateMutex);
+        close = std::exchange(m_impl.closeWhenCallEnds, false);
+    }
+    if (close)
+        m_impl.CloseHeld();
 }
 
 void Call::Guard(const std::function<void()>& callback)
 {
     if (!callback)
         return;
+    SetCallbackThread(m_impl, std::this_thread::get_id());
     try {
         callback();
     } catch (...) {
@@ -141,6 +175,7 @@ void Call::Guard(const std::function<void()>& callback)
         }
         CancelCall(m_impl);
     }
+    SetCallbackThread(m_impl, {});
 }
 
 Failure Call::FailureOf(const ops::Answer& answer)

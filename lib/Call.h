@@ -27,10 +27,11 @@ struct Failure
 class Call
 {
 public:
-    // Throws UsageError when the module is closed (or was moved from: impl null). fingerWait:
+    // Throws UsageError when the module is closed (or was moved from: impl null), and when it
+    // comes from inside a callback of the module's call in progress. fingerWait:
     // the call may wait for a finger, and cancel() ends it with FP CANCEL.
     Call(ModuleState* impl, bool fingerWait);
-    ~Call();
+    ~Call(); // closes the port when close() came from a callback
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
 
@@ -41,7 +42,8 @@ public:
     bool Cancelled() const { return m_impl.stop.load(); }
 
     // Runs a caller's callback; an exception it throws is kept (the first one), and the call is
-    // cancelled as by cancel().
+    // cancelled as by cancel(). While it runs, a call of the module from its thread is refused
+    // and close() waits for the call's end.
     void Guard(const std::function<void()>& callback);
 
     // The failure of an answer that is not Done: the module's refusal, a command it lacks, no
@@ -62,6 +64,9 @@ private:
 
 // Requests the stop of the call in progress (cancel(), a callback's exception).
 void CancelCall(ModuleState& impl);
+
+// True on the thread that runs a callback of impl's call in progress, while it runs it.
+bool InCallbackOf(ModuleState& impl);
 
 // The session's observer: a packet went out. A cancel asked for before the command itself
 // was written sends FP CANCEL now, behind the command.

@@ -5,6 +5,7 @@
 #include "EnglishTexts.h"
 #include "ModuleImpl.h"
 #include "ParamCheck.h"
+#include "OpeningStop.h"
 #include "kelvane/error.hpp"
 #include "ops/BaudFinder.h"
 #include "ops/Command.h"
@@ -52,15 +53,52 @@ void Identify(detail::Call& call, bool rateChosen)
     call.Fail(failure);
 }
 
+void ThrowIfStopped(const detail::ModuleState& impl)
+{
+    if (impl.openingStopped)
+        throw CancelledError(LoadStr(IDS_INTERRUPTED));
+}
+
 // The rate the module answers at, tried as the window's baud search tries them.
 std::uint32_t FindRate(detail::ModuleState& impl)
 {
-    const ops::BaudSearchResult found = ops::FindBaudRate(impl.session, impl.device, {});
+    ops::BaudSearch search;
+    search.stop = &impl.openingStopped;
+    const ops::BaudSearchResult found = ops::FindBaudRate(impl.session, impl.device, search);
+    ThrowIfStopped(impl);
     if (!found.openError.empty())
         throw PortError(ops::FormatStr(IDS_OPEN_PORT_FAILED, impl.port.c_str()) + " " + found.openError);
     if (found.rate == 0)
         throw PortError(LoadStr(IDS_NO_BAUD_RATE_ANSWERED));
     return found.rate;
+}
+
+// Opens the port (starting a simulated module first), finds the rate when baud is 0, and
+// identifies the module.
+void Open(detail::ModuleState& impl, const std::string& port, std::uint32_t baud)
+{
+    impl.port = port;
+    if (IsSimulated(port)) {
+        SimulatorOptions options;
+        options.model = port == "sim" ? kDefaultSimModel : port.substr(4);
+        options.baud = baud == 0 ? options.baud : baud;
+        impl.sim = std::make_unique<Simulator>(options);
+        impl.device = impl.sim->port();
+    } else {
+        impl.device = DevicePathOf(port);
+    }
+    const bool search = baud == 0;
+    if (search)
+        baud = FindRate(impl);
+    ThrowIfStopped(impl);
+    std::string error;
+    if (!ops::OpenPort(impl.session, impl.device, baud, &error))
+        throw PortError(ops::FormatStr(IDS_OPEN_PORT_FAILED, port.c_str()) + " " + error);
+    impl.open = true;
+    impl.baud = baud;
+    ThrowIfStopped(impl);
+    detail::Call call(&impl, false);
+    Identify(call, !search);
 }
 
 } // namespace
@@ -84,7 +122,19 @@ detail::ModuleState::~ModuleState()
 
 void detail::ModuleState::Close()
 {
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        if (callbackThread == std::this_thread::get_id()) {
+            closeWhenCallEnds = true; // the call that runs this callback holds the turn
+            return;
+        }
+    }
     std::lock_guard<std::mutex> turn(callMutex);
+    CloseHeld();
+}
+
+void detail::ModuleState::CloseHeld()
+{
     if (open)
         ops::ClosePort(session);
     open = false;
@@ -95,29 +145,14 @@ void detail::ModuleState::Close()
 Module::Module(const std::string& port, std::uint32_t baud) : m_impl(std::make_unique<detail::ModuleState>())
 {
     detail::UseEnglishTexts();
-    if (baud != 0)
-        detail::CheckBaudRate(baud);
     detail::ModuleState& impl = *m_impl;
-    impl.port = port;
-    if (IsSimulated(port)) {
-        SimulatorOptions options;
-        options.model = port == "sim" ? kDefaultSimModel : port.substr(4);
-        options.baud = baud == 0 ? options.baud : baud;
-        impl.sim = std::make_unique<Simulator>(options);
-        impl.device = impl.sim->port();
-    } else {
-        impl.device = DevicePathOf(port);
+    const detail::OpeningScope opening(impl);
+    try {
+        Open(impl, port, baud);
+    } catch (const Error&) {
+        ThrowIfStopped(impl); // what a stop broke off fails as the stop
+        throw;
     }
-    const bool search = baud == 0;
-    if (search)
-        baud = FindRate(impl);
-    std::string error;
-    if (!ops::OpenPort(impl.session, impl.device, baud, &error))
-        throw PortError(ops::FormatStr(IDS_OPEN_PORT_FAILED, port.c_str()) + " " + error);
-    impl.open = true;
-    impl.baud = baud;
-    detail::Call call(&impl, false);
-    Identify(call, !search);
 }
 
 Module::~Module() = default;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "kelvane/module.hpp"
 #include "kelvane/simulator.hpp"
@@ -21,7 +22,11 @@ struct ModuleState
     ModuleState();
     ~ModuleState(); // closes the port, then stops the simulated module
 
+    // Closes the port once the call in progress has ended; from inside a callback of that call
+    // (whose thread holds the turn), when the call ends.
     void Close();
+    // Closes the port; the caller holds the turn.
+    void CloseHeld();
 
     std::string port;   // as given
     std::string device; // the path opened
@@ -45,6 +50,13 @@ struct ModuleState
     int cancels = 0;
     std::atomic<bool> stop{false}; // the bulk transfers look at it between templates
     std::exception_ptr callbackError;
+    // The thread running a callback of the call, while it runs it: a call of this module from
+    // there would wait for the turn its own call holds.
+    std::thread::id callbackThread;
+    bool closeWhenCallEnds = false; // close() came from a callback
+
+    // StopOpening() asked the constructor to stop.
+    std::atomic<bool> openingStopped{false};
 };
 
 } // namespace kelvane::detail

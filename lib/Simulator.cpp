@@ -6,6 +6,7 @@
 #include "kelvane/error.hpp"
 #include "ops/Describe.h"
 #include "res/ResourceIds.h"
+#include "sim/Model.h"
 #include "sim/SimulatedModule.h"
 
 namespace kelvane {
@@ -20,11 +21,22 @@ struct detail::SimulatorState
 
 namespace {
 
+// The device name of a model named in any case; none named: the state file's, else KT06.
+std::string DeviceNameOf(const std::string& model)
+{
+    if (model.empty())
+        return {};
+    if (const std::optional<sim::NamedModel> named = sim::FindNamedModel(model))
+        return named->deviceName;
+    throw UsageError(ops::FormatStr(IDS_NO_SUCH_SIM_MODEL, model.c_str(), sim::ModelNames().c_str()));
+}
+
 sim::ModuleOptions ModuleOptionsOf(const SimulatorOptions& options)
 {
     detail::CheckBaudRate(options.baud); // before anything starts
+    detail::UseEnglishTexts();
     sim::ModuleOptions module;
-    module.deviceName = options.model;
+    module.deviceName = DeviceNameOf(options.model);
     module.pacing = options.pace;
     module.baudRate = options.baud;
     module.fingerDelayMs = options.finger_delay_ms;
@@ -38,7 +50,6 @@ sim::ModuleOptions ModuleOptionsOf(const SimulatorOptions& options)
 Simulator::Simulator(const SimulatorOptions& options)
     : m_impl(std::make_unique<detail::SimulatorState>(ModuleOptionsOf(options)))
 {
-    detail::UseEnglishTexts();
     m_impl->module.SetLogSink([](const std::string&) {});
     std::string error;
     if (!m_impl->module.Start(&error))

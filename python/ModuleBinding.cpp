@@ -1,11 +1,12 @@
-// kelvane.Module: every call that talks to the module runs without the GIL and can be ended by
-// Ctrl-C (Interruptible.h).
+// kelvane.Module: every call that talks to the module, its opening included, runs without the
+// GIL and can be ended by Ctrl-C (Interruptible.h).
 #include "Bindings.h"
 #include "Interruptible.h"
 
 #include <pybind11/stl.h>
 
 #include "kelvane/error.hpp"
+#include "lib/OpeningStop.h"
 
 namespace kelvane::python {
 
@@ -14,7 +15,14 @@ namespace {
 template <class Result>
 Result Run(Module& module, std::function<Result()> work)
 {
-    return RunInterruptible<Result>(std::move(work), [&module] { module.cancel(); });
+    return RunInterruptible<Result>(std::move(work), [&module](std::thread::id) { module.cancel(); });
+}
+
+std::unique_ptr<Module> Open(const std::string& port, std::uint32_t baud)
+{
+    return RunInterruptible<std::unique_ptr<Module>>(
+        [&] { return std::make_unique<Module>(port, baud); },
+        [](std::thread::id worker) { detail::StopOpening(worker); }, StopRequest::UntilEnded);
 }
 
 py::dict InfoDict(const Info& info)
@@ -33,20 +41,37 @@ py::dict InfoDict(const Info& info)
 
 Command CommandOf(const py::object& command)
 {
+    if (py::isinstance<Command>(command))
+        return command.cast<Command>();
     if (py::isinstance<py::str>(command)) {
         const std::string name = command.cast<std::string>();
         if (const std::optional<Command> found = find_command(name))
             return *found;
         throw UsageError("No command send() runs is called " + name + ".");
     }
-    return command.cast<Command>();
+    if (py::isinstance<py::int_>(command)) {
+        if (const std::optional<Command> found = find_command(py::str(command).cast<std::string>()))
+            return *found;
+        const std::string code = py::module_::import("builtins").attr("hex")(command).cast<std::string>();
+        throw UsageError("No command send() runs has the code " + code + ".");
+    }
+    throw py::type_error("send() takes a kelvane.Command, a command's code (int) or its table name (str), not " +
+                         py::type::of(command).attr("__name__").cast<std::string>() + ".");
 }
 
+// The bytes of a buffer as Python sees them (bytes(data)), whatever its strides, order or item
+// size.
 std::vector<std::uint8_t> RecordOf(const py::buffer& data)
 {
-    const py::buffer_info view = data.request();
-    const auto* bytes = static_cast<const std::uint8_t*>(view.ptr);
-    return {bytes, bytes + view.size * view.itemsize};
+    Py_buffer view;
+    if (PyObject_GetBuffer(data.ptr(), &view, PyBUF_FULL_RO) != 0)
+        throw py::error_already_set();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(view.len));
+    const int copied = PyBuffer_ToContiguous(bytes.data(), &view, view.len, 'C');
+    PyBuffer_Release(&view);
+    if (copied != 0)
+        throw py::error_already_set();
+    return bytes;
 }
 
 void BindTemplates(py::class_<Module>& module)
@@ -64,8 +89,9 @@ void BindTemplates(py::class_<Module>& module)
                  Run<void>(self, [&] { self.write_template(slot, record); });
              },
              py::arg("slot"), py::arg("data"),
-             "Writes a template (bytes, as read_template gives it) into slot. A record of another\n"
-             "length than this model's is refused (RefusedError) before anything is sent.")
+             "Writes a template (bytes, as read_template gives it, or any buffer: its bytes as\n"
+             "bytes(data) gives them) into slot. A record of another length than this model's is\n"
+             "refused (RefusedError) before anything is sent.")
         .def("slots", [](Module& self) { return Run<std::vector<int>>(self, [&] { return self.slots(); }); },
              "The occupied slots in ascending order.");
 }
@@ -115,10 +141,10 @@ void BindFingers(py::class_<Module>& module)
                  return Run<Answer>(self, [&] { return self.send(which, value, PromptCallbackOf(onPrompt)); });
              },
              py::arg("command"), py::arg("value") = py::none(), py::arg("on_prompt") = py::none(),
-             "Runs a command (a kelvane.Command, or its table name such as 'get-enroll-count')\n"
-             "with its value, checked against the model first (UsageError). Returns the module's\n"
-             "Answer, success or refusal; raises RefusedError when the module lacks the command and\n"
-             "PortError when no valid answer came.")
+             "Runs a command (a kelvane.Command, its code such as 0x128, or its table name such as\n"
+             "'get-enroll-count'; another type raises TypeError) with its value, checked against\n"
+             "the model first (UsageError). Returns the module's Answer, success or refusal; raises\n"
+             "RefusedError when the module lacks the command and PortError when no valid answer came.")
         .def("enroll",
              [](Module& self, int slot, const py::object& onPrompt) {
                  return Run<int>(self, [&] { return self.enroll(slot, PromptCallbackOf(onPrompt)); });
@@ -152,19 +178,23 @@ void BindModule(py::module_& m)
                               "One fingerprint module on a serial port. Use it in a with block (or call close()).\n"
                               "Every call releases the GIL while it talks to the module, so modules on other\n"
                               "ports run in other threads meanwhile; Ctrl-C during a call cancels it (FP CANCEL\n"
-                              "during a finger wait) and raises KeyboardInterrupt once the module has answered.");
+                              "during a finger wait) and raises KeyboardInterrupt once the module has answered.\n"
+                              "A callback (on_prompt, progress) may call cancel() and close() of its own module;\n"
+                              "any other call of that module from a callback raises UsageError.");
     module
-        .def(py::init<const std::string&, std::uint32_t>(), py::arg("port"), py::arg("baud") = 115200,
-             py::call_guard<py::gil_scoped_release>(),
+        .def(py::init(&Open), py::arg("port"), py::arg("baud") = 115200,
              "Opens port ('/dev/ttyUSB0', 'ttyUSB0', or 'sim' / 'sim:MODEL' for a simulated module in\n"
-             "this process), tests the connection and identifies the module. baud is one of the\n"
-             "module's rates (9600, 19200, 38400, 57600, 115200, 230400, 460800; another raises\n"
-             "UsageError before any port is opened); baud=0 tries them in turn.")
+             "this process, MODEL in any case: KT06, KT41, PLX340T, ...), tests the connection and\n"
+             "identifies the module. baud is one of the module's rates (9600, 19200, 38400, 57600,\n"
+             "115200, 230400, 460800), or 0 to try them in turn; another rate, or a model the\n"
+             "simulator lacks, raises UsageError before any port is opened. Ctrl-C ends the opening and raises KeyboardInterrupt.")
         .def_property_readonly("port", &Module::port, "The port as given.")
         .def_property_readonly("device", &Module::device, "The device path opened.")
         .def_property_readonly("is_open", &Module::is_open, "False once closed.")
         .def("close", &Module::close, py::call_guard<py::gil_scoped_release>(),
-             "Closes the port once the call in progress has ended. Safe to call twice.")
+             "Closes the port once the call in progress has ended: from another thread it waits\n"
+             "for that end, from a callback of that call it returns at once and the port closes\n"
+             "when the call returns. Safe to call twice.")
         .def("cancel", &Module::cancel, py::call_guard<py::gil_scoped_release>(),
              "From any thread: ends the call in progress (FP CANCEL during a finger wait; a backup\n"
              "or restore stops between templates). That call raises CancelledError.")

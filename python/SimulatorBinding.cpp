@@ -26,7 +26,8 @@ std::unique_ptr<Simulator> Simulate(const std::string& model, bool pace, std::ui
 
 constexpr const char* kSimulateDoc =
     "Starts a simulated module in this process and returns its Simulator: open sim.port with\n"
-    "kelvane.Module. model is the device name it reports (KT06, KT41, PLX340T, PLX290, ...);\n"
+    "kelvane.Module. model is its model, in any case: KT06, KT17, KT22, KT41, KT63, KT63A,\n"
+    "PLX290 or PLX340T (another name raises UsageError; sim.model is the device name it reports);\n"
     "pace gives every byte its wire time at baud; a finger arrives by itself finger_delay_ms\n"
     "after a finger command starts (negative: none comes); state_file keeps its templates\n"
     "and settings between runs.";
@@ -42,7 +43,7 @@ void BindSimulator(py::module_& m)
              py::arg("baud") = 115200, py::arg("finger_delay_ms") = 300, py::arg("finger") = 1,
              py::arg("state_file") = py::none(), kSimulateDoc)
         .def_property_readonly("port", &Simulator::port, "The pseudo-terminal to open with kelvane.Module.")
-        .def_property_readonly("model", &Simulator::model, "The device name it reports.")
+        .def_property_readonly("model", &Simulator::model, "The device name it reports ('KT41'; a KT22 reports 'KT17').")
         .def_property_readonly("baud", &Simulator::baud, "The rate it answers at.")
         .def("place_finger", &Simulator::place_finger, py::arg("finger"),
              "Places finger (1..59999) on the sensor until a capture takes it or it is lifted.")

@@ -331,6 +331,7 @@ constexpr int IDS_PROGRESS_WRITING = 1416;      // "writing"
 constexpr int IDS_PROGRESS_VERIFYING = 1417;    // "verifying"
 // The library's words where its call differs from the command line's option.
 constexpr int IDS_NO_ANSWER_AT_BAUD_LIBRARY = 1440; // "%s (no answer at %d baud: ...; try baud=0)"
+constexpr int IDS_NO_SUCH_SIM_MODEL = 1430;     // "'%s' is no model of the simulated module; the models are %s (in any case)."
 
 // --- Transfers and closing the window (13xx) ---
 constexpr int IDS_FOLDER_FILE_OUT_OF_RANGE = 1300;   // "The template file %s is not a template number of this module (1~%d). ..."

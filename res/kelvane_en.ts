@@ -1159,6 +1159,10 @@
         <source>%s (no answer at %d baud: the module may be set to another rate; try baud=0)</source>
         <translation>%s (no answer at %d baud: the module may be set to another rate; try baud=0)</translation>
     </message>
+    <message id="IDS_1430">
+        <source>&apos;%s&apos; is no model of the simulated module; the models are %s (in any case).</source>
+        <translation>&apos;%s&apos; is no model of the simulated module; the models are %s (in any case).</translation>
+    </message>
     <message id="IDS_1300">
         <source>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</source>
         <translation>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</translation>

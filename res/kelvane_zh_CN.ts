@@ -1159,6 +1159,10 @@
         <source>%s (no answer at %d baud: the module may be set to another rate; try baud=0)</source>
         <translation>%s（%d 波特下无应答：模块可能设为其他波特率；请试 baud=0）</translation>
     </message>
+    <message id="IDS_1430">
+        <source>&apos;%s&apos; is no model of the simulated module; the models are %s (in any case).</source>
+        <translation>“%s”不是模拟模块的型号；型号有 %s（不区分大小写）。</translation>
+    </message>
     <message id="IDS_1300">
         <source>The template file %s is not a template number of this module (1~%d). Nothing was cleared.</source>
         <translation>模板文件 %s 不是此模块的模板编号（1~%d）。未清除任何模板。</translation>

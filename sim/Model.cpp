@@ -1,6 +1,34 @@
 #include "sim/Model.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace sim {
+
+namespace {
+
+struct ModelName
+{
+    const char* name;
+    const char* deviceName;
+};
+
+// A model the host shows under another name than its device name's (KT17 is shown as KT22)
+// is named both ways.
+constexpr ModelName kModelNames[] = {
+    {"KT06", "KT06"},         {"KT17", "KT17"},       {"KT22", "KT17"},     {"KT41", "KT41"},
+    {"KT63", "VRX48-LMT-7Q"}, {"KT63A", "4087_B516"}, {"PLX290", "PLX290"}, {"PLX340T", "PLX340T"},
+};
+
+bool SameIgnoringCase(const std::string& a, const char* b)
+{
+    const std::string other = b;
+    return a.size() == other.size() && std::equal(a.begin(), a.end(), other.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
 
 std::string ReportedName(const std::string& deviceName)
 {
@@ -24,6 +52,22 @@ ModelInfo LookupModel(const std::string& deviceName)
     if (has("PLX290"))
         return {10080, 100, true};
     return {496, 100, false};
+}
+
+std::optional<NamedModel> FindNamedModel(const std::string& name)
+{
+    for (const ModelName& model : kModelNames)
+        if (SameIgnoringCase(name, model.name))
+            return NamedModel{model.name, model.deviceName};
+    return std::nullopt;
+}
+
+std::string ModelNames()
+{
+    std::string names;
+    for (const ModelName& model : kModelNames)
+        names += (names.empty() ? "" : ", ") + std::string(model.name);
+    return names;
 }
 
 } // namespace sim

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace sim {
@@ -24,5 +25,18 @@ std::string ReportedName(const std::string& deviceName);
 
 // The model of a device name, by the same rows the host applies to the reported name.
 ModelInfo LookupModel(const std::string& deviceName);
+
+// The models a simulated module is started as (sim:MODEL, --model), named as the host shows
+// them (KT17 also by its device name), in any case. A device name of one's own is given as
+// such, never taken for a model.
+struct NamedModel
+{
+    std::string name;       // as listed: "KT41"
+    std::string deviceName; // what a module of the model reports
+};
+// The model called name, in any case; none for any other name.
+std::optional<NamedModel> FindNamedModel(const std::string& name);
+// The models' names for a message: "KT06, KT17, ...".
+std::string ModelNames();
 
 } // namespace sim

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "protocol/Commands.h"
+#include "sim/Model.h"
 #include "sim/SimulatedModule.h"
 #include "sim/Template.h"
 
@@ -24,24 +26,29 @@ void OnSignal(int)
     [[maybe_unused]] ssize_t n = write(g_signalPipe[1], &c, 1);
 }
 
-// The options; the rates are the module's own (protocol/Commands.h).
-const std::string USAGE =
-    "Usage: kelvane-sim [OPTION]...\n"
-    "A simulated fingerprint module on a pseudo-terminal. The first line on standard output is\n"
-    "the port's path; control commands (below) are read on standard input, one a line.\n"
-    "\n"
-    "Options:\n"
-    "  --model NAME        device name the module reports (default KT06; e.g. KT41, PLX340T, PLX290)\n"
-    "  --link PATH         place a symbolic link to the pseudo-terminal at PATH\n"
-    "  --pace              each byte takes its wire time at the module's baud rate\n"
-    "  --baud RATE         the module's baud rate (default 115200), one of\n"
-    "                      " + ModuleBaudRateList(" or ") + "\n" +
-    "  --state FILE        keep templates and settings in FILE between runs\n"
-    "  --finger-delay MS   a finger arrives by itself MS ms after a finger command starts;\n"
-    "                      'off' waits for 'finger N' (default 300)\n"
-    "  --quiet             do not log packets on standard error\n"
-    "  -h, --help          show this text and quit\n"
-    "  --version           show the version and quit\n";
+// The options, with the models of the model table.
+std::string Usage()
+{
+    return "Usage: kelvane-sim [OPTION]...\n"
+           "A simulated fingerprint module on a pseudo-terminal. The first line on standard output is\n"
+           "the port's path; control commands (below) are read on standard input, one a line.\n"
+           "\n"
+           "Options:\n"
+           "  --model MODEL       the module's model, in any case (default KT06):\n"
+           "                      " + sim::ModelNames() + "\n"
+           "  --device-name NAME  the device name the module reports, as given (the model follows\n"
+           "                      it as a host reads it)\n"
+           "  --link PATH         place a symbolic link to the pseudo-terminal at PATH\n"
+           "  --pace              each byte takes its wire time at the module's baud rate\n"
+           "  --baud RATE         the module's baud rate (default 115200), one of\n"
+           "                      " + ModuleBaudRateList(" or ") + "\n" +
+           "  --state FILE        keep templates and settings in FILE between runs\n"
+           "  --finger-delay MS   a finger arrives by itself MS ms after a finger command starts;\n"
+           "                      'off' waits for 'finger N' (default 300)\n"
+           "  --quiet             do not log packets on standard error\n"
+           "  -h, --help          show this text and quit\n"
+           "  --version           show the version and quit\n";
+}
 
 // What is wrong with a rate that is none of the module's.
 std::string NoModuleRate(const std::string& text)
@@ -225,6 +232,21 @@ bool TakeBaudRate(const std::string& text, std::uint32_t* rate)
     return true;
 }
 
+// A model's name, in any case, into the device name it reports.
+bool TakeModel(const std::string& text, std::string* deviceName)
+{
+    const std::optional<sim::NamedModel> model = sim::FindNamedModel(text);
+    if (!model) {
+        std::fprintf(stderr,
+                     "kelvane-sim: '%s' is no model of the simulated module; the models are %s (in any "
+                     "case), and --device-name NAME reports a name of one's own\n",
+                     text.c_str(), sim::ModelNames().c_str());
+        return false;
+    }
+    *deviceName = model->deviceName;
+    return true;
+}
+
 // The command line into options; false with *exitCode when the program ends here (help,
 // version, or a bad option, already reported).
 bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitCode)
@@ -235,7 +257,7 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "kelvane-sim: %s needs a value\n%s", arg.c_str(), USAGE.c_str());
+                std::fprintf(stderr, "kelvane-sim: %s needs a value\n%s", arg.c_str(), Usage().c_str());
                 std::exit(2);
             }
             return argv[++i];
@@ -243,6 +265,9 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
         long n = 0;
         *exitCode = 2;
         if (arg == "--model") {
+            if (!TakeModel(value(), &options->deviceName))
+                return false;
+        } else if (arg == "--device-name") {
             options->deviceName = value();
         } else if (arg == "--link") {
             options->symlinkPath = value();
@@ -267,7 +292,7 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
         } else if (arg == "--quiet") {
             options->logPackets = false;
         } else if (arg == "--help" || arg == "-h") {
-            std::printf("%s\n%s", USAGE.c_str(), HELP);
+            std::printf("%s\n%s", Usage().c_str(), HELP);
             *exitCode = 0;
             return false;
         } else if (arg == "--version") {
@@ -275,7 +300,7 @@ bool ParseOptions(int argc, char** argv, sim::ModuleOptions* options, int* exitC
             *exitCode = 0;
             return false;
         } else {
-            std::fprintf(stderr, "kelvane-sim: unknown option '%s'\n%s", arg.c_str(), USAGE.c_str());
+            std::fprintf(stderr, "kelvane-sim: unknown option '%s'\n%s", arg.c_str(), Usage().c_str());
             return false;
         }
     }

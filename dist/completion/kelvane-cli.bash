@@ -7,7 +7,7 @@
 # @TABLES@
 
 # The models a simulated module (sim:MODEL, --sim MODEL) can be.
-_kelvane_cli_models=(KT06 KT17 KT41 PLX290 PLX340T)
+_kelvane_cli_models=(KT06 KT17 KT22 KT41 KT63 KT63A PLX290 PLX340T)
 
 # The value name (PORT, FILE, [MODEL], ...) of option $1 in table $2..., or nothing.
 _kelvane_cli_value_of() {

@@ -6,9 +6,10 @@
 // threads are taken in turn. cancel() may come from any thread at any time. Modules on different
 // ports are independent and run side by side in as many threads.
 //
-// Callbacks (prompts, progress) run on the calling thread in the middle of the call; they must
-// not call the same module (cancel() excepted). One that throws ends the call as cancel() does,
-// and its exception comes out of the call once the module is back in a known state.
+// Callbacks (prompts, progress) run on the calling thread in the middle of the call. They may
+// call cancel() and close() of the same module (close() takes effect when the call ends); any
+// other call of that module from a callback throws UsageError. One that throws ends the call as
+// cancel() does, and its exception comes out of the call once the module is back in a known state.
 #pragma once
 
 #include <cstdint>
@@ -117,10 +118,11 @@ class KELVANE_API Module
 public:
     // Opens port at baud, tests the connection and identifies the module. port is a device path
     // ("/dev/ttyUSB0"), a name under /dev ("ttyUSB0"), or "sim" / "sim:MODEL" for a simulated
-    // module started in this process (model KT06 unless named). baud is one of the module's
-    // rates (9600, 19200, 38400, 57600, 115200, 230400, 460800), or 0 to try them in turn.
-    // Throws UsageError for another rate (before any port is opened), PortError when the port
-    // cannot be opened or the module does not answer, RefusedError when it refuses to identify.
+    // module started in this process (model KT06 unless named; in any case). baud is one of the
+    // module's rates (9600, 19200, 38400, 57600, 115200, 230400, 460800), or 0 to try them in
+    // turn. Throws UsageError for another rate or a model the simulator lacks (before any port is
+    // opened), PortError when the port cannot be opened or the module does not answer,
+    // RefusedError when it refuses to identify.
     explicit Module(const std::string& port, std::uint32_t baud = 115200);
     ~Module(); // closes the port (and stops a simulated module)
     Module(Module&&) noexcept;
@@ -132,7 +134,8 @@ public:
     const std::string& port() const noexcept;
     std::string device() const;
     // Closes the port once the call in progress (if any) has ended; every later call throws
-    // UsageError. Safe to call twice.
+    // UsageError. From a callback of that call it returns at once, and the port closes when the
+    // call ends. Safe to call twice.
     void close() noexcept;
     bool is_open() const noexcept;
 

@@ -24,7 +24,7 @@ struct SimulatorState;
 
 struct SimulatorOptions
 {
-    std::string model = "KT06";      // the device name it reports: KT06, KT41, PLX340T, PLX290, ...
+    std::string model = "KT06";      // in any case: KT06, KT17, KT22, KT41, KT63, KT63A, PLX290, PLX340T
     bool pace = false;               // bytes take their wire time at baud (10 bits a byte)
     std::uint32_t baud = 115200;     // the rate the module answers at: one of the module's rates
     int finger_delay_ms = 300;       // the automatic finger's delay; negative: none comes
@@ -35,8 +35,8 @@ struct SimulatorOptions
 class KELVANE_API Simulator
 {
 public:
-    // Starts the module; throws UsageError when baud is none of the module's rates, PortError
-    // when no pseudo-terminal can be opened.
+    // Starts the module; throws UsageError when baud is none of the module's rates or for a
+    // model it lacks, PortError when no pseudo-terminal can be opened.
     explicit Simulator(const SimulatorOptions& options = {});
     explicit Simulator(const std::string& model);
     ~Simulator(); // stops it (saving the state file)
@@ -47,7 +47,7 @@ public:
 
     // The pseudo-terminal to open (a path such as /dev/pts/3).
     std::string port() const;
-    std::string model() const;
+    std::string model() const; // the device name it reports (a KT22 reports "KT17")
     std::uint32_t baud() const;
 
     // Fingers: finger numbers 1..59999. A placed finger stays until a capture takes it or it

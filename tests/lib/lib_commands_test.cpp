@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -219,5 +222,69 @@ TEST(LibCancel, CancellingAgainBreaksOffAWaitOnASilentModule)
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(module.enroll_count(), 0);
 }
+
+// A callback that calls its own module runs on the thread that holds the module's turn: such a
+// call is refused (it would wait for its own end), and close() closes the port once the call
+// that runs the callback has ended.
+struct ReentryCase
+{
+    const char* name;
+    bool backup; // from backup()'s progress, else from verify()'s prompt
+    bool close;  // close(), else enroll_count()
+};
+
+class LibReentry : public ::testing::TestWithParam<ReentryCase>
+{
+};
+
+TEST_P(LibReentry, IsRefusedOrClosesOnceTheCallHasEnded)
+{
+    const ReentryCase& c = GetParam();
+    SimulatedPort sim;
+    sim.Fill({1});
+    sim.module.SetAutoFinger(5, 101);
+    libtest::TempFolder dir;
+    kelvane::Module module{sim.Path()};
+    auto reenter = [&] {
+        if (c.close)
+            module.close();
+        else
+            module.enroll_count();
+    };
+    std::promise<std::string> outcome;
+    std::thread caller([&] {
+        try {
+            if (c.backup)
+                module.backup(dir / "b", [&](const kelvane::Progress&) { reenter(); });
+            else
+                module.verify(1, [&](const kelvane::Prompt&) { reenter(); });
+            outcome.set_value("returned");
+        } catch (const kelvane::UsageError& e) {
+            outcome.set_value(e.what());
+        }
+    });
+    std::future<std::string> ended = outcome.get_future();
+    if (ended.wait_for(std::chrono::milliseconds(kWaitMs)) != std::future_status::ready) {
+        std::fprintf(stderr, "%s: the call never ended: the module waits for itself\n", c.name);
+        std::_Exit(1); // the caller's thread cannot be joined
+    }
+    caller.join();
+    const std::string said = ended.get();
+    if (c.close) {
+        EXPECT_EQ(said, "returned");
+        EXPECT_FALSE(module.is_open());
+        EXPECT_THROW(module.enroll_count(), kelvane::UsageError);
+    } else {
+        EXPECT_NE(said.find("inside a callback of the same module"), std::string::npos) << said;
+        EXPECT_EQ(module.enroll_count(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Callbacks, LibReentry,
+                         ::testing::Values(ReentryCase{"backup_calls", true, false},
+                                           ReentryCase{"backup_closes", true, true},
+                                           ReentryCase{"verify_calls", false, false},
+                                           ReentryCase{"verify_closes", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

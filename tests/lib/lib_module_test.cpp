@@ -171,6 +171,44 @@ TEST(LibModule, PermissionDeniedSaysHowToBeAllowed)
     EXPECT_NE(message.find("log in again"), std::string::npos) << message;
 }
 
+
+// A rate the module cannot run at is the caller's mistake, found before any port is opened,
+// and said with the rates there are (never as a bare error number of the port).
+TEST(LibModule, ARateTheModuleLacksIsAUsageErrorBeforeAnyPortIsOpened)
+{
+    for (const char* port : {"sim", "/nonexistent/ttyUSB9"}) {
+        for (const std::uint32_t baud : {1u, 12345u, 1000000u}) {
+            try {
+                kelvane::Module module{port, baud};
+                ADD_FAILURE() << port << " opened at " << baud;
+            } catch (const kelvane::UsageError& e) {
+                const std::string said = e.what();
+                for (const std::string& part : {std::to_string(baud), std::string("9600"), std::string("460800")})
+                    EXPECT_NE(said.find(part), std::string::npos) << said;
+                EXPECT_EQ(said.find("error "), std::string::npos) << said;
+            }
+        }
+    }
+}
+
+// Models are named in any case; a name that is no model is refused with the models there are.
+TEST(LibModule, SimulatedModelsAreNamedInAnyCase)
+{
+    EXPECT_EQ(kelvane::Module{"sim:kt41"}.info().model, "KT41");
+    EXPECT_EQ(kelvane::Simulator{"plx290"}.model(), "PLX290");
+    for (const std::string model : {"NOPE", "KT4", "kt41x"}) {
+        try {
+            kelvane::Module module{"sim:" + model};
+            ADD_FAILURE() << model << " was taken";
+        } catch (const kelvane::UsageError& e) {
+            const std::string said = e.what();
+            EXPECT_NE(said.find(model), std::string::npos) << said;
+            EXPECT_NE(said.find("KT06, "), std::string::npos) << said;
+        }
+        EXPECT_THROW(kelvane::Simulator{model}, kelvane::UsageError);
+    }
+}
+
 TEST(LibModule, ClosedAndMovedFromModulesRefuseCalls)
 {
     SimulatedPort sim;

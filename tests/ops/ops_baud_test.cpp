@@ -99,3 +99,14 @@ TEST(OpsBaudFinderStop, AStopRequestEndsTheSearchBetweenRates)
     EXPECT_EQ(tried.size(), 1u);
     EXPECT_FALSE(m.session.Port().IsOpen());
 }
+
+// A rate the port cannot take is said in words, never as a bare number of the port's.
+TEST(OpsOpenPort, ARateThePortCannotTakeIsSaidInWords)
+{
+    OpsModule m;
+    std::string error;
+    ASSERT_TRUE(m.module.Start(&error)) << error;
+    EXPECT_FALSE(ops::OpenPort(m.session, m.module.SlavePath(), 12345, &error));
+    EXPECT_EQ(error, "line format not supported");
+    EXPECT_FALSE(m.session.Port().IsOpen());
+}

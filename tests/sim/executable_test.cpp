@@ -263,6 +263,51 @@ TEST(SimExecutable, DrivenFromStandardInput)
     SetMessageReporter(nullptr);
 }
 
+// --model takes a model's name in any case and refuses any other name with the models there
+// are; --device-name reports any name, and the model follows it as the host reads it.
+TEST(SimExecutable, ModelsAreNamedInAnyCaseAndAnyNameIsADeviceName)
+{
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char* status; // the first line of 'status'; nullptr: refused with exit 2
+    };
+    const Case cases[] = {
+        {{"--model", "kt41"}, "device KT41: template 810 bytes, 500 slots"},
+        {{"--model", "Plx340T"}, "device PLX340T: template 19968 bytes, 100 slots"},
+        {{"--model", "NOPE"}, nullptr},
+        {{"--model", "KT41X"}, nullptr},
+        {{"--device-name", "NOPE"}, "device NOPE: template 496 bytes, 100 slots"},
+        {{"--device-name", "FP-KT41-2"}, "device FP-KT41-2: template 810 bytes, 500 slots"},
+    };
+    char pattern[] = "/tmp/kelvane-sim-model-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string log = std::string(pattern) + "/stderr.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        std::vector<std::string> args = c.args;
+        args.push_back("--quiet");
+        Simulator simulator(args, log);
+        const std::string port = simulator.ReadLine();
+        if (c.status) {
+            ASSERT_EQ(port.rfind("/dev/pts/", 0), 0u) << port;
+            EXPECT_EQ(simulator.Say("status").rfind(c.status, 0), 0u);
+            simulator.Say("quit");
+            EXPECT_EQ(simulator.Wait(5000), 0);
+        } else {
+            EXPECT_EQ(port, "");
+            EXPECT_EQ(simulator.Wait(5000), 2);
+            std::ifstream in(log);
+            std::stringstream text;
+            text << in.rdbuf();
+            EXPECT_NE(text.str().find("'" + c.args[1] + "'"), std::string::npos) << text.str();
+            EXPECT_NE(text.str().find("KT06, "), std::string::npos) << text.str();
+        }
+    }
+    unlink(log.c_str());
+    rmdir(pattern);
+}
+
 TEST(SimExecutable, ServesWithoutStandardInputUntilTerminated)
 {
     SetMessageReporter([](const std::string&, const std::string&, unsigned) {});

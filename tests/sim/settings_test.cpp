@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "protocol/Commands.h"
 #include "protocol/Packet.h"
+#include "sim/Model.h"
 #include "support/SimHost.h"
 
 using namespace simtest;
@@ -147,3 +150,32 @@ INSTANTIATE_TEST_SUITE_P(Names, SimDeviceName,
                                          NameCase{"QW NB raTD47 5", "QW NB raTD47 5"},
                                          NameCase{"ABCDEFGHIJKLMNOPQ", "ABCDEFGHIJKLMN"},
                                          NameCase{"XX-KT17-YY", "XX-KT17-YY"}));
+
+// The names a simulated module is started by: a model's name in any case gives the model as
+// listed and the device name it reports; anything else is no model.
+TEST(SimModelNames, AnyCaseOfAModelsNameAndNothingElse)
+{
+    struct Case
+    {
+        const char* text;
+        const char* name; // nullptr: no model
+        const char* deviceName;
+    };
+    const Case cases[] = {
+        {"KT41", "KT41", "KT41"},       {"kt41", "KT41", "KT41"},        {"Plx340t", "PLX340T", "PLX340T"},
+        {"plx290", "PLX290", "PLX290"}, {"kt17", "KT17", "KT17"},        {"KT22", "KT22", "KT17"},
+        {"kt63", "KT63", "VRX48-LMT-7Q"}, {"KT63a", "KT63A", "4087_B516"}, {"NOPE", nullptr, nullptr},
+        {"KT4", nullptr, nullptr},      {"KT41 ", nullptr, nullptr},     {"", nullptr, nullptr},
+        {"QW NB raTD47 5", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.text + "'");
+        const std::optional<sim::NamedModel> model = sim::FindNamedModel(c.text);
+        ASSERT_EQ(model.has_value(), c.name != nullptr);
+        if (model) {
+            EXPECT_EQ(model->name, c.name);
+            EXPECT_EQ(model->deviceName, c.deviceName);
+        }
+    }
+    EXPECT_EQ(sim::ModelNames(), "KT06, KT17, KT22, KT41, KT63, KT63A, PLX290, PLX340T");
+}
