@@ -46,6 +46,16 @@ QString NumberList(const std::vector<int>& numbers)
     return parts.join(QStringLiteral(", "));
 }
 
+// "0004.fpt, 0005.fpt"
+QString NameList(const std::vector<std::string>& names)
+{
+    QStringList parts;
+    parts.reserve(static_cast<qsizetype>(names.size()));
+    for (const std::string& name : names)
+        parts << QString::fromLocal8Bit(name.c_str());
+    return parts.join(QStringLiteral(", "));
+}
+
 // A path or a system's reason as the operations layer gives it, for a "%s" of the string table
 // (UTF-8).
 QByteArray LocalArg(const std::string& text)
@@ -70,17 +80,26 @@ QString FileProblemText(const ops::FileProblem& problem)
     case ops::FileProblemKind::OutOfRange:
         return FormatString(IDS_FOLDER_FILE_OUT_OF_RANGE, path.constData(),
                             static_cast<int>(std::min<std::size_t>(problem.longest, INT_MAX)));
+    case ops::FileProblemKind::RecordSize:
+        return FormatString(IDS_FOLDER_FILE_OTHER_RECORD, path.constData(),
+                            static_cast<int>(std::min<std::uint64_t>(problem.length, INT_MAX)),
+                            static_cast<int>(problem.shortest));
+    case ops::FileProblemKind::OtherModel:
+        return FormatString(IDS_BACKUP_OF_OTHER_MODEL, path.constData(),
+                            LocalArg(problem.manifestModel).constData(),
+                            static_cast<int>(std::min<std::uint64_t>(problem.length, INT_MAX)),
+                            LocalArg(problem.moduleModel).constData(), static_cast<int>(problem.shortest));
     case ops::FileProblemKind::WrongSize:
     case ops::FileProblemKind::None:
         break;
     // The checks of a backup before a restore; Download All does not make them.
     case ops::FileProblemKind::NoTemplateFile:
-    case ops::FileProblemKind::RecordSize:
     case ops::FileProblemKind::NoManifest:
     case ops::FileProblemKind::Incomplete:
     case ops::FileProblemKind::ManifestUnusable:
     case ops::FileProblemKind::TemplateSize:
     case ops::FileProblemKind::NotAsManifest:
+    case ops::FileProblemKind::NotCovered:
         break;
     }
     return FormatString(IDS_FOLDER_FILE_WRONG_SIZE, path.constData(),
@@ -181,7 +200,8 @@ unsigned CKelvaneDlg::BulkThread(CKelvaneDlg* dlg)
                 false);
         };
         // Every file goes out with the template size in force, and the module is cleared only
-        // when that size can be sent and every numbered file of the folder is whole; a file that
+        // when that size can be sent, the folder's manifest (if any) names this model and size,
+        // and every numbered file of the folder is exactly this module's record; a file that
         // fails after the clear is named, never skipped.
         job->result = ops::DownloadAll(WindowSession(), job->folder, true, onWritten,
                                        &dlg->m_bBulkStop, hooks);
@@ -263,10 +283,12 @@ static QString StoppedText(const ops::BulkResult& result, int total, int movedTe
     return text;
 }
 
-// Download All ended part-way after the clear: where it stopped, the templates written and every
-// number of the folder that did not reach the module, tried or not.
+// Download All ended part-way after the clear: where it stopped, the templates written, every
+// number of the folder that did not reach the module, tried or not, and the one whose data went
+// out when no valid answer came, which the module may have stored.
 static QString DownloadStoppedText(const ops::BulkResult& result, const std::vector<int>& folderNumbers)
 {
+    const int uncertain = result.nUncertain;
     std::vector<int> all = folderNumbers;
     all.insert(all.end(), result.notMoved.begin(), result.notMoved.end());
     std::sort(all.begin(), all.end());
@@ -276,12 +298,15 @@ static QString DownloadStoppedText(const ops::BulkResult& result, const std::vec
     std::vector<int> notWritten;
     std::set_difference(all.begin(), all.end(), moved.begin(), moved.end(),
                         std::back_inserter(notWritten));
+    std::erase(notWritten, uncertain);
 
     QString text = FormatString(IDS_DOWNLOAD_ALL_STOPPED, result.nStoppedAt);
     text += result.moved.empty() ? LoadQString(IDS_NO_TEMPLATE_WRITTEN)
                                  : LoadQString(IDS_TEMPLATES_WRITTEN) + NumberList(result.moved);
     if (!notWritten.empty())
         text += LoadQString(IDS_TEMPLATES_NOT_WRITTEN) + NumberList(notWritten);
+    if (uncertain > 0)
+        text += FormatString(IDS_TEMPLATE_UNCERTAIN, uncertain);
     return text;
 }
 
@@ -326,15 +351,20 @@ void CKelvaneDlg::OnUploadAllDone(bool)
 
     m_pConnection->EnableDisconnect(true);
     MessageBeep(MB_ICONEXCLAMATION);
-    m_pResult->Append(result.outcome == ops::Outcome::Stopped
-                          ? StoppedText(result, total, IDS_TEMPLATES_SAVED)
-                          : LoadQString(IDS_OPERATIONS_COMPLETED));
+    // Without its manifest the folder is no whole backup: the transfer did not complete what it
+    // set out to make, and the user must know.
+    const bool withoutManifest = !result.manifestError.empty();
+    m_pResult->Append(result.outcome == ops::Outcome::Stopped ? StoppedText(result, total, IDS_TEMPLATES_SAVED)
+                      : withoutManifest ? LoadQString(IDS_UPLOAD_ALL_NO_MANIFEST)
+                                        : LoadQString(IDS_OPERATIONS_COMPLETED));
     if (!result.notMoved.empty())
         m_pResult->Append(LoadQString(IDS_TEMPLATES_NOT_SAVED) + NumberList(result.notMoved));
-    // Without its manifest the folder is no whole backup: the user must know.
-    if (!result.manifestError.empty())
+    if (withoutManifest)
         m_pResult->Append(
             FormatString(IDS_MANIFEST_NOT_SAVED, LocalArg(result.manifestError).constData()));
+    // Older files the folder still holds are no part of this backup (its manifest says so).
+    if (!result.notCovered.empty())
+        m_pResult->Append(LoadQString(IDS_OLDER_FILES_KEPT) + NameList(result.notCovered));
     RefreshWindow();
 }
 

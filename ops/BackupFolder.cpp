@@ -20,8 +20,6 @@ namespace ops {
 
 namespace {
 
-constexpr std::size_t kManifestLimit = 64u << 20; // far beyond 65535 entries
-
 bool Fail(FileProblem* problem, FileProblemKind kind, const std::string& path)
 {
     problem->kind = kind;
@@ -70,18 +68,23 @@ bool ReadNumberedFiles(const ModuleSession& session, const std::string& folder,
     return true;
 }
 
-// Every file the manifest names is there, whole and unchanged, and no other file is.
-bool MatchManifest(const std::string& folder, const Manifest& manifest, const TemplateSet& set,
+// Every file the manifest names is there, whole and unchanged, and no other file is but those
+// it names as no part of the backup, which leave the set.
+bool MatchManifest(const std::string& folder, const Manifest& manifest, TemplateSet* set,
                    FileProblem* problem)
 {
+    std::erase_if(*set, [&](const StoredTemplate& stored) {
+        return std::find(manifest.notCovered.begin(), manifest.notCovered.end(),
+                         TemplateFileName(stored.slot)) != manifest.notCovered.end();
+    });
     std::set<int> listed;
     for (const ManifestFile& expected : manifest.files) {
         const std::string path = folder + "/" + expected.name;
         listed.insert(expected.slot);
-        const auto found = std::find_if(set.begin(), set.end(), [&](const StoredTemplate& t) {
+        const auto found = std::find_if(set->begin(), set->end(), [&](const StoredTemplate& t) {
             return t.slot == expected.slot;
         });
-        if (found == set.end())
+        if (found == set->end())
             return Mismatch(problem, ManifestMismatch::Missing, path);
         if (found->record.size() != expected.size) {
             problem->length = found->record.size();
@@ -91,7 +94,7 @@ bool MatchManifest(const std::string& folder, const Manifest& manifest, const Te
         if (Sha256Hex(found->record.data(), found->record.size()) != expected.sha256)
             return Mismatch(problem, ManifestMismatch::HashDiffers, path);
     }
-    for (const StoredTemplate& stored : set)
+    for (const StoredTemplate& stored : *set)
         if (!listed.count(stored.slot))
             return Mismatch(problem, ManifestMismatch::Unlisted,
                             BulkTemplateFileName(folder, stored.slot));
@@ -182,7 +185,7 @@ bool LoadBackupFolder(const ModuleSession& session, const std::string& folder, b
 
     std::string text;
     Manifest manifest;
-    switch (ReadSmallFile(manifestPath, kManifestLimit, &text, &problem->reason)) {
+    switch (ReadSmallFile(manifestPath, MANIFEST_LIMIT, &text, &problem->reason)) {
     case SmallFileStatus::Ok:
         break;
     case SmallFileStatus::NotRegularFile:
@@ -196,14 +199,25 @@ bool LoadBackupFolder(const ModuleSession& session, const std::string& folder, b
     }
     if (!ParseManifest(text, &manifest, &problem->reason))
         return Fail(problem, FileProblemKind::ManifestUnusable, manifestPath);
-    if (!manifest.complete && !force)
+    if (!manifest.complete && !force) {
+        // Not whole only for the older files beside it: name the first of them still there.
+        if (manifest.notSaved.empty() && !manifest.notCovered.empty()) {
+            std::string first = manifest.notCovered.front();
+            for (const std::string& name : manifest.notCovered)
+                if (::lstat((folder + "/" + name).c_str(), &st) == 0) {
+                    first = name;
+                    break;
+                }
+            return Fail(problem, FileProblemKind::NotCovered, folder + "/" + first);
+        }
         return Fail(problem, FileProblemKind::Incomplete, folder);
+    }
     if (manifest.templateSize != session.nTemplateSize && !force) {
         problem->length = static_cast<std::uint64_t>(std::max(manifest.templateSize, 0));
         problem->shortest = static_cast<std::size_t>(session.nTemplateSize);
         return Fail(problem, FileProblemKind::TemplateSize, manifestPath);
     }
-    if (!MatchManifest(folder, manifest, *set, problem))
+    if (!MatchManifest(folder, manifest, set, problem))
         return false;
     if (manifestOut)
         *manifestOut = std::move(manifest);

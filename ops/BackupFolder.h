@@ -33,8 +33,11 @@ using TemplateSet = std::vector<StoredTemplate>; // in slot order, no slot twice
 //  - there is a manifest.json; it can be read, it says the backup is complete, its template
 //    size is the module's (the last three not checked with force: a folder without a manifest,
 //    such as one of another tool, or a backup that is not whole, is taken only with force);
+//    a backup not whole only for the numbered files beside it that its manifest names as no
+//    part of it is NotCovered, naming the first;
 //  - when there is a manifest: every file it lists is there with its size and SHA-256, and no
-//    other numbered file is (also with force).
+//    other numbered file is but those it names as not covered, which are left out of *set
+//    (also with force).
 // *manifest receives the manifest when there is one.
 bool LoadBackupFolder(const ModuleSession& session, const std::string& folder, bool force,
                       TemplateSet* set, FileProblem* problem, Manifest* manifest = nullptr);

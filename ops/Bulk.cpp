@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "files/TemplateFile.h"
+#include "ops/BackupFolder.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
 #include "ops/Manifest.h"
@@ -55,6 +56,26 @@ void Refused(const BulkHooks& hooks, const Answer& answer, int n)
 {
     if (hooks.onRefused)
         hooks.onRefused(answer, n);
+}
+
+// The numbered names (digits + ".fpt") of a folder, in name order; false with the system's
+// error number in *err when the folder cannot be listed.
+bool ListNumberedNames(const std::string& folder, std::vector<std::string>* names, int* err)
+{
+    names->clear();
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        *err = errno;
+        return false;
+    }
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir))
+        if (IsNumberedFileName(entry->d_name))
+            names->push_back(entry->d_name);
+    *err = errno;
+    ::closedir(dir);
+    std::sort(names->begin(), names->end());
+    return *err == 0;
 }
 
 // Only a regular file (or a link, which is removed, not followed) goes: anything else at the
@@ -196,7 +217,26 @@ BulkResult UploadAll(ModuleSession& session, const std::string& folderText,
     std::erase_if(manifest.files, [&](const ManifestFile& file) {
         return std::find(result.moved.begin(), result.moved.end(), file.slot) == result.moved.end();
     });
-    manifest.complete = result.notMoved.empty();
+    // The folder may hold numbered files of an older backup that this one did not replace: they
+    // stay (they are the user's), but the manifest names them and does not call the folder
+    // complete, so that no restore takes them for the module's templates. What stands at the
+    // name of a slot not saved is told with that slot.
+    std::vector<std::string> present;
+    int listError = 0;
+    if (!ListNumberedNames(folder, &present, &listError)) {
+        result.manifestError = SystemReason(listError);
+        return result;
+    }
+    std::vector<std::string> ownNames;
+    for (const ManifestFile& file : manifest.files)
+        ownNames.push_back(file.name);
+    for (int n : result.notMoved)
+        ownNames.push_back(TemplateFileName(n));
+    std::sort(ownNames.begin(), ownNames.end());
+    std::set_difference(present.begin(), present.end(), ownNames.begin(), ownNames.end(),
+                        std::back_inserter(result.notCovered));
+    manifest.notCovered = result.notCovered;
+    manifest.complete = result.notMoved.empty() && result.notCovered.empty();
     for (std::size_t i = 0; i < result.notMoved.size(); ++i)
         manifest.notSaved.push_back({result.notMoved[i], result.notMovedReason[i]});
     manifest.deviceName = deviceName.empty() ? session.strDeviceName : deviceName;
@@ -208,56 +248,59 @@ BulkResult UploadAll(ModuleSession& session, const std::string& folderText,
 
 // --- Download All -------------------------------------------------------------------------------
 
-bool IsNumberedFileName(const std::string& name)
-{
-    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".fpt") != 0)
-        return false;
-    return std::all_of(name.begin(), name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool ScanNumberedFiles(const std::string& folder, int maxNumber, std::vector<int>* numbers,
                        FileProblem* problem)
 {
     numbers->clear();
     // A folder that cannot be read would look empty: the module would be cleared for nothing.
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
+    std::vector<std::string> names;
+    int err = 0;
+    if (!ListNumberedNames(folder, &names, &err)) {
         problem->kind = FileProblemKind::FolderUnreadable;
         problem->path = folder;
-        problem->reason = SystemReason(errno);
+        problem->reason = SystemReason(err);
         return false;
     }
-    std::vector<std::string> outOfRange;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (!IsNumberedFileName(name))
-            continue;
+    for (const std::string& name : names) {
         const std::string digits = name.substr(0, name.size() - 4);
         const int n = digits.size() > 9 ? -1 : std::stoi(digits);
-        if (n >= 1 && n <= maxNumber && name == TemplateFileName(n))
-            numbers->push_back(n);
-        else
-            outOfRange.push_back(name);
-    }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0) {
-        problem->kind = FileProblemKind::FolderUnreadable;
-        problem->path = folder;
-        problem->reason = SystemReason(readError);
-        return false;
-    }
-    if (!outOfRange.empty()) {
-        std::sort(outOfRange.begin(), outOfRange.end());
-        problem->kind = FileProblemKind::OutOfRange;
-        problem->path = folder + "/" + outOfRange.front();
-        problem->longest = static_cast<std::size_t>(std::max(maxNumber, 0));
-        return false;
+        if (n < 1 || n > maxNumber || name != TemplateFileName(n)) {
+            // The first such name in name order.
+            problem->kind = FileProblemKind::OutOfRange;
+            problem->path = folder + "/" + name;
+            problem->longest = static_cast<std::size_t>(std::max(maxNumber, 0));
+            return false;
+        }
+        numbers->push_back(n);
     }
     std::sort(numbers->begin(), numbers->end());
     return true;
 }
+
+namespace {
+
+// True unless the folder's manifest names another model or template size than the module's
+// (then *found says which). A manifest that cannot be read or is no manifest says nothing: the
+// window takes folders of any origin, and checks their files one by one.
+bool ManifestOfThisModel(const ModuleSession& session, const std::string& folder, FileProblem* found)
+{
+    std::string text;
+    std::string error;
+    Manifest manifest;
+    if (ReadSmallFile(ManifestPath(folder), MANIFEST_LIMIT, &text, &error) != SmallFileStatus::Ok ||
+        !ParseManifest(text, &manifest, &error))
+        return true;
+    const bool otherModel = !manifest.model.empty() && manifest.model != session.strDeviceName;
+    if (!otherModel && manifest.templateSize == session.nTemplateSize)
+        return true;
+    found->length = static_cast<std::uint64_t>(std::max(manifest.templateSize, 0));
+    found->shortest = static_cast<std::size_t>(std::max(session.nTemplateSize, 0));
+    found->manifestModel = manifest.model;
+    found->moduleModel = session.strDeviceName;
+    return false;
+}
+
+} // namespace
 
 bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder,
                          std::vector<int>* numbers, std::string* problem, FileProblem* detail)
@@ -273,6 +316,8 @@ bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder
         return false;
     };
 
+    if (!ManifestOfThisModel(session, folder, &found))
+        return fail(FileProblemKind::OtherModel, ManifestPath(folder));
     if (!ScanNumberedFiles(folder, session.nMaxTemplateNo, numbers, &found))
         return fail(found.kind, found.path);
 
@@ -295,15 +340,22 @@ bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder
             found.longest = TEMPLATE_BUF_SIZE;
             return fail(FileProblemKind::WrongSize, path);
         }
+        // A longer file is of another model: cut to this module's record, it would go in as a
+        // broken template.
+        if (length != RecordSize(session)) {
+            found.length = length;
+            found.shortest = RecordSize(session);
+            return fail(FileProblemKind::RecordSize, path);
+        }
     }
     return true;
 }
 
 namespace {
 
-// The file of slot n read again (it may have changed since the check) and cut to the record in
-// force: only that goes out, the template size stays as it is. Nothing, with the reason noted
-// as not moved, when the file no longer serves.
+// The file of slot n read again (it may have changed since the check): exactly the record in
+// force goes out, the template size stays as it is. Nothing, with the reason noted as not
+// moved, when the file no longer serves.
 std::optional<TemplateRecord> ReadRecordAgain(const std::string& folder, int n,
                                               std::size_t recordBytes,
                                               std::vector<std::uint8_t>& buffer, BulkResult& result)
@@ -328,21 +380,32 @@ std::optional<TemplateRecord> ReadRecordAgain(const std::string& folder, int n,
                                                     static_cast<int>(recordBytes)));
         return std::nullopt;
     }
+    if (length != recordBytes) {
+        NotMoved(result, n, FormatStr(IDS_TEMPLATE_FILE_WRONG_SIZE, static_cast<int>(length),
+                                      static_cast<int>(recordBytes)));
+        return std::nullopt;
+    }
     return TemplateRecord(buffer.begin(), buffer.begin() + static_cast<long>(recordBytes));
 }
 
 // Writes slot n. When the module was not cleared first, a slot already taken is cleared and
-// written again; a clear that breaks the line is the answer given back.
-Answer WriteReplacing(ModuleSession& session, int n, const TemplateRecord& record, bool clearFirst)
+// written again; a clear that breaks the line is the answer given back. *dataSent tells whether
+// the record's data went out in the last write tried.
+Answer WriteReplacing(ModuleSession& session, int n, const TemplateRecord& record, bool clearFirst,
+                      bool* dataSent)
 {
-    const Answer written = WriteTemplate(session, n, record);
+    TransferHooks hooks;
+    hooks.onFirstData = [dataSent] { *dataSent = true; };
+    *dataSent = false;
+    const Answer written = WriteTemplate(session, n, record, hooks);
     if (clearFirst || written.outcome != Outcome::Refused ||
         (written.wDat & 0xFF) != RESULT_TEMPLATE_EXISTS)
         return written;
+    *dataSent = false;
     const Answer cleared = RunCommand(session, CMD_CLEAR_TEMPLATE, WordParam(n), nullptr);
     if (cleared.outcome == Outcome::Communication)
         return cleared;
-    return cleared.Ok() ? WriteTemplate(session, n, record) : written;
+    return cleared.Ok() ? WriteTemplate(session, n, record, hooks) : written;
 }
 
 } // namespace
@@ -392,9 +455,14 @@ BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool c
             ReadRecordAgain(folder, n, recordBytes, buffer, result);
         if (!record)
             continue;
-        const Answer written = WriteReplacing(session, n, *record, clearFirst);
-        if (written.outcome == Outcome::Communication || written.outcome == Outcome::Unsupported)
+        bool dataSent = false;
+        const Answer written = WriteReplacing(session, n, *record, clearFirst, &dataSent);
+        if (written.outcome == Outcome::Communication || written.outcome == Outcome::Unsupported) {
+            // The record went out and no valid answer came: the module may have stored it.
+            if (written.outcome == Outcome::Communication && dataSent)
+                result.nUncertain = n;
             return EndOn(result, written, n);
+        }
         if (!written.Ok()) {
             Refused(hooks, written, n);
             NotMoved(result, n, RefusalReason(written));

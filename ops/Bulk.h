@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ops/Answer.h"
+#include "ops/Manifest.h" // IsNumberedFileName
 
 struct ModuleSession;
 
@@ -59,12 +60,17 @@ enum class FileProblemKind
                       // the module's file of that number ("00001.fpt")
     // The checks of a backup folder before a restore (BackupFolder.h):
     NoTemplateFile,   // no numbered file and no manifest: a mistyped folder
-    RecordSize,       // a file of another record size than the module's (length, shortest)
+    RecordSize,       // a file of another record size than the module's (length, shortest);
+                      // Download All refuses it too
     NoManifest,       // no manifest.json: not known to be a whole backup
     Incomplete,       // the manifest says the backup is not whole
     ManifestUnusable, // manifest.json cannot be read or is no manifest; reason says why
     TemplateSize,     // the manifest's template size (length) is not the module's (shortest)
     NotAsManifest,    // a file differs from the manifest: mismatch says how
+    NotCovered,       // a numbered file the manifest names as no part of the backup (path)
+    // Download All: the folder's manifest names another model (manifestModel, moduleModel) or
+    // template size (length, shortest) than the module's.
+    OtherModel,
 };
 
 enum class ManifestMismatch
@@ -85,6 +91,8 @@ struct FileProblem
     std::size_t shortest = 0; // WrongSize: the record in force ...
     std::size_t longest = 0;  // ... and the template buffer (OutOfRange: the highest number)
     ManifestMismatch mismatch = ManifestMismatch::None;
+    std::string manifestModel; // OtherModel: the model the manifest names ...
+    std::string moduleModel;   // ... and the module's
 };
 
 struct BulkResult
@@ -101,11 +109,17 @@ struct BulkResult
     std::vector<int> moved;         // saved (upload) or written (download), in order
     std::vector<int> notMoved;      // not saved / not written, with the reason per number below
     std::vector<std::string> notMovedReason; // the module's or the system's words
+    // Download All ended without a valid answer after a template's data had gone out: the
+    // module may hold that template or not (0: none such). It is in neither list.
+    int nUncertain = 0;
     std::string fileProblem;        // the file (or folder) that stopped it before it began
     FileProblem problem;            // what is wrong with it
     // Upload All: manifest.json could not be written after every template was saved (the
     // system's reason); the folder then has no manifest.
     std::string manifestError;
+    // Upload All: the numbered files of the folder it did not write ("0004.fpt", in name order),
+    // left where they were; the manifest names them and is not complete.
+    std::vector<std::string> notCovered;
 };
 
 // Where a bulk read puts each record as it arrives: false with the reason in *error when it
@@ -125,19 +139,21 @@ BulkResult ReadAllTemplates(ModuleSession& session, const RecordSink& sink,
 // place, so a file of the folder is never a part of a record; the folder's names are flushed at
 // the end, also after a stop or a failed answer. A file that cannot be written, flushed or put
 // in place counts as not saved (in notMoved, with the reason). A manifest.json already in the
-// folder is removed before the first file is written, and a new one (Manifest.h; "complete"
-// when no template was left out) is written last, only when every slot was read: a folder
-// whose manifest is there is a whole backup. deviceName goes into the manifest.
+// folder is removed before the first file is written, and a new one (Manifest.h) is written
+// last, only when every slot was read. Numbered files of the folder that this upload did not
+// write (an older backup's; but for those at the name of a slot not saved, which notMoved
+// names) stay where they are, go into notCovered and are named by the manifest, which is then
+// not complete: it is "complete" only when no template was left out
+// and the folder holds no other numbered file. deviceName goes into the manifest.
 BulkResult UploadAll(ModuleSession& session, const std::string& folder,
                      const BulkCallback& onStep, const std::atomic<bool>* stop,
                      const BulkHooks& hooks = {}, const std::string& deviceName = {});
 
-// Download All: checks every numbered file of the folder first (CheckTemplateFolder: one that
-// is no template number of the module, exists but is no regular file, cannot be read, or has a
-// size the model cannot take stops it
-// with fileProblem naming the file, and nothing is cleared); then clears the module and writes
-// every file into its slot, the record in force of it (RecordSize bytes; the template size is
-// not changed). With clearFirst false the module is not cleared: when the module refuses a
+// Download All: checks the folder first (CheckTemplateFolder: a manifest of another model or
+// template size, or a numbered file that is no template number of the module, exists but is
+// no regular file, cannot be read, or is not exactly the module's record stops it with
+// fileProblem naming the file, and nothing is cleared); then clears the module and writes
+// every file into its slot (RecordSize bytes; the template size is not changed). With clearFirst false the module is not cleared: when the module refuses a
 // file because its slot holds a template, that slot is cleared and the file written again;
 // other slots keep theirs. A file that fails after the clear (changed meanwhile, or refused by
 // the module) goes into notMoved and the loop goes on. Honours *stop between templates; onStep
@@ -147,16 +163,15 @@ BulkResult DownloadAll(ModuleSession& session, const std::string& folder, bool c
                        const BulkHooks& hooks = {});
 
 // The numbered files of a folder that Download All would write, checked as it checks them:
-// false with *problem naming the first bad file (or the folder) and *detail (when given) saying
-// what is wrong. Every numbered name of the folder must be a template number of the module
-// (1 .. its highest, named "%04d.fpt"); other names are not looked at.
+// false with *problem naming the first bad file (or the folder, or its manifest) and *detail
+// (when given) saying what is wrong. A manifest.json that names another model or template size
+// than the module's stops it (OtherModel); one that cannot be read is not looked at. Every
+// numbered name of the folder must be a template number of the module (1 .. its highest,
+// named "%04d.fpt") and its file exactly the module's record (RecordSize; WrongSize when the
+// buffers cannot take its length at all); other names are not looked at.
 bool CheckTemplateFolder(const ModuleSession& session, const std::string& folder,
                          std::vector<int>* numbers, std::string* problem,
                          FileProblem* detail = nullptr);
-
-// "0001.fpt", "12345.fpt", "0000.fpt": digits, then ".fpt" (a numbered name, whether or not a
-// slot of the module).
-bool IsNumberedFileName(const std::string& name);
 
 // The numbers of the numbered files (digits + ".fpt") of a folder, in order; false with
 // *problem set (FolderUnreadable, OutOfRange) when the folder cannot be read or one of them is

@@ -55,6 +55,11 @@ std::string DescribeFileProblem(const FileProblem& problem)
         return FormatStr(IDS_BACKUP_TEMPLATE_SIZE, int(problem.length), int(problem.shortest));
     case FileProblemKind::NotAsManifest:
         return NotAsManifest(problem);
+    case FileProblemKind::NotCovered:
+        return FormatStr(IDS_FILE_NOT_COVERED, path);
+    case FileProblemKind::OtherModel:
+        return FormatStr(IDS_BACKUP_OF_OTHER_MODEL, path, problem.manifestModel.c_str(),
+                         int(problem.length), problem.moduleModel.c_str(), int(problem.shortest));
     case FileProblemKind::None:
         break;
     }

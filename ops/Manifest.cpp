@@ -2,6 +2,7 @@
 
 #include <sha2.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,13 @@ std::string ManifestPath(const std::string& folder)
     return folder + "/" + MANIFEST_NAME;
 }
 
+bool IsNumberedFileName(const std::string& name)
+{
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".fpt") != 0)
+        return false;
+    return std::all_of(name.begin(), name.end() - 4, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 namespace {
 
 // The manifest's text in pieces, in order, to out: a manifest of thousands of templates is
@@ -99,6 +107,8 @@ void EmitManifest(const Manifest& manifest, const std::function<void(const std::
         const ManifestGap& gap = manifest.notSaved[i];
         return nlohmann::ordered_json{{"slot", gap.slot}, {"reason", gap.reason}};
     });
+    list("not_covered", manifest.notCovered.size(),
+         [&](std::size_t i) { return nlohmann::ordered_json(manifest.notCovered[i]); });
     out("\n}\n");
 }
 
@@ -194,6 +204,24 @@ bool ParseManifest(const std::string& text, Manifest* manifest, std::string* err
             for (const auto& entry : doc.at("not_saved"))
                 read.notSaved.push_back(
                     {WholeNumberAt<int>(entry, "slot"), entry.at("reason").get<std::string>()});
+        // Absent from the manifests written before it was named: none.
+        if (version > 1 && doc.contains("not_covered")) {
+            std::set<std::string> names;
+            for (const ManifestFile& file : read.files)
+                names.insert(file.name);
+            for (const auto& entry : doc.at("not_covered")) {
+                std::string name = entry.get<std::string>();
+                if (!IsNumberedFileName(name) || !names.insert(name).second) {
+                    *error = "not_covered: " + name;
+                    return false;
+                }
+                read.notCovered.push_back(std::move(name));
+            }
+            if (read.complete && !read.notCovered.empty()) {
+                *error = "complete with not_covered";
+                return false;
+            }
+        }
         *manifest = std::move(read);
     } catch (const nlohmann::json::exception& e) {
         *error = e.what();

@@ -338,6 +338,12 @@ constexpr int IDS_FOLDER_FILE_OUT_OF_RANGE = 1300;   // "The template file %s is
 constexpr int IDS_STOP_TRANSFER_AND_CLOSE = 1301;    // "A transfer is running. Stop it and close?"
 constexpr int IDS_DOWNLOAD_ALL_STOPPED = 1302;       // "Download All Templates stopped at template %d: ..."
 constexpr int IDS_NO_TEMPLATE_WRITTEN = 1303;        // "\r\nNo template was written."
+constexpr int IDS_FOLDER_FILE_OTHER_RECORD = 1304;   // "The template file %s is %d bytes long; a template of this module is %d bytes. ..."
+constexpr int IDS_BACKUP_OF_OTHER_MODEL = 1305;      // "The manifest %s describes a backup of a %s module with templates of %d bytes; ..."
+constexpr int IDS_OLDER_FILES_KEPT = 1306;           // "\r\nOlder template files the folder still holds, ... : " (a list follows)
+constexpr int IDS_UPLOAD_ALL_NO_MANIFEST = 1307;     // "Upload All Templates finished without a manifest."
+constexpr int IDS_TEMPLATE_UNCERTAIN = 1308;         // "\r\nTemplate %d: no answer came, so the module may or may not hold it."
+constexpr int IDS_FILE_NOT_COVERED = 1309;           // "The template file %s is no part of the backup in its folder: ..."
 
 // --- Controls of the main dialog (res/KelvaneDlg.ui) ---
 constexpr int IDC_CONNECT = 1000;              // Connect button

@@ -1183,5 +1183,29 @@
         <source>&#xd;&#xa;manifest.json could not be written (%s): the folder is not marked as a whole backup.</source>
         <translation>&#xd;&#xa;manifest.json could not be written (%s): the folder is not marked as a whole backup.</translation>
     </message>
+    <message id="IDS_1304">
+        <source>The template file %s is %d bytes long; a template of this module is %d bytes. Nothing was cleared.</source>
+        <translation>The template file %s is %d bytes long; a template of this module is %d bytes. Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_1305">
+        <source>The manifest %s describes a backup of a %s module with templates of %d bytes; this module is a %s with templates of %d bytes. Nothing was cleared.</source>
+        <translation>The manifest %s describes a backup of a %s module with templates of %d bytes; this module is a %s with templates of %d bytes. Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_1306">
+        <source>&#xd;&#xa;Older template files the folder still holds, no part of this backup (its manifest says it is not complete) : </source>
+        <translation>&#xd;&#xa;Older template files the folder still holds, no part of this backup (its manifest says it is not complete) : </translation>
+    </message>
+    <message id="IDS_1307">
+        <source>Upload All Templates finished without a manifest.</source>
+        <translation>Upload All Templates finished without a manifest.</translation>
+    </message>
+    <message id="IDS_1308">
+        <source>&#xd;&#xa;Template %d: no answer came, so the module may or may not hold it.</source>
+        <translation>&#xd;&#xa;Template %d: no answer came, so the module may or may not hold it.</translation>
+    </message>
+    <message id="IDS_1309">
+        <source>The template file %s is no part of the backup in its folder: it was there before the backup was written, and the manifest says the backup is not complete. Nothing was written; --force restores the backup without such files.</source>
+        <translation>The template file %s is no part of the backup in its folder: it was there before the backup was written, and the manifest says the backup is not complete. Nothing was written; --force restores the backup without such files.</translation>
+    </message>
 </context>
 </TS>

@@ -1183,5 +1183,29 @@
         <source>&#xd;&#xa;manifest.json could not be written (%s): the folder is not marked as a whole backup.</source>
         <translation>&#xd;&#xa;无法写入 manifest.json（%s）：该文件夹未被标记为完整的备份。</translation>
     </message>
+    <message id="IDS_1304">
+        <source>The template file %s is %d bytes long; a template of this module is %d bytes. Nothing was cleared.</source>
+        <translation>模板文件 %s 长 %d 字节；此模块的模板为 %d 字节。未清除任何模板。</translation>
+    </message>
+    <message id="IDS_1305">
+        <source>The manifest %s describes a backup of a %s module with templates of %d bytes; this module is a %s with templates of %d bytes. Nothing was cleared.</source>
+        <translation>清单 %s 描述的是 %s 模块的备份，其模板为 %d 字节；此模块是 %s，其模板为 %d 字节。未清除任何模板。</translation>
+    </message>
+    <message id="IDS_1306">
+        <source>&#xd;&#xa;Older template files the folder still holds, no part of this backup (its manifest says it is not complete) : </source>
+        <translation>&#xd;&#xa;文件夹中仍有的旧模板文件，不属于本次备份（其清单表明备份不完整） : </translation>
+    </message>
+    <message id="IDS_1307">
+        <source>Upload All Templates finished without a manifest.</source>
+        <translation>上传全部模板已结束，但没有清单。</translation>
+    </message>
+    <message id="IDS_1308">
+        <source>&#xd;&#xa;Template %d: no answer came, so the module may or may not hold it.</source>
+        <translation>&#xd;&#xa;模板 %d：没有收到应答，模块可能已保存也可能未保存该模板。</translation>
+    </message>
+    <message id="IDS_1309">
+        <source>The template file %s is no part of the backup in its folder: it was there before the backup was written, and the manifest says the backup is not complete. Nothing was written; --force restores the backup without such files.</source>
+        <translation>模板文件 %s 不属于其文件夹中的备份：写入备份之前它就已存在，清单表明该备份不完整。未写入任何内容；使用 --force 可恢复不含此类文件的备份。</translation>
+    </message>
 </context>
 </TS>

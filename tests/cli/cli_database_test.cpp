@@ -164,6 +164,16 @@ void EditManifest(const std::string& folder, const std::function<void(nlohmann::
     std::ofstream(folder + "/manifest.json", std::ios::trunc) << manifest.dump();
 }
 
+// An older backup's 0002.fpt beside the backup, named by its manifest as no part of it.
+void OlderFileBeside(const std::string& folder)
+{
+    WriteBytes(folder + "/0002.fpt", ReadBytes(folder + "/0001.fpt"));
+    EditManifest(folder, [](nlohmann::json& m) {
+        m["complete"] = false;
+        m["not_covered"] = {"0002.fpt"};
+    });
+}
+
 const BadFolder kBadFolders[] = {
     {"folder_in_place",
      [](const std::string& f) {
@@ -229,6 +239,11 @@ const BadFolder kBadFolders[] = {
     {"manifest_says_incomplete",
      [](const std::string& f) { EditManifest(f, [](nlohmann::json& m) { m["complete"] = false; }); },
      {}, 4, "holds an incomplete backup"},
+    // The window's Upload All into a folder of an older backup names the older files it left.
+    {"older_file_beside_the_backup", OlderFileBeside, {}, 4,
+     "0002.fpt is no part of the backup in its folder"},
+    {"older_file_beside_the_backup_forced", OlderFileBeside, {"--force", "--yes"}, 0,
+     "3 templates written from"}, // and slot 2 stays empty
 };
 
 class RestoreRefusalTest : public ::testing::TestWithParam<BadFolder>

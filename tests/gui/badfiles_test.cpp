@@ -57,6 +57,7 @@ constexpr int IDS_CANNOT_READ = 920;   // "The template file %s cannot be read (
 constexpr int IDS_BAD_SIZE = 921;      // "The template file %s is %d bytes long; ..."
 constexpr int IDS_NOT_REGULAR = 923;   // "not a regular file"
 constexpr int IDS_NOT_A_SLOT = 1300;   // "The template file %s is not a template number of this module (1~%d). ..."
+constexpr int IDS_OTHER_RECORD = 1304; // "The template file %s is %d bytes long; a template of this module is %d bytes. ..."
 
 const char* const TOO_SHORT_PREFIX = "The template file is too short";
 const char* const EMPTY_TEXT = "The template file is empty.";
@@ -402,6 +403,13 @@ QString BadSize(const std::string& path, int length)
     return FormatString(IDS_BAD_SIZE, path.c_str(), length, 498, 20480);
 }
 
+// A file the buffers hold but of another record than this module's: cut to fit, it would go in
+// as a broken template.
+QString OtherRecord(const std::string& path, int length)
+{
+    return FormatString(IDS_OTHER_RECORD, path.c_str(), length, 498);
+}
+
 const DownloadCase DOWNLOAD_CASES[] = {
     {"Empty", [](const std::string& p) { WriteAll(p, {}); },
      [](const std::string& p) { return BadSize(p, 0); }},
@@ -409,6 +417,10 @@ const DownloadCase DOWNLOAD_CASES[] = {
      [](const std::string& p) { return BadSize(p, 497); }},
     {"LongerThanTheBuffer", [](const std::string& p) { WriteAll(p, Pattern(20481, 3)); },
      [](const std::string& p) { return BadSize(p, 20481); }},
+    {"OneByteLong", [](const std::string& p) { WriteAll(p, Pattern(499, 4)); },
+     [](const std::string& p) { return OtherRecord(p, 499); }},
+    {"AKt41Template", [](const std::string& p) { WriteAll(p, Pattern(812, 5)); },
+     [](const std::string& p) { return OtherRecord(p, 812); }},
     {"Folder", [](const std::string& p) { ::mkdir(p.c_str(), 0755); },
      [](const std::string& p) { return CannotRead(p, LoadQString(IDS_NOT_REGULAR)); }},
     {"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); },

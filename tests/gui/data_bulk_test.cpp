@@ -13,6 +13,8 @@
 #include "protocol/Report.h"
 #include "protocol/Exchange.h"
 #include "app/WindowSession.h"
+#include "ops/BackupFolder.h"
+#include "ops/Manifest.h"
 #include "serial/Serial.h"
 #include "support/DataTestFiles.h"
 #include "support/DialogFixture.h"
@@ -28,6 +30,11 @@ constexpr int IDC_DISCONNECT = 1001;
 constexpr int IDC_RESULT = 1028;
 constexpr int ROW_UPLOAD_ALL = 35;
 constexpr int ROW_DOWNLOAD_ALL = 36;
+
+constexpr int IDS_COMPLETED = 286;              // "Operations Completed!"
+constexpr int IDS_BACKUP_OF_OTHER_MODEL = 1305; // "The manifest %s is of a backup of a %s module ..."
+constexpr int IDS_OLDER_FILES_KEPT = 1306;      // "\r\nOlder template files in the folder, ... : "
+constexpr int IDS_FINISHED_WITHOUT_MANIFEST = 1307; // "Upload All Templates finished without a manifest."
 
 QString Line(int n)
 {
@@ -197,10 +204,62 @@ TEST_F(BulkTransferTest, UploadAllSaysWhenTheManifestCannotBeWritten)
     Choose(ROW_UPLOAD_ALL, m_dir.Path());
     ASSERT_TRUE(Click(IDC_SEND));
     ASSERT_TRUE(WaitForCommandDone());
-    EXPECT_TRUE(Dlg().Result().Text().startsWith(Line(2) + Line(3) + LoadQString(286) +
-                                              "\r\nmanifest.json could not be written ("))
+    // Not "Operations Completed!": the transfer ended without what makes the folder a backup.
+    EXPECT_TRUE(Dlg().Result().Text().startsWith(Line(2) + Line(3) + LoadQString(IDS_FINISHED_WITHOUT_MANIFEST) +
+                                                 "\r\nmanifest.json could not be written ("))
         << Dlg().Result().Text().toStdString();
+    EXPECT_FALSE(Dlg().Result().Text().contains(LoadQString(IDS_COMPLETED)));
     EXPECT_EQ(ReadAll(m_dir / "0003.fpt"), Sim().TemplateAt(3));
+}
+
+// Upload All into a folder that holds an older backup: the older files stay where they are, but
+// the folder is no whole backup of the module as it is now. The manifest names them and is not
+// complete, a restore refuses it, and the result box lists them.
+TEST_F(BulkTransferTest, UploadAllIntoAnOlderBackupNamesTheOlderFiles)
+{
+    ASSERT_TRUE(ConnectSimulator());
+    EnrollSlots({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    Choose(ROW_UPLOAD_ALL, m_dir.Path());
+    ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
+    const auto olderFour = ReadAll(m_dir / "0004.fpt");
+    ASSERT_EQ(olderFour, Sim().TemplateAt(4));
+    for (int slot = 4; slot <= 10; ++slot)
+        ASSERT_TRUE(Sim().ClearTemplate(slot));
+
+    Choose(ROW_UPLOAD_ALL, m_dir.Path());
+    ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
+
+    EXPECT_EQ(m_dir.Entries(),
+              (std::vector<std::string>{"0001.fpt", "0002.fpt", "0003.fpt", "0004.fpt", "0005.fpt",
+                                        "0006.fpt", "0007.fpt", "0008.fpt", "0009.fpt", "0010.fpt",
+                                        "manifest.json"}));
+    EXPECT_EQ(ReadAll(m_dir / "0004.fpt"), olderFour) << "the user's older files stay";
+    EXPECT_EQ(Dlg().Result().Text(),
+              Line(1) + Line(2) + Line(3) + LoadQString(IDS_COMPLETED) + LoadQString(IDS_OLDER_FILES_KEPT) +
+                  "0004.fpt, 0005.fpt, 0006.fpt, 0007.fpt, 0008.fpt, 0009.fpt, 0010.fpt");
+
+    std::string text;
+    std::string error;
+    ASSERT_EQ(ops::ReadSmallFile(m_dir / "manifest.json", 1 << 20, &text, &error), ops::SmallFileStatus::Ok);
+    ops::Manifest manifest;
+    ASSERT_TRUE(ops::ParseManifest(text, &manifest, &error)) << error;
+    EXPECT_FALSE(manifest.complete);
+    ASSERT_EQ(manifest.files.size(), 3u);
+    EXPECT_EQ(manifest.files.back().slot, 3);
+    EXPECT_EQ(manifest.notCovered, (std::vector<std::string>{"0004.fpt", "0005.fpt", "0006.fpt", "0007.fpt",
+                                                             "0008.fpt", "0009.fpt", "0010.fpt"}));
+
+    // The command line's restore takes it only with --force, and then the upload's files alone.
+    ops::TemplateSet set;
+    ops::FileProblem problem;
+    EXPECT_FALSE(ops::LoadBackupFolder(WindowSession(), m_dir.Path(), false, &set, &problem));
+    EXPECT_EQ(problem.kind, ops::FileProblemKind::NotCovered);
+    EXPECT_EQ(problem.path, m_dir / "0004.fpt");
+    ASSERT_TRUE(ops::LoadBackupFolder(WindowSession(), m_dir.Path(), true, &set, &problem));
+    ASSERT_EQ(set.size(), 3u);
+    EXPECT_EQ(set.back().slot, 3);
 }
 
 TEST_F(BulkTransferTest, DownloadAllClearsThenWritesEachNumberedFile)
@@ -229,6 +288,60 @@ TEST_F(BulkTransferTest, DownloadAllClearsThenWritesEachNumberedFile)
     EXPECT_TRUE(std::any_of(paints.m_painted.begin(), paints.m_painted.end(),
                             [](const QString& t) { return t == Line(1); }));
     EXPECT_TRUE(IsEnabled(IDC_DISCONNECT));
+}
+
+// The backup of a KT41 (812-byte files, manifest template size 810) in a window connected to a
+// KT06: refused before the clear, naming both models and sizes. Cut to this module's record, its
+// files would go in as broken templates.
+TEST_F(BulkTransferTest, DownloadAllRefusesTheBackupOfAnotherModelBeforeClearing)
+{
+    sim::ModuleOptions kt41;
+    kt41.deviceName = "KT41";
+    ASSERT_TRUE(ConnectSimulator(kt41));
+    EnrollSlots({1, 2, 3});
+    Choose(ROW_UPLOAD_ALL, m_dir.Path());
+    ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
+    ASSERT_EQ(ReadAll(m_dir / "0001.fpt").size(), 812u);
+    ASSERT_TRUE(Click(IDC_DISCONNECT));
+
+    ASSERT_TRUE(StartSimulator()); // a KT06
+    ASSERT_TRUE(ConnectSimulator());
+    EnrollSlots({5, 7});
+    const auto five = Sim().TemplateAt(5), seven = Sim().TemplateAt(7);
+    Choose(ROW_DOWNLOAD_ALL, m_dir.Path());
+    Ui().Clear(); // the clearing warning
+    Sim().ClearPacketLog();
+    ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
+
+    EXPECT_EQ(Ui().MessageTexts(), QStringList{FormatString(IDS_BACKUP_OF_OTHER_MODEL,
+                                                            (m_dir / "manifest.json").c_str(), "KT41",
+                                                            810, "KT06", 496)});
+    EXPECT_TRUE(Sim().ReceivedPackets().empty()) << "nothing is cleared or written";
+    EXPECT_EQ(Sim().OccupiedSlots(), (std::vector<int>{5, 7}));
+    EXPECT_EQ(Sim().TemplateAt(5), five);
+    EXPECT_EQ(Sim().TemplateAt(7), seven);
+    EXPECT_FALSE(Dlg().Result().Text().contains(LoadQString(IDS_COMPLETED)));
+    EXPECT_TRUE(IsUsable(IDC_SEND));
+    EXPECT_TRUE(IsEnabled(IDC_DISCONNECT));
+}
+
+// A folder with no template file at all still clears the module, after the clearing warning.
+TEST_F(BulkTransferTest, DownloadAllOfAFolderWithoutTemplateFilesClearsTheModule)
+{
+    ASSERT_TRUE(ConnectSimulator());
+    EnrollSlots({5});
+    WriteAll(m_dir / "notes.txt", {1, 2});
+    ASSERT_TRUE(SelectCommand(ROW_DOWNLOAD_ALL));
+    Ui().QueueFolder(QString::fromStdString(m_dir.Path()));
+    ASSERT_TRUE(Click(IDC_FILE1));
+    EXPECT_EQ(Ui().MessageTexts(), QStringList{LoadQString(285)});
+    ASSERT_TRUE(Click(IDC_SEND));
+    ASSERT_TRUE(WaitForCommandDone());
+    EXPECT_EQ(HostCommands(CMD_CLEAR_ALL_TEMPLATE).size(), 1u);
+    EXPECT_TRUE(Sim().OccupiedSlots().empty());
+    EXPECT_EQ(Dlg().Result().Text(), LoadQString(IDS_COMPLETED));
 }
 
 TEST_F(BulkTransferTest, DownloadAllWithoutFolderClearsNothing)

@@ -2,10 +2,11 @@
 // Upload All Templates meets the fault in the second template it reads; Download All Templates
 // in the module's answer to the second template it writes. Both run on the dialog thread: a
 // packet that fails the check ends the transfer in a disconnect; Upload All then says where it
-// stopped and which templates it saved, Download All which templates it wrote and every one of
-// the folder it did not (tried or not). Each case: what is in the folder afterwards (the
-// templates read before the fault, whole; an older file of the faulted template untouched; no
-// temporary file), what is in the module, and the transfer completing once connected again.
+// stopped and which templates it saved, Download All which templates it wrote, every one of the
+// folder it did not (tried or not), and the one whose answer never came as uncertain. Each case:
+// what is in the folder afterwards (the templates read before the fault, whole; an older file of
+// the faulted template untouched; no temporary file), what is in the module, and the transfer
+// completing once connected again.
 #include "support/DataTestFiles.h"
 #include "support/FaultFixture.h"
 
@@ -22,6 +23,7 @@ constexpr int IDS_SAVED_LIST = 925;     // "\r\nTemplates saved : "
 constexpr int IDS_DOWNLOAD_STOPPED = 1302; // "Download All Templates stopped at template %d: ..."
 constexpr int IDS_WRITTEN_LIST = 1123;     // "\r\nTemplates written : "
 constexpr int IDS_NOT_WRITTEN_LIST = 909;  // "\r\nTemplates not written : "
+constexpr int IDS_UNCERTAIN = 1308;        // "\r\nTemplate %d: no answer came, so the module may ..."
 
 class BulkFaultTest : public FaultFixture, public ::testing::WithParamInterface<FaultCase>
 {
@@ -138,10 +140,19 @@ TEST_P(DownloadFaultTest, TemplatesBeforeTheFaultAreInTheModuleAndTheFilesStay)
         Arm(c.kind, FaultPhase::DataPacket, CMD_WRITE_TEMPLATE, 1);
     ASSERT_TRUE(Click(1009));
     ASSERT_TRUE(WaitSettled(c.waitMs + MARGIN_MS));
+    // The module that answered "unsupported" did not store template 2. One whose answer never
+    // came whole may have: template 2 is named as uncertain, not as not written.
+    const bool answered = c.kind == FaultKind::Unsupported;
+    const QString notWritten = answered ? LoadQString(IDS_NOT_WRITTEN_LIST) + "2, 3"
+                                        : LoadQString(IDS_NOT_WRITTEN_LIST) + "3" + FormatString(IDS_UNCERTAIN, 2);
     ExpectOutcomeThenReport(c, FormatString(IDS_DOWNLOAD_STOPPED, 2) + LoadQString(IDS_WRITTEN_LIST) +
-                                   "1" + LoadQString(IDS_NOT_WRITTEN_LIST) + "2, 3");
+                                   "1" + notWritten);
     EXPECT_FALSE(Completed());
     EXPECT_EQ(Sim().TemplateAt(1), records[0]);
+    if (answered)
+        EXPECT_TRUE(Sim().TemplateAt(2).empty());
+    else
+        EXPECT_TRUE(Sim().TemplateAt(2).empty() || Sim().TemplateAt(2) == records[1]);
     EXPECT_TRUE(Sim().TemplateAt(3).empty());
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(datatest::ReadAll(m_dir / QString::asprintf("%04d.fpt", n).toStdString()),

@@ -189,6 +189,71 @@ TEST(OpsBackup, UploadAllWritesTheManifestLast)
     EXPECT_EQ(set.size(), SLOTS.size());
 }
 
+// Upload All into a folder that holds an older backup: the older numbered files stay, and the
+// manifest names them and is not complete. A restore refuses it; with force it writes the
+// upload's own templates only, never the older ones.
+TEST(OpsBackup, UploadAllIntoAnOlderBackupIsNoWholeBackup)
+{
+    OpsModule m("KT06");
+    ASSERT_TRUE(m.Connect());
+    m.Fill(SLOTS);
+    TempFolder folder;
+    ASSERT_EQ(ops::UploadAll(m.session, folder.Path(), nullptr, nullptr).outcome, Outcome::Done);
+    WriteFile(folder.Path() + "/00005.fpt", {1}); // a numbered name of no slot is named too
+    for (int n : {7, 8, 10})
+        ASSERT_TRUE(m.module.ClearTemplate(n));
+
+    const ops::BulkResult up = ops::UploadAll(m.session, folder.Path(), nullptr, nullptr);
+    ASSERT_EQ(up.outcome, Outcome::Done);
+    const std::vector<std::string> older{"00005.fpt", "0007.fpt", "0008.fpt", "0010.fpt"};
+    EXPECT_EQ(up.notCovered, older);
+    ops::Manifest manifest;
+    std::string error;
+    ASSERT_TRUE(ops::ParseManifest(ReadText(ops::ManifestPath(folder.Path())), &manifest, &error)) << error;
+    EXPECT_FALSE(manifest.complete);
+    EXPECT_EQ(manifest.notCovered, older);
+    EXPECT_EQ(manifest.files.size(), 2u);
+
+    ::unlink((folder.Path() + "/00005.fpt").c_str()); // a restore refuses a name of no slot first
+    ops::TemplateSet set;
+    ops::FileProblem problem;
+    EXPECT_FALSE(ops::LoadBackupFolder(m.session, folder.Path(), false, &set, &problem));
+    EXPECT_EQ(problem.kind, ops::FileProblemKind::NotCovered);
+    EXPECT_EQ(problem.path, folder.File(7));
+    ASSERT_TRUE(ops::LoadBackupFolder(m.session, folder.Path(), true, &set, &problem)) << problem.path;
+    ASSERT_EQ(set.size(), 2u);
+    EXPECT_EQ(set[0].slot, 2);
+    EXPECT_EQ(set[1].slot, 3);
+
+    // Once the folder holds no other numbered file, the next Upload All is a whole backup again.
+    for (int n : {7, 8, 10})
+        ::unlink(folder.File(n).c_str());
+    const ops::BulkResult again = ops::UploadAll(m.session, folder.Path(), nullptr, nullptr);
+    EXPECT_TRUE(again.notCovered.empty());
+    EXPECT_TRUE(ops::LoadBackupFolder(m.session, folder.Path(), false, &set, &problem)) << problem.path;
+}
+
+// A manifest that calls itself complete yet names files it does not cover is no manifest of ours.
+TEST(OpsManifest, NotCoveredFilesAreReadBackAndNeverComplete)
+{
+    ops::Manifest written;
+    written.complete = false;
+    written.model = written.deviceName = "KT06";
+    written.templateSize = 496;
+    written.notCovered = {"0004.fpt", "0010.fpt"};
+    ops::Manifest read;
+    std::string error;
+    ASSERT_TRUE(ops::ParseManifest(ops::ManifestText(written), &read, &error)) << error;
+    EXPECT_EQ(read.notCovered, written.notCovered);
+    EXPECT_FALSE(read.complete);
+
+    written.complete = true;
+    EXPECT_FALSE(ops::ParseManifest(ops::ManifestText(written), &read, &error));
+    written.complete = false;
+    written.notCovered = {"notes.txt"};
+    EXPECT_FALSE(ops::ParseManifest(ops::ManifestText(written), &read, &error));
+}
+
 // The manifest's digests are SHA-256 as any tool computes them (the published test vectors: empty,
 // one block, and a message spanning two blocks).
 TEST(OpsManifest, DigestsAreStandardSha256)

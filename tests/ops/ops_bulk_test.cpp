@@ -10,6 +10,7 @@
 
 #include "files/TemplateFile.h"
 #include "ops/Bulk.h"
+#include "ops/Manifest.h"
 #include "ops/TemplateSize.h"
 #include "ops/Templates.h"
 #include "protocol/Commands.h"
@@ -137,6 +138,9 @@ TEST(OpsBulk, DownloadRefusesABadFolderBeforeClearing)
         {"one byte short", Kind::WrongSize, [](const std::string& p) { WriteFile(p, std::vector<std::uint8_t>(497, 1)); }},
         {"longer than the buffer", Kind::WrongSize,
          [](const std::string& p) { WriteFile(p, std::vector<std::uint8_t>(TEMPLATE_BUF_SIZE + 1, 1)); }},
+        // Held by the buffers but of another record: cut to fit, a broken template.
+        {"one byte long", Kind::RecordSize, [](const std::string& p) { WriteFile(p, std::vector<std::uint8_t>(499, 1)); }},
+        {"a KT41 record", Kind::RecordSize, [](const std::string& p) { WriteFile(p, std::vector<std::uint8_t>(812, 1)); }},
         {"a link to nothing", Kind::Unreadable,
          [](const std::string& p) { ASSERT_EQ(::symlink("nowhere.fpt", p.c_str()), 0); }},
     };
@@ -167,6 +171,90 @@ TEST(OpsBulk, DownloadRefusesABadFolderBeforeClearing)
     EXPECT_EQ(down.fileProblem, missing);
     EXPECT_EQ(down.problem.kind, Kind::FolderUnreadable);
     EXPECT_EQ(m.Received(CMD_CLEAR_ALL_TEMPLATE), 0);
+}
+
+// A folder whose manifest names another model or template size than the module's is refused
+// before the clear, whatever its files; one of this module goes in.
+TEST(OpsBulk, DownloadRefusesTheBackupOfAnotherModel)
+{
+    struct Row
+    {
+        const char* model;
+        int templateSize;
+        bool refused;
+    };
+    const Row rows[] = {{"KT41", 810, true}, {"KT22", 496, true}, {"KT06", 810, true}, {"KT06", 496, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.model) + " " + std::to_string(row.templateSize));
+        OpsModule m("KT06");
+        ASSERT_TRUE(m.Connect());
+        m.Fill({4});
+        TempFolder folder;
+        WriteFile(folder.File(1), std::vector<std::uint8_t>(498, 7));
+        ops::Manifest manifest;
+        manifest.model = manifest.deviceName = row.model;
+        manifest.templateSize = row.templateSize;
+        std::string error;
+        ASSERT_TRUE(ops::WriteManifest(folder.Path(), manifest, &error)) << error;
+        m.module.ClearPacketLog();
+
+        const BulkResult down = ops::DownloadAll(m.session, folder.Path(), true, nullptr, nullptr);
+        if (!row.refused) {
+            EXPECT_EQ(down.outcome, Outcome::Done);
+            EXPECT_EQ(m.module.OccupiedSlots(), std::vector<int>{1});
+            continue;
+        }
+        EXPECT_EQ(down.outcome, Outcome::Refused);
+        EXPECT_EQ(down.problem.kind, ops::FileProblemKind::OtherModel);
+        EXPECT_EQ(down.fileProblem, ops::ManifestPath(folder.Path()));
+        EXPECT_EQ(down.problem.manifestModel, row.model);
+        EXPECT_EQ(down.problem.moduleModel, "KT06");
+        EXPECT_EQ(down.problem.length, static_cast<std::uint64_t>(row.templateSize));
+        EXPECT_EQ(down.problem.shortest, 496u);
+        EXPECT_TRUE(m.module.ReceivedPackets().empty()) << "nothing cleared, nothing written";
+        EXPECT_EQ(m.module.OccupiedSlots(), std::vector<int>{4});
+    }
+}
+
+// A line that fails after a template's data went out leaves that template uncertain: the
+// module may have stored it. One refused before its data (an "unsupported" answer to the
+// command) is not written.
+TEST(OpsBulk, DownloadCutShortAfterTheDataNamesTheTemplateUncertain)
+{
+    OpsModule a("KT06");
+    ASSERT_TRUE(a.Connect());
+    a.Fill({1, 2, 3});
+    TempFolder folder;
+    ASSERT_EQ(ops::UploadAll(a.session, folder.Path(), nullptr, nullptr).outcome, Outcome::Done);
+
+    struct Row
+    {
+        sim::FaultKind kind;
+        sim::FaultPhase phase;
+        int uncertain;
+    };
+    for (const Row& row : {Row{sim::FaultKind::ClosePty, sim::FaultPhase::DataPacket, 2},
+                           Row{sim::FaultKind::BadChecksum, sim::FaultPhase::DataPacket, 2},
+                           Row{sim::FaultKind::Unsupported, sim::FaultPhase::Response, 0}}) {
+        SCOPED_TRACE(row.uncertain);
+        OpsModule b("KT06");
+        ASSERT_TRUE(b.Connect());
+        sim::FaultSpec fault;
+        fault.kind = row.kind;
+        fault.phase = row.phase;
+        fault.code = CMD_WRITE_TEMPLATE;
+        fault.skip = 1;
+        b.module.SetFault(fault);
+        const BulkResult down = ops::DownloadAll(b.session, folder.Path(), true, nullptr, nullptr);
+        EXPECT_EQ(down.nStoppedAt, 2);
+        EXPECT_EQ(down.moved, std::vector<int>{1});
+        EXPECT_EQ(down.nUncertain, row.uncertain);
+        const auto two = b.module.TemplateAt(2);
+        if (row.uncertain == 0)
+            EXPECT_TRUE(two.empty());
+        else
+            EXPECT_TRUE(two.empty() || two == a.module.TemplateAt(2));
+    }
 }
 
 TEST(OpsBulk, StopBetweenTemplatesLeavesWholeFilesOnly)
