@@ -93,15 +93,15 @@ void BackupModule(ModulePort& port, const std::string& folder, bool summary,
             why = Fail(EXIT_FILE, backup.folderError); // the private folder could not be made
         why.message = result.nEnrolled < 0
                           ? Format(IDS_BACKUP_NOT_COUNTED, folder, OneLine(why.message))
-                          : Format(IDS_BACKUP_INCOMPLETE, int(result.moved.size()),
-                                   result.nEnrolled, folder, OneLine(why.message));
+                          : FormatCount(IDS_BACKUP_INCOMPLETE, result.nEnrolled, int(result.moved.size()),
+                                        result.nEnrolled, folder, OneLine(why.message));
         report.Failed(why);
         report.saysWhereItStopped = true;
         return;
     }
     json["manifest"] = ops::ManifestPath(folder);
     if (summary)
-        report.lines.push_back(Format(IDS_BACKUP_DONE, int(result.moved.size()), folder));
+        report.lines.push_back(FormatCount(IDS_BACKUP_DONE, int(result.moved.size()), int(result.moved.size()), folder));
     if (!result.notMoved.empty())
         report.Failed(NotMovedFailure(result, refused, IDS_TEMPLATE_NOT_SAVED), true);
 }

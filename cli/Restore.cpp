@@ -61,7 +61,7 @@ void ReportReadBack(const ops::RestoreResult& result, const std::string& source,
     if (result.verified || !result.mismatched.empty() || !result.equal.empty()) {
         report.json["verified"] = result.equal.size();
         report.json["mismatched"] = mismatched;
-        report.lines.push_back(Format(IDS_READ_BACK_EQUAL, int(result.equal.size())));
+        report.lines.push_back(FormatCount(IDS_READ_BACK_EQUAL, int(result.equal.size()), int(result.equal.size())));
     }
     if (!first.empty())
         report.Failed(Fail(EXIT_REFUSED, first), true);
@@ -88,7 +88,10 @@ Failure ConfirmReplace(ModulePort& port, const ops::TemplateSet& set, bool yes)
 {
     return ConfirmWhenModuleHolds(
         port.Session(),
-        [&](int count) { return Format(IDS_CONFIRM_REPLACE, port.Name(), count, int(set.size())); },
+        [&](int count) {
+            return FormatCount(IDS_CONFIRM_REPLACE, count, port.Name(), count,
+                               FormatCount(IDS_BACKUP_TEMPLATES, int(set.size()), int(set.size())));
+        },
         yes);
 }
 
@@ -128,19 +131,19 @@ void RestoreModule(ModulePort& port, const ops::TemplateSet& set, const RestoreC
         const std::string where =
             result.written.empty()
                 ? Format(IDS_RESTORE_STOPPED_FIRST, OneLine(why.message))
-                : Format(IDS_RESTORE_STOPPED, int(result.written.size()), int(set.size()),
-                         ops::SlotRanges(result.written), OneLine(why.message));
+                : FormatCount(IDS_RESTORE_STOPPED, int(set.size()), int(result.written.size()),
+                              int(set.size()), ops::SlotList(result.written), OneLine(why.message));
         report.Failed(Fail(why.code, where));
         report.saysWhereItStopped = true;
         return;
     }
-    report.lines.push_back(Format(doneTextId, int(result.written.size()), source));
+    report.lines.push_back(FormatCount(doneTextId, int(result.written.size()), int(result.written.size()), source));
 
     if (checks.verify)
         ReportReadBack(result, source, report);
     if (!result.removed.empty())
-        report.lines.push_back(Format(IDS_TEMPLATES_REMOVED, int(result.removed.size()),
-                                      ops::SlotRanges(result.removed)));
+        report.lines.push_back(FormatCount(IDS_TEMPLATES_REMOVED, int(result.removed.size()),
+                                           int(result.removed.size()), ops::SlotRanges(result.removed)));
     if (result.removalSkipped)
         report.lines.push_back(Text(IDS_REMOVAL_SKIPPED));
     if (result.outcome != ops::Outcome::Done) {

@@ -41,8 +41,8 @@ Failure BackupNotWritten(detail::Call& call, const ops::BackupResult& backup, co
     const std::string reason = detail::OneLine(why.message);
     why.message = read.nEnrolled < 0
                       ? ops::FormatStr(IDS_BACKUP_NOT_COUNTED, folder.c_str(), reason.c_str())
-                      : ops::FormatStr(IDS_BACKUP_INCOMPLETE, int(read.moved.size()), read.nEnrolled,
-                                       folder.c_str(), reason.c_str());
+                      : ops::FormatCountStr(IDS_BACKUP_INCOMPLETE, read.nEnrolled, int(read.moved.size()),
+                                            read.nEnrolled, folder.c_str(), reason.c_str());
     return why;
 }
 
@@ -57,6 +57,13 @@ Failure NotSaved(const ops::BulkResult& read, const std::vector<int>& refused, c
     failure.message = ops::FormatStr(IDS_TEMPLATE_NOT_SAVED, read.notMoved[0], read.notMovedReason[0].c_str()) +
                       " " + folder + " holds the other templates; its manifest says the backup is not whole.";
     return failure;
+}
+
+// An empty name (an unset variable, say) is no folder: refused before the module is asked.
+void RefuseEmptyName(detail::Call& call, const std::string& folder)
+{
+    if (folder.empty())
+        call.Fail(Failure{ErrorKind::Usage, LoadStr(IDS_EMPTY_FOLDER_NAME), std::nullopt});
 }
 
 Progress ProgressOf(Phase phase, int slot, int done, int total, std::uint64_t bytes)
@@ -75,6 +82,7 @@ Progress ProgressOf(Phase phase, int slot, int done, int total, std::uint64_t by
 BackupResult Module::backup(const std::string& folder, const ProgressCallback& progress)
 {
     detail::Call call(m_impl.get(), false);
+    RefuseEmptyName(call, folder);
     std::string problem;
     if (!ops::PrepareBackupTarget(folder, &problem))
         call.Fail(Failure{ErrorKind::File, problem, std::nullopt});
@@ -111,8 +119,9 @@ Failure RestoreStopped(detail::Call& call, const ops::RestoreResult& result, std
     const std::string reason = detail::OneLine(why.message);
     why.message = result.written.empty()
                       ? ops::FormatStr(IDS_RESTORE_STOPPED_FIRST, reason.c_str())
-                      : ops::FormatStr(IDS_RESTORE_STOPPED, int(result.written.size()), int(setSize),
-                                       ops::SlotRanges(result.written).c_str(), reason.c_str());
+                      : ops::FormatCountStr(IDS_RESTORE_STOPPED, static_cast<long long>(setSize),
+                                            int(result.written.size()), int(setSize),
+                                            ops::SlotList(result.written).c_str(), reason.c_str());
     return why;
 }
 
@@ -147,6 +156,7 @@ RestoreResult Module::restore(const std::string& folder, const RestoreOptions& o
                               const ProgressCallback& progress)
 {
     detail::Call call(m_impl.get(), false);
+    RefuseEmptyName(call, folder);
     // Every file read once and checked against the module before anything is sent; what goes
     // out is exactly what was checked.
     ops::TemplateSet set;

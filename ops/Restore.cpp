@@ -4,10 +4,12 @@
 #include <set>
 
 #include "ops/Command.h"
+#include "ops/Describe.h"
 #include "ops/Templates.h"
 #include "ops/TransferSupport.h"
 #include "protocol/Commands.h"
 #include "protocol/Session.h"
+#include "res/ResourceIds.h"
 
 namespace ops {
 
@@ -246,6 +248,11 @@ std::string SlotRanges(const std::vector<int>& slots)
         i = j + 1;
     }
     return text;
+}
+
+std::string SlotList(const std::vector<int>& slots)
+{
+    return FormatCountStr(IDS_SLOT_LIST, static_cast<long long>(slots.size()), SlotRanges(slots).c_str());
 }
 
 } // namespace ops

@@ -77,5 +77,7 @@ RestoreResult RestoreTemplates(ModuleSession& session, const TemplateSet& set,
 
 // "1-23", "1-5, 7, 9-12": slot numbers (ascending) as ranges.
 std::string SlotRanges(const std::vector<int>& slots);
+// The same with their word, worded for their number: "slot 7", "slots 1-23, 40".
+std::string SlotList(const std::vector<int>& slots);
 
 } // namespace ops

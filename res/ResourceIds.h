@@ -298,6 +298,10 @@ constexpr int IDS_NOT_COPIED = 1210;
 constexpr int IDS_NOT_TRIED = 1211;
 constexpr int IDS_COPY_SLOT_BEYOND = 1212;
 constexpr int IDS_MANIFEST_NOT_SAVED = 1213; // "\r\nmanifest.json could not be written (%s): ..."
+// Pieces worded for their number, put into the texts above.
+constexpr int IDS_SLOT_LIST = 1230;        // "slot %s" / "slots %s" (a list of ranges: "1-23, 40")
+constexpr int IDS_BACKUP_TEMPLATES = 1231; // "the %d template(s) of the backup"
+constexpr int IDS_EMPTY_FOLDER_NAME = 1232; // "The folder name is empty."
 
 // --- The command line: files, output and questions that protect the module (1250-1299) ---
 constexpr int IDS_LOG_WRITE_FAILED = 1250;           // "Cannot write the packet log %s: %s; the run goes on without it."

@@ -743,17 +743,23 @@
         <source>off</source>
         <translation>off</translation>
     </message>
-    <message id="IDS_964">
+    <message id="IDS_964" numerus="yes">
         <source>%d templates saved in %s</source>
-        <translation>%d templates saved in %s</translation>
+        <translation>
+            <numerusform>%d template saved in %s</numerusform>
+            <numerusform>%d templates saved in %s</numerusform>
+        </translation>
     </message>
     <message id="IDS_965">
         <source>Template %d not saved: %s</source>
         <translation>Template %d not saved: %s</translation>
     </message>
-    <message id="IDS_966">
+    <message id="IDS_966" numerus="yes">
         <source>%d templates written from %s</source>
-        <translation>%d templates written from %s</translation>
+        <translation>
+            <numerusform>%d template written from %s</numerusform>
+            <numerusform>%d templates written from %s</numerusform>
+        </translation>
     </message>
     <message id="IDS_967">
         <source>Template %d not written: %s</source>
@@ -767,9 +773,12 @@
         <source>Template %d cannot be read back: %s</source>
         <translation>Template %d cannot be read back: %s</translation>
     </message>
-    <message id="IDS_970">
+    <message id="IDS_970" numerus="yes">
         <source>%d templates read back, equal to their files</source>
-        <translation>%d templates read back, equal to their files</translation>
+        <translation>
+            <numerusform>%d template read back, equal to its file</numerusform>
+            <numerusform>%d templates read back, equal to their files</numerusform>
+        </translation>
     </message>
     <message id="IDS_971">
         <source>The manifest %s cannot be used: %s. Nothing was cleared.</source>
@@ -827,9 +836,12 @@
         <source>The template size %d bytes differs from the source's %d bytes. Nothing was written.</source>
         <translation>The template size %d bytes differs from the source's %d bytes. Nothing was written.</translation>
     </message>
-    <message id="IDS_985">
+    <message id="IDS_985" numerus="yes">
         <source>%d templates copied from %s</source>
-        <translation>%d templates copied from %s</translation>
+        <translation>
+            <numerusform>%d template copied from %s</numerusform>
+            <numerusform>%d templates copied from %s</numerusform>
+        </translation>
     </message>
     <message id="IDS_986">
         <source>Image %d x %d saved in %s</source>
@@ -872,8 +884,8 @@
         <translation>%s is named twice: as the source and as a target, or as two targets.</translation>
     </message>
     <message id="IDS_996">
-        <source>%d state files for %d simulated modules: give at most one per simulated module.</source>
-        <translation>%d state files for %d simulated modules: give at most one per simulated module.</translation>
+        <source>More state files (%d) than simulated modules (%d): give at most one per simulated module.</source>
+        <translation>More state files (%d) than simulated modules (%d): give at most one per simulated module.</translation>
     </message>
     <message id="IDS_997">
         <source>Cannot start the simulated module: %s</source>
@@ -995,17 +1007,23 @@
         <source>&#xd;&#xa;Templates written : </source>
         <translation>&#xd;&#xa;Templates written : </translation>
     </message>
-    <message id="IDS_1200">
+    <message id="IDS_1200" numerus="yes">
         <source>Backup incomplete: %d of %d templates read; %s was not written (%s)</source>
-        <translation>Backup incomplete: %d of %d templates read; %s was not written (%s)</translation>
+        <translation>
+            <numerusform>Backup incomplete: %d of %d template read; %s was not written (%s)</numerusform>
+            <numerusform>Backup incomplete: %d of %d templates read; %s was not written (%s)</numerusform>
+        </translation>
     </message>
     <message id="IDS_1201">
         <source>Backup incomplete: the module's templates could not be counted; %s was not written (%s)</source>
         <translation>Backup incomplete: the module's templates could not be counted; %s was not written (%s)</translation>
     </message>
-    <message id="IDS_1202">
-        <source>Restore stopped after %d of %d templates (slots %s written): %s The module's other templates are untouched; run the same restore again to finish.</source>
-        <translation>Restore stopped after %d of %d templates (slots %s written): %s The module's other templates are untouched; run the same restore again to finish.</translation>
+    <message id="IDS_1202" numerus="yes">
+        <source>Restore stopped after %d of %d templates (%s written): %s The module's other templates are untouched; run the same restore again to finish.</source>
+        <translation>
+            <numerusform>Restore stopped after %d of %d template (%s written): %s The module's other templates are untouched; run the same restore again to finish.</numerusform>
+            <numerusform>Restore stopped after %d of %d templates (%s written): %s The module's other templates are untouched; run the same restore again to finish.</numerusform>
+        </translation>
     </message>
     <message id="IDS_1203">
         <source>Restore stopped before the first template was written: %s The module's templates are untouched; run the same restore again to finish.</source>
@@ -1023,17 +1041,23 @@
         <source>%s holds an incomplete backup: its manifest says templates were left out. Nothing was written; --force restores it as it is.</source>
         <translation>%s holds an incomplete backup: its manifest says templates were left out. Nothing was written; --force restores it as it is.</translation>
     </message>
-    <message id="IDS_1207">
+    <message id="IDS_1207" numerus="yes">
         <source>%d templates the backup does not hold were removed (slots %s)</source>
-        <translation>%d templates the backup does not hold were removed (slots %s)</translation>
+        <translation>
+            <numerusform>%d template the backup does not hold was removed (slot %s)</numerusform>
+            <numerusform>%d templates the backup does not hold were removed (slots %s)</numerusform>
+        </translation>
     </message>
     <message id="IDS_1208">
         <source>The module's other templates were kept, as not every template was written and read back equal.</source>
         <translation>The module's other templates were kept, as not every template was written and read back equal.</translation>
     </message>
-    <message id="IDS_1209">
-        <source>%s: the module holds %d templates; they are replaced by the %d templates of the backup. Go on?</source>
-        <translation>%s: the module holds %d templates; they are replaced by the %d templates of the backup. Go on?</translation>
+    <message id="IDS_1209" numerus="yes">
+        <source>%s: the module holds %d templates; they are replaced by %s. Go on?</source>
+        <translation>
+            <numerusform>%s: the module holds %d template; it is replaced by %s. Go on?</numerusform>
+            <numerusform>%s: the module holds %d templates; they are replaced by %s. Go on?</numerusform>
+        </translation>
     </message>
     <message id="IDS_1210">
         <source>not copied: the source %s failed: %s</source>
@@ -1071,9 +1095,12 @@
         <source>Not confirmed: nothing was changed.</source>
         <translation>Not confirmed: nothing was changed.</translation>
     </message>
-    <message id="IDS_1256">
+    <message id="IDS_1256" numerus="yes">
         <source>The module holds %d templates. Clear them all?</source>
-        <translation>The module holds %d templates. Clear them all?</translation>
+        <translation>
+            <numerusform>The module holds %d template. Clear it?</numerusform>
+            <numerusform>The module holds %d templates. Clear them all?</numerusform>
+        </translation>
     </message>
     <message id="IDS_1257">
         <source>%s is not a number (decimal, or hexadecimal after 0x).</source>
@@ -1174,6 +1201,24 @@
     <message id="IDS_1213">
         <source>&#xd;&#xa;manifest.json could not be written (%s): the folder is not marked as a whole backup.</source>
         <translation>&#xd;&#xa;manifest.json could not be written (%s): the folder is not marked as a whole backup.</translation>
+    </message>
+    <message id="IDS_1230" numerus="yes">
+        <source>slots %s</source>
+        <translation>
+            <numerusform>slot %s</numerusform>
+            <numerusform>slots %s</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1231" numerus="yes">
+        <source>the %d templates of the backup</source>
+        <translation>
+            <numerusform>the %d template of the backup</numerusform>
+            <numerusform>the %d templates of the backup</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1232">
+        <source>The folder name is empty.</source>
+        <translation>The folder name is empty.</translation>
     </message>
 </context>
 </TS>

@@ -743,17 +743,21 @@
         <source>off</source>
         <translation>关</translation>
     </message>
-    <message id="IDS_964">
+    <message id="IDS_964" numerus="yes">
         <source>%d templates saved in %s</source>
-        <translation>%d 个模板已保存到 %s</translation>
+        <translation>
+            <numerusform>%d 个模板已保存到 %s</numerusform>
+        </translation>
     </message>
     <message id="IDS_965">
         <source>Template %d not saved: %s</source>
         <translation>模板 %d 未保存：%s</translation>
     </message>
-    <message id="IDS_966">
+    <message id="IDS_966" numerus="yes">
         <source>%d templates written from %s</source>
-        <translation>%d 个模板已写入，来自 %s</translation>
+        <translation>
+            <numerusform>%d 个模板已写入，来自 %s</numerusform>
+        </translation>
     </message>
     <message id="IDS_967">
         <source>Template %d not written: %s</source>
@@ -767,9 +771,11 @@
         <source>Template %d cannot be read back: %s</source>
         <translation>模板 %d 无法读回：%s</translation>
     </message>
-    <message id="IDS_970">
+    <message id="IDS_970" numerus="yes">
         <source>%d templates read back, equal to their files</source>
-        <translation>%d 个模板已读回，与其文件一致</translation>
+        <translation>
+            <numerusform>%d 个模板已读回，与其文件一致</numerusform>
+        </translation>
     </message>
     <message id="IDS_971">
         <source>The manifest %s cannot be used: %s. Nothing was cleared.</source>
@@ -827,9 +833,11 @@
         <source>The template size %d bytes differs from the source's %d bytes. Nothing was written.</source>
         <translation>模板大小 %d 字节与源模块的 %d 字节不同。未写入任何内容。</translation>
     </message>
-    <message id="IDS_985">
+    <message id="IDS_985" numerus="yes">
         <source>%d templates copied from %s</source>
-        <translation>%d 个模板已复制，来自 %s</translation>
+        <translation>
+            <numerusform>%d 个模板已复制，来自 %s</numerusform>
+        </translation>
     </message>
     <message id="IDS_986">
         <source>Image %d x %d saved in %s</source>
@@ -872,7 +880,7 @@
         <translation>%s 被指定了两次：既作为源又作为目标，或作为两个目标。</translation>
     </message>
     <message id="IDS_996">
-        <source>%d state files for %d simulated modules: give at most one per simulated module.</source>
+        <source>More state files (%d) than simulated modules (%d): give at most one per simulated module.</source>
         <translation>%d 个状态文件对应 %d 个模拟模块：每个模拟模块最多一个。</translation>
     </message>
     <message id="IDS_997">
@@ -995,17 +1003,21 @@
         <source>&#xd;&#xa;Templates written : </source>
         <translation>&#xd;&#xa;已写入的模板 : </translation>
     </message>
-    <message id="IDS_1200">
+    <message id="IDS_1200" numerus="yes">
         <source>Backup incomplete: %d of %d templates read; %s was not written (%s)</source>
-        <translation>备份不完整：已读取 %d / %d 个模板；未写入 %s（%s）</translation>
+        <translation>
+            <numerusform>备份不完整：已读取 %d / %d 个模板；未写入 %s（%s）</numerusform>
+        </translation>
     </message>
     <message id="IDS_1201">
         <source>Backup incomplete: the module's templates could not be counted; %s was not written (%s)</source>
         <translation>备份不完整：无法获取模块的模板数量；未写入 %s（%s）</translation>
     </message>
-    <message id="IDS_1202">
-        <source>Restore stopped after %d of %d templates (slots %s written): %s The module's other templates are untouched; run the same restore again to finish.</source>
-        <translation>恢复在 %d / %d 个模板后停止（已写入编号 %s）：%s 模块的其他模板未被改动；再次运行相同的恢复即可完成。</translation>
+    <message id="IDS_1202" numerus="yes">
+        <source>Restore stopped after %d of %d templates (%s written): %s The module's other templates are untouched; run the same restore again to finish.</source>
+        <translation>
+            <numerusform>恢复在 %d / %d 个模板后停止（已写入%s）：%s 模块的其他模板未被改动；再次运行相同的恢复即可完成。</numerusform>
+        </translation>
     </message>
     <message id="IDS_1203">
         <source>Restore stopped before the first template was written: %s The module's templates are untouched; run the same restore again to finish.</source>
@@ -1023,17 +1035,21 @@
         <source>%s holds an incomplete backup: its manifest says templates were left out. Nothing was written; --force restores it as it is.</source>
         <translation>%s 中的备份不完整：其清单表明有模板未保存。未写入任何内容；使用 --force 可按原样恢复。</translation>
     </message>
-    <message id="IDS_1207">
+    <message id="IDS_1207" numerus="yes">
         <source>%d templates the backup does not hold were removed (slots %s)</source>
-        <translation>已删除 %d 个备份中没有的模板（编号 %s）</translation>
+        <translation>
+            <numerusform>已删除 %d 个备份中没有的模板（编号 %s）</numerusform>
+        </translation>
     </message>
     <message id="IDS_1208">
         <source>The module's other templates were kept, as not every template was written and read back equal.</source>
         <translation>由于并非所有模板都已写入并回读一致，模块的其他模板已保留。</translation>
     </message>
-    <message id="IDS_1209">
-        <source>%s: the module holds %d templates; they are replaced by the %d templates of the backup. Go on?</source>
-        <translation>%s：模块中有 %d 个模板；它们将被备份中的 %d 个模板替换。是否继续？</translation>
+    <message id="IDS_1209" numerus="yes">
+        <source>%s: the module holds %d templates; they are replaced by %s. Go on?</source>
+        <translation>
+            <numerusform>%s：模块中有 %d 个模板；它们将被%s替换。是否继续？</numerusform>
+        </translation>
     </message>
     <message id="IDS_1210">
         <source>not copied: the source %s failed: %s</source>
@@ -1071,9 +1087,11 @@
         <source>Not confirmed: nothing was changed.</source>
         <translation>未确认：未做任何更改。</translation>
     </message>
-    <message id="IDS_1256">
+    <message id="IDS_1256" numerus="yes">
         <source>The module holds %d templates. Clear them all?</source>
-        <translation>模块中有 %d 个模板。全部清除吗？</translation>
+        <translation>
+            <numerusform>模块中有 %d 个模板。全部清除吗？</numerusform>
+        </translation>
     </message>
     <message id="IDS_1257">
         <source>%s is not a number (decimal, or hexadecimal after 0x).</source>
@@ -1174,6 +1192,22 @@
     <message id="IDS_1213">
         <source>&#xd;&#xa;manifest.json could not be written (%s): the folder is not marked as a whole backup.</source>
         <translation>&#xd;&#xa;无法写入 manifest.json（%s）：该文件夹未被标记为完整的备份。</translation>
+    </message>
+    <message id="IDS_1230" numerus="yes">
+        <source>slots %s</source>
+        <translation>
+            <numerusform>编号 %s</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1231" numerus="yes">
+        <source>the %d templates of the backup</source>
+        <translation>
+            <numerusform>备份中的 %d 个模板</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1232">
+        <source>The folder name is empty.</source>
+        <translation>文件夹名称为空。</translation>
     </message>
 </context>
 </TS>

@@ -39,12 +39,15 @@ TEST(LibTemplates, ARecordOfAnotherSizeOrSlotIsRefusedBeforeAnythingIsSent)
 {
     SimulatedPort sim;
     kelvane::Module module{sim.Path()};
-    for (const std::size_t length : {std::size_t{0}, std::size_t{497}, std::size_t{499}, std::size_t{812}}) {
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{497}, std::size_t{499},
+                                     std::size_t{812}}) {
         try {
             module.write_template(1, std::vector<std::uint8_t>(length, 0x5A));
             FAIL() << length << " bytes written";
         } catch (const kelvane::RefusedError& e) {
             EXPECT_EQ(e.result_code(), 0x70) << e.what();
+            const std::string says = " is " + std::to_string(length) + (length == 1 ? " byte long;" : " bytes long;");
+            EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << e.what();
         }
     }
     EXPECT_THROW(module.write_template(3001, std::vector<std::uint8_t>(498)), kelvane::UsageError);
@@ -90,6 +93,10 @@ TEST(LibBackup, FoldersThatAreNoPlaceForABackupOrNoWholeBackupAreRefused)
     SimulatedPort sim;
     sim.Fill({4});
     kelvane::Module module{sim.Path()};
+    sim.module.ClearPacketLog();
+    EXPECT_THROW(module.backup(""), kelvane::UsageError); // an unset variable, say
+    EXPECT_THROW(module.restore(""), kelvane::UsageError);
+    EXPECT_TRUE(sim.module.ReceivedPackets().empty()) << "the module was asked";
     module.backup(temp / "b");
     EXPECT_THROW(module.backup(temp / "b"), kelvane::FileError); // holds a backup
 
@@ -151,7 +158,7 @@ TEST_P(LibBulkStop, ABackupLeavesNothingAndARestoreSaysHowFarItGot)
     module.backup(temp / "whole");
     module.clear_all();
     ExpectStopped([&] { module.restore(temp / "whole", {}, StopAfterFirst(module)); },
-                  "Restore stopped after 1 of 3 templates (slots 1 written)");
+                  "Restore stopped after 1 of 3 templates (slot 1 written)");
     EXPECT_EQ(sim.module.OccupiedSlots(), std::vector<int>{1});
     EXPECT_EQ(module.restore(temp / "whole").written, (std::vector<int>{1, 2, 3})); // the same again finishes
 }
