@@ -63,7 +63,8 @@ enum class FileProblemKind
     NoManifest,       // no manifest.json: not known to be a whole backup
     Incomplete,       // the manifest says the backup is not whole
     ManifestUnusable, // manifest.json cannot be read or is no manifest; reason says why
-    TemplateSize,     // the manifest's template size (length) is not the module's (shortest)
+    TemplateSize,     // the manifest's template size (length, of backupModel) is not the module's
+                      // (shortest, of moduleModel)
     NotAsManifest,    // a file differs from the manifest: mismatch says how
 };
 
@@ -85,6 +86,8 @@ struct FileProblem
     std::size_t shortest = 0; // WrongSize: the record in force ...
     std::size_t longest = 0;  // ... and the template buffer (OutOfRange: the highest number)
     ManifestMismatch mismatch = ManifestMismatch::None;
+    std::string backupModel;  // TemplateSize: the model the manifest names ...
+    std::string moduleModel;  // ... and this module's
 };
 
 struct BulkResult

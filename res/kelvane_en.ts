@@ -805,8 +805,8 @@
         <translation>its SHA-256 differs</translation>
     </message>
     <message id="IDS_977">
-        <source>The backup holds templates of %d bytes; this module takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</source>
-        <translation>The backup holds templates of %d bytes; this module takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</translation>
+        <source>The backup is of a %s, whose templates are %d bytes; this module, a %s, takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</source>
+        <translation>The backup is of a %s, whose templates are %d bytes; this module, a %s, takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</translation>
     </message>
     <message id="IDS_978">
         <source>The template file %s is %d bytes long; a template of this module is %d bytes (--force writes it anyway). Nothing was cleared.</source>
@@ -1219,6 +1219,82 @@
     <message id="IDS_1232">
         <source>The folder name is empty.</source>
         <translation>The folder name is empty.</translation>
+    </message>
+    <message id="IDS_1233">
+        <source>The backup is of a %s, whose templates are %d bytes; this module, a %s, takes templates of %d bytes: the backup's files are too short to be written, also with --force. Nothing was cleared.</source>
+        <translation>The backup is of a %s, whose templates are %d bytes; this module, a %s, takes templates of %d bytes: the backup's files are too short to be written, also with --force. Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_1234" numerus="yes">
+        <source>Backup incomplete: %d of %d templates read, %d saved before the disk refused %s: %s; %s was not written</source>
+        <translation>
+            <numerusform>Backup incomplete: %d of %d template read, %d saved before the disk refused %s: %s; %s was not written</numerusform>
+            <numerusform>Backup incomplete: %d of %d templates read, %d saved before the disk refused %s: %s; %s was not written</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1235" numerus="yes">
+        <source>Copy stopped after %d of %d templates (%s written): %s The module's other templates are untouched; run the same copy again to finish.</source>
+        <translation>
+            <numerusform>Copy stopped after %d of %d template (%s written): %s The module's other templates are untouched; run the same copy again to finish.</numerusform>
+            <numerusform>Copy stopped after %d of %d templates (%s written): %s The module's other templates are untouched; run the same copy again to finish.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1236">
+        <source>Template %d not written: the module holds the same finger in slot %d, which the backup could not save and which is kept. Clear slot %d or turn the module's duplication check off, then run the same restore again.</source>
+        <translation>Template %d not written: the module holds the same finger in slot %d, which the backup could not save and which is kept. Clear slot %d or turn the module's duplication check off, then run the same restore again.</translation>
+    </message>
+    <message id="IDS_1237" numerus="yes">
+        <source>The backup could not save %s: they were left as they were.</source>
+        <translation>
+            <numerusform>The backup could not save %s: it was left as it was.</numerusform>
+            <numerusform>The backup could not save %s: they were left as they were.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1238">
+        <source>Copy stopped before the first template was written: %s The module's templates are untouched; run the same copy again to finish.</source>
+        <translation>Copy stopped before the first template was written: %s The module's templates are untouched; run the same copy again to finish.</translation>
+    </message>
+    <message id="IDS_1239" numerus="yes">
+        <source>%d templates the source module does not hold were removed (slots %s)</source>
+        <translation>
+            <numerusform>%d template the source module does not hold was removed (slot %s)</numerusform>
+            <numerusform>%d templates the source module does not hold were removed (slots %s)</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1240" numerus="yes">
+        <source>the %d templates of the source module</source>
+        <translation>
+            <numerusform>the %d template of the source module</numerusform>
+            <numerusform>the %d templates of the source module</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1241" numerus="yes">
+        <source>Restore stopped while reading back after %d of %d templates: %s Every template of the backup is written; the module's other templates are not removed yet. Run the same restore again to finish.</source>
+        <translation>
+            <numerusform>Restore stopped while reading back after %d of %d template: %s Every template of the backup is written; the module's other templates are not removed yet. Run the same restore again to finish.</numerusform>
+            <numerusform>Restore stopped while reading back after %d of %d templates: %s Every template of the backup is written; the module's other templates are not removed yet. Run the same restore again to finish.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1242" numerus="yes">
+        <source>Copy stopped while reading back after %d of %d templates: %s Every template of the source module is written; this module's other templates are not removed yet. Run the same copy again to finish.</source>
+        <translation>
+            <numerusform>Copy stopped while reading back after %d of %d template: %s Every template of the source module is written; this module's other templates are not removed yet. Run the same copy again to finish.</numerusform>
+            <numerusform>Copy stopped while reading back after %d of %d templates: %s Every template of the source module is written; this module's other templates are not removed yet. Run the same copy again to finish.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1243">
+        <source>Restore stopped while removing the templates the backup does not hold (%d removed): %s Every template of the backup is written; run the same restore again to finish.</source>
+        <translation>Restore stopped while removing the templates the backup does not hold (%d removed): %s Every template of the backup is written; run the same restore again to finish.</translation>
+    </message>
+    <message id="IDS_1244">
+        <source>Copy stopped while removing the templates the source module does not hold (%d removed): %s Every template of the source module is written; run the same copy again to finish.</source>
+        <translation>Copy stopped while removing the templates the source module does not hold (%d removed): %s Every template of the source module is written; run the same copy again to finish.</translation>
+    </message>
+    <message id="IDS_1245" numerus="yes">
+        <source>The same fingers as templates written were in %s, which were cleared.</source>
+        <translation>
+            <numerusform>The same finger as a template written was in %s, which was cleared.</numerusform>
+            <numerusform>The same fingers as templates written were in %s, which were cleared.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -802,8 +802,8 @@
         <translation>SHA-256 不同</translation>
     </message>
     <message id="IDS_977">
-        <source>The backup holds templates of %d bytes; this module takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</source>
-        <translation>备份中的模板为 %d 字节；本模块的模板为 %d 字节（--force 仍然写入）。未清除任何内容。</translation>
+        <source>The backup is of a %s, whose templates are %d bytes; this module, a %s, takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</source>
+        <translation>备份来自 %s，其模板为 %d 字节；本模块为 %s，其模板为 %d 字节（--force 仍然写入）。未清除任何内容。</translation>
     </message>
     <message id="IDS_978">
         <source>The template file %s is %d bytes long; a template of this module is %d bytes (--force writes it anyway). Nothing was cleared.</source>
@@ -1208,6 +1208,74 @@
     <message id="IDS_1232">
         <source>The folder name is empty.</source>
         <translation>文件夹名称为空。</translation>
+    </message>
+    <message id="IDS_1233">
+        <source>The backup is of a %s, whose templates are %d bytes; this module, a %s, takes templates of %d bytes: the backup's files are too short to be written, also with --force. Nothing was cleared.</source>
+        <translation>备份来自 %s，其模板为 %d 字节；本模块为 %s，其模板为 %d 字节：备份中的文件太短，即使使用 --force 也无法写入。未清除任何内容。</translation>
+    </message>
+    <message id="IDS_1234" numerus="yes">
+        <source>Backup incomplete: %d of %d templates read, %d saved before the disk refused %s: %s; %s was not written</source>
+        <translation>
+            <numerusform>备份不完整：已读取 %d / %d 个模板，其中 %d 个已保存，之后磁盘拒绝了 %s：%s；未写入 %s</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1235" numerus="yes">
+        <source>Copy stopped after %d of %d templates (%s written): %s The module's other templates are untouched; run the same copy again to finish.</source>
+        <translation>
+            <numerusform>复制在 %d / %d 个模板后停止（已写入%s）：%s 模块的其他模板未被改动；再次运行相同的复制即可完成。</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1236">
+        <source>Template %d not written: the module holds the same finger in slot %d, which the backup could not save and which is kept. Clear slot %d or turn the module's duplication check off, then run the same restore again.</source>
+        <translation>模板 %d 未写入：模块在编号 %d 中存有同一手指，备份未能保存该编号，因此予以保留。请清除编号 %d 或关闭模块的重复检查，然后再次运行相同的恢复。</translation>
+    </message>
+    <message id="IDS_1237" numerus="yes">
+        <source>The backup could not save %s: they were left as they were.</source>
+        <translation>
+            <numerusform>备份未能保存%s：已保持原样。</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1238">
+        <source>Copy stopped before the first template was written: %s The module's templates are untouched; run the same copy again to finish.</source>
+        <translation>复制在写入第一个模板之前停止：%s 模块的模板未被改动；再次运行相同的复制即可完成。</translation>
+    </message>
+    <message id="IDS_1239" numerus="yes">
+        <source>%d templates the source module does not hold were removed (slots %s)</source>
+        <translation>
+            <numerusform>已删除 %d 个源模块中没有的模板（编号 %s）</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1240" numerus="yes">
+        <source>the %d templates of the source module</source>
+        <translation>
+            <numerusform>源模块中的 %d 个模板</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1241" numerus="yes">
+        <source>Restore stopped while reading back after %d of %d templates: %s Every template of the backup is written; the module's other templates are not removed yet. Run the same restore again to finish.</source>
+        <translation>
+            <numerusform>恢复在回读 %d / %d 个模板后停止：%s 备份中的每个模板都已写入；模块的其他模板尚未删除。再次运行相同的恢复即可完成。</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1242" numerus="yes">
+        <source>Copy stopped while reading back after %d of %d templates: %s Every template of the source module is written; this module's other templates are not removed yet. Run the same copy again to finish.</source>
+        <translation>
+            <numerusform>复制在回读 %d / %d 个模板后停止：%s 源模块中的每个模板都已写入；本模块的其他模板尚未删除。再次运行相同的复制即可完成。</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1243">
+        <source>Restore stopped while removing the templates the backup does not hold (%d removed): %s Every template of the backup is written; run the same restore again to finish.</source>
+        <translation>恢复在删除备份中没有的模板时停止（已删除 %d 个）：%s 备份中的每个模板都已写入；再次运行相同的恢复即可完成。</translation>
+    </message>
+    <message id="IDS_1244">
+        <source>Copy stopped while removing the templates the source module does not hold (%d removed): %s Every template of the source module is written; run the same copy again to finish.</source>
+        <translation>复制在删除源模块中没有的模板时停止（已删除 %d 个）：%s 源模块中的每个模板都已写入；再次运行相同的复制即可完成。</translation>
+    </message>
+    <message id="IDS_1245" numerus="yes">
+        <source>The same fingers as templates written were in %s, which were cleared.</source>
+        <translation>
+            <numerusform>与已写入模板相同的手指位于%s，已被清除。</numerusform>
+        </translation>
     </message>
 </context>
 </TS>
