@@ -14,6 +14,7 @@
 #include "ops/BackupTarget.h"
 #include "ops/Bulk.h"
 #include "ops/Manifest.h"
+#include "ops/TransferText.h"
 #include "protocol/Commands.h"
 #include "res/ResourceIds.h"
 
@@ -74,7 +75,7 @@ void BackupModule(ModulePort& port, const std::string& folder, bool summary,
     json["template_size"] = session.nTemplateSize;
     json["complete"] = backup.published && backup.manifest.complete;
     json["saved"] = backup.published ? result.moved.size() : 0;
-    json["read"] = result.moved.size();
+    json["read"] = backup.nRead;
     json["not_saved"] = nlohmann::ordered_json::array();
     for (std::size_t i = 0; i < result.notMoved.size(); ++i) {
         json["not_saved"].push_back({{"slot", result.notMoved[i]}, {"reason", result.notMovedReason[i]}});
@@ -93,17 +94,14 @@ void BackupModule(ModulePort& port, const std::string& folder, bool summary,
             why = Fail(EXIT_INTERRUPTED, Text(IDS_INTERRUPTED));
         else if (result.outcome == ops::Outcome::Refused && !backup.folderError.empty())
             why = Fail(EXIT_FILE, backup.folderError); // the private folder could not be made
-        why.message = result.nEnrolled < 0
-                          ? Format(IDS_BACKUP_NOT_COUNTED, folder, OneLine(why.message))
-                          : Format(IDS_BACKUP_INCOMPLETE, int(result.moved.size()),
-                                   result.nEnrolled, folder, OneLine(why.message));
+        why.message = ops::DescribeBackupNotWritten(backup, folder, OneLine(why.message));
         report.Failed(why);
         report.saysWhereItStopped = true;
         return;
     }
     json["manifest"] = ops::ManifestPath(folder);
     if (summary)
-        report.lines.push_back(Format(IDS_BACKUP_DONE, int(result.moved.size()), folder));
+        report.lines.push_back(FormatCount(IDS_BACKUP_DONE, int(result.moved.size()), int(result.moved.size()), folder));
     if (!result.notMoved.empty())
         report.Failed(NotMovedFailure(result, refused, IDS_TEMPLATE_NOT_SAVED), true);
 }

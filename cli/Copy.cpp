@@ -119,11 +119,11 @@ int RunCopy(Context& context)
                 reports[i].Failed(Fail(EXIT_REFUSED, Format(IDS_COPY_SLOT_BEYOND, set.back().slot, last)));
                 return;
             }
-            if (Failure failure = ConfirmReplace(*ports[i], set, o.yes)) {
+            if (Failure failure = ConfirmReplace(*ports[i], set, kCopyTexts, o.yes)) {
                 reports[i].Failed(failure);
                 return;
             }
-            RestoreModule(*ports[i], set, checks, IDS_COPY_DONE, choices[0].name, bar,
+            RestoreModule(*ports[i], set, checks, kCopyTexts, choices[0].name, bar,
                           static_cast<int>(i), reports[i]);
         });
     }

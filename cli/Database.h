@@ -7,6 +7,7 @@
 
 #include "cli/ExitCode.h"
 #include "ops/BackupFolder.h"
+#include "ops/TransferText.h"
 
 namespace ops {
 struct BulkResult;
@@ -28,20 +29,34 @@ struct RestoreChecks
 {
     bool force = false;  // take a folder without a complete manifest, or of another template size
     bool verify = false; // read every slot written back and compare it with what went out
+    std::vector<int> keep; // the slots the backup could not save: never cleared (kept_not_saved)
 };
+
+// The words of a restore and of a copy where they name what the templates come from: the
+// backup, or the source module.
+struct RestoreTexts
+{
+    ops::TemplateSource source;
+    int done;         // "%d templates written from %s" / "copied from"
+    int removed;      // "%d templates the backup does not hold were removed (slots %s)"
+    int setTemplates; // "the %d templates of the backup", in the question before
+};
+extern const RestoreTexts kRestoreTexts;
+extern const RestoreTexts kCopyTexts;
 
 // A folder's problem found before a restore touched the module, as the failure it ends in.
 Failure FolderProblem(const ops::FileProblem& problem);
 
 // Asks before templates of the module are replaced (none: no question); a failure when the
 // answer is no, or when it cannot be asked and yes (--yes) was not given.
-Failure ConfirmReplace(ModulePort& port, const ops::TemplateSet& set, bool yes);
+Failure ConfirmReplace(ModulePort& port, const ops::TemplateSet& set, const RestoreTexts& texts, bool yes);
 
 // Writes set onto the module slot by slot, reads it back with checks.verify, and removes the
-// module's other templates last (ops::RestoreTemplates). The summary line says doneTextId
-// ("%d templates written from %s") with source; a run cut short says how far it got.
+// module's other templates last (ops::RestoreTemplates). The summary says texts.done ("%d
+// templates written from %s") with source; a run cut short says how far it got, what was
+// not done and to run it again.
 void RestoreModule(ModulePort& port, const ops::TemplateSet& set, const RestoreChecks& checks,
-                   int doneTextId, const std::string& source, ProgressBar& bar, int part,
+                   const RestoreTexts& texts, const std::string& source, ProgressBar& bar, int part,
                    PortReport& report);
 
 // Makes folder's parents (readable by the owner only); refuses a folder that already holds

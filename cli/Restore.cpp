@@ -20,6 +20,11 @@
 
 namespace cli {
 
+const RestoreTexts kRestoreTexts{ops::TemplateSource::Backup, IDS_RESTORE_DONE, IDS_TEMPLATES_REMOVED,
+                                 IDS_BACKUP_TEMPLATES};
+const RestoreTexts kCopyTexts{ops::TemplateSource::Module, IDS_COPY_DONE, IDS_COPY_REMOVED,
+                              IDS_SOURCE_TEMPLATES};
+
 namespace {
 
 // The word of a slot's note: its reason, or that it was not tried.
@@ -28,8 +33,18 @@ std::string NoteReason(const ops::SlotNote& note)
     return note.reason.empty() ? Text(IDS_NOT_TRIED) : note.reason;
 }
 
+// Why a slot was not written: the module's words, or, for a duplicate of a slot the backup could
+// not save, which slot that is and how to go on.
+std::string NotWrittenLine(const ops::RestoreResult& result, const ops::SlotNote& note)
+{
+    for (const ops::DuplicateKept& duplicate : result.duplicatesKept)
+        if (duplicate.slot == note.slot)
+            return ops::DescribeDuplicateKept(duplicate);
+    return Format(IDS_TEMPLATE_NOT_WRITTEN, note.slot, NoteReason(note));
+}
+
 // The slots written and not, in the JSON result and as lines.
-void ReportWrites(const ops::RestoreResult& result, PortReport& report)
+void ReportWrites(const ops::RestoreResult& result, const RestoreChecks& checks, PortReport& report)
 {
     nlohmann::ordered_json& json = report.json;
     json["written"] = result.written.size();
@@ -38,9 +53,11 @@ void ReportWrites(const ops::RestoreResult& result, PortReport& report)
     for (const ops::SlotNote& note : result.notWritten)
         json["not_written"].push_back({{"slot", note.slot}, {"reason", NoteReason(note)}});
     json["removed"] = result.removed;
+    if (!checks.keep.empty())
+        json["kept_not_saved"] = checks.keep;
     for (const ops::SlotNote& note : result.notWritten)
         if (!note.reason.empty())
-            report.lines.push_back(Format(IDS_TEMPLATE_NOT_WRITTEN, note.slot, note.reason));
+            report.lines.push_back(NotWrittenLine(result, note));
 }
 
 // --verify: each slot read back different or not at all, the count read back equal; the first
@@ -61,7 +78,7 @@ void ReportReadBack(const ops::RestoreResult& result, const std::string& source,
     if (result.verified || !result.mismatched.empty() || !result.equal.empty()) {
         report.json["verified"] = result.equal.size();
         report.json["mismatched"] = mismatched;
-        report.lines.push_back(Format(IDS_READ_BACK_EQUAL, int(result.equal.size())));
+        report.lines.push_back(FormatCount(IDS_READ_BACK_EQUAL, int(result.equal.size()), int(result.equal.size())));
     }
     if (!first.empty())
         report.Failed(Fail(EXIT_REFUSED, first), true);
@@ -84,16 +101,19 @@ Failure FolderProblem(const ops::FileProblem& problem)
     return Fail(EXIT_FILE, ops::DescribeFileProblem(problem));
 }
 
-Failure ConfirmReplace(ModulePort& port, const ops::TemplateSet& set, bool yes)
+Failure ConfirmReplace(ModulePort& port, const ops::TemplateSet& set, const RestoreTexts& texts, bool yes)
 {
     return ConfirmWhenModuleHolds(
         port.Session(),
-        [&](int count) { return Format(IDS_CONFIRM_REPLACE, port.Name(), count, int(set.size())); },
+        [&](int count) {
+            return FormatCount(IDS_CONFIRM_REPLACE, count, port.Name(), count,
+                               FormatCount(texts.setTemplates, int(set.size()), int(set.size())));
+        },
         yes);
 }
 
 void RestoreModule(ModulePort& port, const ops::TemplateSet& set, const RestoreChecks& checks,
-                   int doneTextId, const std::string& source, ProgressBar& bar, int part,
+                   const RestoreTexts& texts, const std::string& source, ProgressBar& bar, int part,
                    PortReport& report)
 {
     ModuleSession& session = port.Session();
@@ -103,6 +123,7 @@ void RestoreModule(ModulePort& port, const ops::TemplateSet& set, const RestoreC
     }
     ops::RestoreOptions options;
     options.verify = checks.verify;
+    options.keep = checks.keep;
     ops::RestoreResult result;
     {
         interrupt::Activity activity(session, false);
@@ -118,40 +139,38 @@ void RestoreModule(ModulePort& port, const ops::TemplateSet& set, const RestoreC
             interrupt::StopFlag());
     }
 
-    ReportWrites(result, report);
-
-    const bool writingEnded = result.outcome != ops::Outcome::Done &&
-                              result.phase == ops::RestorePhase::Writing;
-    if (writingEnded) {
-        // How far it got, what the module holds now, and how to finish.
+    ReportWrites(result, checks, report);
+    // Cut short: how far it got, what the module holds now, and how to finish.
+    auto stopped = [&] {
         const Failure why = WhyItStopped(session, result);
-        const std::string where =
-            result.written.empty()
-                ? Format(IDS_RESTORE_STOPPED_FIRST, OneLine(why.message))
-                : Format(IDS_RESTORE_STOPPED, int(result.written.size()), int(set.size()),
-                         ops::SlotRanges(result.written), OneLine(why.message));
-        report.Failed(Fail(why.code, where));
+        report.Failed(Fail(why.code, ops::DescribeRestoreStop(result, set.size(), OneLine(why.message),
+                                                              texts.source)));
         report.saysWhereItStopped = true;
+    };
+    if (result.outcome != ops::Outcome::Done && result.phase == ops::RestorePhase::Writing) {
+        stopped();
         return;
     }
-    report.lines.push_back(Format(doneTextId, int(result.written.size()), source));
+    const int written = int(result.written.size());
+    report.lines.push_back(FormatCount(texts.done, written, written, source));
 
     if (checks.verify)
         ReportReadBack(result, source, report);
     if (!result.removed.empty())
-        report.lines.push_back(Format(IDS_TEMPLATES_REMOVED, int(result.removed.size()),
-                                      ops::SlotRanges(result.removed)));
+        report.lines.push_back(FormatCount(texts.removed, int(result.removed.size()),
+                                           int(result.removed.size()), ops::SlotRanges(result.removed)));
     if (result.removalSkipped)
         report.lines.push_back(Text(IDS_REMOVAL_SKIPPED));
+    if (!checks.keep.empty())
+        report.lines.push_back(
+            FormatCount(IDS_KEPT_NOT_SAVED, int(checks.keep.size()), ops::SlotList(checks.keep)));
     if (result.outcome != ops::Outcome::Done) {
         // Read-back or removal cut short: every template of the set is written.
-        report.Failed(WhyItStopped(session, result));
+        stopped();
         return;
     }
     if (!result.refused.empty() && report.code == EXIT_OK)
-        report.Failed(Fail(EXIT_REFUSED, Format(IDS_TEMPLATE_NOT_WRITTEN, result.notWritten[0].slot,
-                                                NoteReason(result.notWritten[0]))),
-                      true);
+        report.Failed(Fail(EXIT_REFUSED, NotWrittenLine(result, result.notWritten[0])), true);
 }
 
 int RunRestore(Context& context)
@@ -177,15 +196,21 @@ int RunRestore(Context& context)
             // what goes out is exactly what was checked.
             ops::TemplateSet set;
             ops::FileProblem problem;
-            if (!ops::LoadBackupFolder(port.Session(), folder, checks.force, &set, &problem)) {
+            ops::Manifest manifest;
+            if (!ops::LoadBackupFolder(port.Session(), folder, checks.force, &set, &problem, &manifest)) {
                 report.Failed(FolderProblem(problem));
                 return;
             }
-            if (Failure failure = ConfirmReplace(port, set, context.options.yes)) {
+            if (Failure failure = ConfirmReplace(port, set, kRestoreTexts, context.options.yes)) {
                 report.Failed(failure);
                 return;
             }
-            RestoreModule(port, set, checks, IDS_RESTORE_DONE, folder, bar, part, report);
+            // What the backup could not save (taken with --force) stays on the module.
+            RestoreChecks portChecks = checks;
+            for (const ops::ManifestGap& gap : manifest.notSaved)
+                portChecks.keep.push_back(gap.slot);
+            std::sort(portChecks.keep.begin(), portChecks.keep.end());
+            RestoreModule(port, set, portChecks, kRestoreTexts, folder, bar, part, report);
         });
     bar.Clear();
     return Publish(context.out, reports);

@@ -153,7 +153,7 @@ Failure RowRun::ConfirmFirst()
 {
     const int questionId = m_row.nQuestionId;
     return ConfirmWhenModuleHolds(
-        m_session, [questionId](int count) { return Format(questionId, count); },
+        m_session, [questionId](int count) { return FormatCount(questionId, count, count); },
         m_context.options.yes);
 }
 

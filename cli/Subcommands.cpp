@@ -3,12 +3,21 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Commands.h"
+#include "cli/Texts.h"
+#include "res/ResourceIds.h"
 
 namespace cli {
 
 namespace {
 
 void NoArguments(CLI::App&, Options&) {}
+
+// A folder named by an empty word (an unset variable in a script) is refused with the other
+// values, before any port is opened.
+std::string FolderNamed(const std::string& folder)
+{
+    return folder.empty() ? Text(IDS_EMPTY_FOLDER_NAME) : std::string();
+}
 
 void SendArguments(CLI::App& command, Options& o)
 {
@@ -46,12 +55,13 @@ void BackupArguments(CLI::App& command, Options& o)
 {
     command.add_option("DIR", o.path,
                        "a new or empty folder (DIR/<port>/ for each of several ports)")
-        ->required();
+        ->required()
+        ->check(FolderNamed);
 }
 
 void RestoreArguments(CLI::App& command, Options& o)
 {
-    command.add_option("DIR", o.path, "a folder written by backup")->required();
+    command.add_option("DIR", o.path, "a folder written by backup")->required()->check(FolderNamed);
     command.add_flag("--force", o.force,
                      "take a folder without a whole manifest or of another template size");
     command.add_flag("--verify", o.verify, "read every template back and compare");

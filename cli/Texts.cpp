@@ -10,6 +10,9 @@ void UseStringTable()
 {
     const std::string language = texts::ChooseTableLanguage(texts::LocaleCandidates(), texts::TableOfLocale);
     SetStringLookup([language](int id) { return std::string(texts::TextOrEnglish(language, id)); });
+    SetNumerusLookup([language](int id, long long count) {
+        return std::string(texts::TextOrEnglish(language, id, count));
+    });
 }
 
 std::string Text(int id)

@@ -18,6 +18,8 @@ std::string Text(int id);
 
 // printf-style formatting of a string id's text; std::string arguments go in as "%s".
 template <class... Args> std::string Format(int id, const Args&... args);
+// The same of the text's form for count in the user's language ("1 template", "2 templates").
+template <class... Args> std::string FormatCount(int id, long long count, const Args&... args);
 
 // The window's texts break lines with "\r\n": a terminal takes "\n".
 std::string TerminalLines(const std::string& text);
@@ -36,4 +38,9 @@ template <class T> T VarArg(T value) { return value; }
 template <class... Args> std::string cli::Format(int id, const Args&... args)
 {
     return ops::FormatStr(id, detail::VarArg(args)...);
+}
+
+template <class... Args> std::string cli::FormatCount(int id, long long count, const Args&... args)
+{
+    return ops::FormatCountStr(id, count, detail::VarArg(args)...);
 }

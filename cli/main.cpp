@@ -108,7 +108,9 @@ int main(int argc, char** argv)
         // The parser's own words, on one line; the JSON object too when it was asked for.
         Output out(ModeAsked(args), 0, false);
         std::string message = e.what();
-        if (!message.empty() && message.back() != '.')
+        // A sentence ends once: a check's own words (in any language) may end it already.
+        const bool ended = !message.empty() && (message.back() == '.' || message.ends_with("\u3002"));
+        if (!message.empty() && !ended)
             message += '.';
         return Refuse(out, Fail(EXIT_USAGE, message + " " + HelpPointer(FirstCommandWord(args))));
     }

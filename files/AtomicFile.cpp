@@ -93,6 +93,8 @@ CAtomicFileWriter::~CAtomicFileWriter()
 
 bool CAtomicFileWriter::Fail(const char* what, int err)
 {
+    if (!m_failed)
+        m_errorNumber = err;
     return FailText(std::string(what) + ": " + ErrnoText(err));
 }
 
@@ -127,6 +129,7 @@ bool CAtomicFileWriter::Open(const std::string& path)
     m_failed = false;
     m_flushed = false;
     m_error.clear();
+    m_errorNumber = 0;
     if (path.empty())
         return Fail("open", ENOENT);
 

@@ -56,8 +56,10 @@ public:
     void SetFlush(FileFlush flush) { m_flush = flush; }
     void Abort();  // drops the temporary file; the target is untouched
 
-    // The system's reason for the first failure, empty when none.
+    // The system's reason for the first failure, empty when none; its error number (0 when the
+    // failure was no system error, such as something other than a regular file at the name).
     const std::string& ErrorText() const { return m_error; }
+    int ErrorNumber() const { return m_errorNumber; }
 
 private:
     bool Fail(const char* what, int err);
@@ -72,4 +74,5 @@ private:
     bool m_flushed = false; // Flush has run: the bytes are on disk
     FileFlush m_flush = FileFlush::Immediate;
     std::string m_error;
+    int m_errorNumber = 0;
 };

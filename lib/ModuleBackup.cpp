@@ -13,6 +13,7 @@
 #include "ops/FileProblemText.h"
 #include "ops/Manifest.h"
 #include "ops/Restore.h"
+#include "ops/TransferText.h"
 #include "protocol/Strings.h"
 #include "res/ResourceIds.h"
 
@@ -38,11 +39,7 @@ Failure BackupNotWritten(detail::Call& call, const ops::BackupResult& backup, co
         why = Interrupted();
     else if (read.outcome == ops::Outcome::Refused && !backup.folderError.empty())
         why = {ErrorKind::File, backup.folderError, std::nullopt}; // the private folder could not be made
-    const std::string reason = detail::OneLine(why.message);
-    why.message = read.nEnrolled < 0
-                      ? ops::FormatStr(IDS_BACKUP_NOT_COUNTED, folder.c_str(), reason.c_str())
-                      : ops::FormatStr(IDS_BACKUP_INCOMPLETE, int(read.moved.size()), read.nEnrolled,
-                                       folder.c_str(), reason.c_str());
+    why.message = ops::DescribeBackupNotWritten(backup, folder, detail::OneLine(why.message));
     return why;
 }
 
@@ -57,6 +54,13 @@ Failure NotSaved(const ops::BulkResult& read, const std::vector<int>& refused, c
     failure.message = ops::FormatStr(IDS_TEMPLATE_NOT_SAVED, read.notMoved[0], read.notMovedReason[0].c_str()) +
                       " " + folder + " holds the other templates; its manifest says the backup is not whole.";
     return failure;
+}
+
+// An empty name (an unset variable, say) is no folder: refused before the module is asked.
+void RefuseEmptyName(detail::Call& call, const std::string& folder)
+{
+    if (folder.empty())
+        call.Fail(Failure{ErrorKind::Usage, LoadStr(IDS_EMPTY_FOLDER_NAME), std::nullopt});
 }
 
 Progress ProgressOf(Phase phase, int slot, int done, int total, std::uint64_t bytes)
@@ -75,6 +79,7 @@ Progress ProgressOf(Phase phase, int slot, int done, int total, std::uint64_t by
 BackupResult Module::backup(const std::string& folder, const ProgressCallback& progress)
 {
     detail::Call call(m_impl.get(), false);
+    RefuseEmptyName(call, folder);
     std::string problem;
     if (!ops::PrepareBackupTarget(folder, &problem))
         call.Fail(Failure{ErrorKind::File, problem, std::nullopt});
@@ -102,23 +107,39 @@ BackupResult Module::backup(const std::string& folder, const ProgressCallback& p
 
 namespace {
 
-// A restore that ended before every template was written: which were, and how to finish.
+// A restore that ended before its end, in any phase: how far it got, and how to finish.
 Failure RestoreStopped(detail::Call& call, const ops::RestoreResult& result, std::size_t setSize)
 {
     Failure why = call.FailureOf(result.answer);
     if (result.outcome == ops::Outcome::Stopped || call.Cancelled())
         why = Interrupted();
-    const std::string reason = detail::OneLine(why.message);
-    why.message = result.written.empty()
-                      ? ops::FormatStr(IDS_RESTORE_STOPPED_FIRST, reason.c_str())
-                      : ops::FormatStr(IDS_RESTORE_STOPPED, int(result.written.size()), int(setSize),
-                                       ops::SlotRanges(result.written).c_str(), reason.c_str());
+    why.message = ops::DescribeRestoreStop(result, setSize, detail::OneLine(why.message),
+                                           ops::TemplateSource::Backup);
     return why;
 }
 
-// Every template is written; what the read-back or the module's refusals found.
-std::optional<Failure> RestoreProblem(detail::Call& call, const ops::RestoreResult& result,
-                                      const std::string& folder)
+// Why a template of the backup was not written: the module's words, or the slot that holds the
+// same finger and was kept, with how to go on.
+std::string NotWritten(const ops::RestoreResult& result, const ops::SlotNote& note,
+                       const std::vector<int>& keep)
+{
+    for (const ops::DuplicateKept& duplicate : result.duplicatesKept) {
+        if (duplicate.slot != note.slot)
+            continue;
+        if (std::find(keep.begin(), keep.end(), duplicate.heldIn) != keep.end())
+            return ops::DescribeDuplicateKept(duplicate);
+        return "Template " + std::to_string(note.slot) +
+               " not written: the module holds the same finger in slot " + std::to_string(duplicate.heldIn) +
+               ", which the backup does not hold and which was kept, as remove_others is false. Restore "
+               "with remove_others to replace it, or turn the module's duplication check off.";
+    }
+    const std::string reason = note.reason.empty() ? LoadStr(IDS_NOT_TRIED) : note.reason;
+    return ops::FormatStr(IDS_TEMPLATE_NOT_WRITTEN, note.slot, reason.c_str());
+}
+
+// Every template was tried; what the read-back or the module's refusals found.
+std::optional<Failure> RestoreProblem(const ops::RestoreResult& result, const std::string& folder,
+                                      const std::vector<int>& keep)
 {
     if (!result.mismatched.empty()) {
         const ops::SlotNote& note = result.mismatched.front();
@@ -127,17 +148,8 @@ std::optional<Failure> RestoreProblem(detail::Call& call, const ops::RestoreResu
                                      : ops::FormatStr(IDS_READ_BACK_FAILED, note.slot, note.reason.c_str());
         return Failure{ErrorKind::Refused, text, std::nullopt};
     }
-    if (result.outcome != ops::Outcome::Done) {
-        // Read-back or removal cut short.
-        const Failure failure = call.FailureOf(result.answer);
-        return result.outcome == ops::Outcome::Stopped || call.Cancelled() ? Interrupted() : failure;
-    }
-    if (!result.notWritten.empty()) {
-        const ops::SlotNote& note = result.notWritten.front();
-        const std::string reason = note.reason.empty() ? LoadStr(IDS_NOT_TRIED) : note.reason;
-        return Failure{ErrorKind::Refused,
-                       ops::FormatStr(IDS_TEMPLATE_NOT_WRITTEN, note.slot, reason.c_str()), std::nullopt};
-    }
+    if (!result.notWritten.empty())
+        return Failure{ErrorKind::Refused, NotWritten(result, result.notWritten.front(), keep), std::nullopt};
     return std::nullopt;
 }
 
@@ -147,15 +159,20 @@ RestoreResult Module::restore(const std::string& folder, const RestoreOptions& o
                               const ProgressCallback& progress)
 {
     detail::Call call(m_impl.get(), false);
+    RefuseEmptyName(call, folder);
     // Every file read once and checked against the module before anything is sent; what goes
     // out is exactly what was checked.
     ops::TemplateSet set;
     ops::FileProblem problem;
-    if (!ops::LoadBackupFolder(call.Session(), folder, options.force, &set, &problem))
+    ops::Manifest manifest;
+    if (!ops::LoadBackupFolder(call.Session(), folder, options.force, &set, &problem, &manifest))
         call.Fail(Failure{ErrorKind::File, ops::DescribeFileProblem(problem), std::nullopt});
     ops::RestoreOptions restoreOptions;
     restoreOptions.verify = options.verify;
     restoreOptions.removeOthers = options.remove_others;
+    // What the backup could not save (taken with force) stays on the module.
+    for (const ops::ManifestGap& gap : manifest.notSaved)
+        restoreOptions.keep.push_back(gap.slot);
     const ops::RestoreResult result = ops::RestoreTemplates(
         call.Session(), set, restoreOptions,
         [&](const ops::RestoreStep& step) {
@@ -167,9 +184,9 @@ RestoreResult Module::restore(const std::string& folder, const RestoreOptions& o
             });
         },
         call.StopFlag());
-    if (result.outcome != ops::Outcome::Done && result.phase == ops::RestorePhase::Writing)
+    if (result.outcome != ops::Outcome::Done)
         call.Fail(RestoreStopped(call, result, set.size()));
-    if (const std::optional<Failure> failure = RestoreProblem(call, result, folder))
+    if (const std::optional<Failure> failure = RestoreProblem(result, folder, restoreOptions.keep))
         call.Fail(*failure);
     call.Finish();
     return {result.written, result.equal, result.removed};

@@ -36,7 +36,7 @@ void CheckRecord(const ModuleSession& session, std::size_t length)
                            RESULT_INVALID_PARAMETER);
     }
     throw RefusedError("The template record is " + std::to_string(length) +
-                           " bytes long; this module" + model + " takes " +
+                           (length == 1 ? " byte" : " bytes") + " long; this module" + model + " takes " +
                            std::to_string(expected) + " bytes. Nothing was written.",
                        RESULT_INVALID_PARAMETER);
 }

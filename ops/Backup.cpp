@@ -141,6 +141,7 @@ BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
     auto writer = std::make_unique<RecordWriter>();
     const RecordSink toStage = [&](int n, const std::vector<std::uint8_t>& record, std::string* error) {
         const std::string fileName = TemplateFileName(n);
+        ++result.nRead;
         if (!writer->Write(n, stage + "/" + fileName, record, error))
             return false;
         manifest.files.push_back({fileName, n, record.size(), Sha256Hex(record.data(), record.size())});
@@ -153,7 +154,10 @@ BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
         return result;
     }
     // Every record on disk (or failed, and then not saved), the folder's names too.
-    detail::MarkNotSaved(result.read, writer->Finish(stage));
+    const std::vector<RecordWriter::Failure> failures = writer->Finish(stage);
+    if (!failures.empty())
+        result.diskRefused = failures.front();
+    detail::MarkNotSaved(result.read, failures);
     std::erase_if(manifest.files, [&](const ManifestFile& file) {
         return std::find(result.read.moved.begin(), result.read.moved.end(), file.slot) ==
                result.read.moved.end();

@@ -17,6 +17,7 @@
 
 #include "ops/Bulk.h"
 #include "ops/Manifest.h"
+#include "ops/RecordWriter.h"
 
 struct ModuleSession;
 
@@ -33,6 +34,11 @@ struct BackupOptions
 struct BackupResult
 {
     BulkResult read;        // the reading: outcome, templates saved and not saved
+    int nRead = 0;          // templates the module gave, saved or not
+    // The first template file the disk refused (n 0: none): written, flushed or put in place in
+    // the private folder, which holds nothing else, so the disk (full, read-only, failing) is
+    // why. The backup is then not whole.
+    RecordWriter::Failure diskRefused;
     bool published = false; // folder now holds the whole backup with its manifest
     // Why the gathered backup could not be flushed or put in place (the system's words, with
     // what failed); empty when it was, or when the reading itself ended it.

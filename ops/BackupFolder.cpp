@@ -101,6 +101,39 @@ bool MatchManifest(const std::string& folder, const Manifest& manifest, Template
     return true;
 }
 
+// The manifest read and parsed; false with ManifestUnusable in *problem.
+bool ReadManifest(const std::string& path, Manifest* manifest, FileProblem* problem)
+{
+    std::string text;
+    switch (ReadSmallFile(path, MANIFEST_LIMIT, &text, &problem->reason)) {
+    case SmallFileStatus::Ok:
+        break;
+    case SmallFileStatus::NotRegularFile:
+        problem->reason = LoadStr(IDS_NOT_REGULAR_FILE);
+        return Fail(problem, FileProblemKind::ManifestUnusable, path);
+    case SmallFileStatus::TooLong:
+        problem->reason = std::strerror(EFBIG);
+        return Fail(problem, FileProblemKind::ManifestUnusable, path);
+    case SmallFileStatus::Unreadable:
+        return Fail(problem, FileProblemKind::ManifestUnusable, path);
+    }
+    if (!ParseManifest(text, manifest, &problem->reason))
+        return Fail(problem, FileProblemKind::ManifestUnusable, path);
+    return true;
+}
+
+// A backup of another template size: its files cannot be written as they are (shorter ones not
+// at all), and the manifest names the model they came from.
+bool OtherTemplateSize(const ModuleSession& session, const Manifest& manifest, const std::string& path,
+                       FileProblem* problem)
+{
+    problem->length = static_cast<std::uint64_t>(std::max(manifest.templateSize, 0));
+    problem->shortest = static_cast<std::size_t>(session.nTemplateSize);
+    problem->backupModel = manifest.model;
+    problem->moduleModel = session.strDeviceName;
+    return Fail(problem, FileProblemKind::TemplateSize, path);
+}
+
 } // namespace
 
 SmallFileStatus ReadSmallFile(const std::string& path, std::size_t limit, std::string* text,
@@ -158,8 +191,6 @@ bool LoadBackupFolder(const ModuleSession& session, const std::string& folder, b
     std::vector<int> numbers;
     if (!ScanNumberedFiles(folder, session.nMaxTemplateNo, &numbers, problem))
         return false;
-    if (!ReadNumberedFiles(session, folder, numbers, set, problem))
-        return false;
 
     const std::string manifestPath = ManifestPath(folder);
     struct stat st{};
@@ -168,6 +199,17 @@ bool LoadBackupFolder(const ModuleSession& session, const std::string& folder, b
         problem->reason = std::strerror(errno);
         return Fail(problem, FileProblemKind::ManifestUnusable, manifestPath);
     }
+    // A manifest that names another template size says what the files are before their sizes
+    // would: another model's backup.
+    Manifest manifest;
+    FileProblem manifestProblem;
+    const bool manifestRead = hasManifest && ReadManifest(manifestPath, &manifest, &manifestProblem);
+    if (manifestRead && manifest.templateSize != session.nTemplateSize &&
+        (!force || manifest.templateSize < session.nTemplateSize))
+        return OtherTemplateSize(session, manifest, manifestPath, problem);
+
+    if (!ReadNumberedFiles(session, folder, numbers, set, problem))
+        return false;
     if (set->empty() && !hasManifest)
         return Fail(problem, FileProblemKind::NoTemplateFile, folder);
     if (!force) {
@@ -182,23 +224,10 @@ bool LoadBackupFolder(const ModuleSession& session, const std::string& folder, b
     }
     if (!hasManifest)
         return force || Fail(problem, FileProblemKind::NoManifest, folder);
-
-    std::string text;
-    Manifest manifest;
-    switch (ReadSmallFile(manifestPath, MANIFEST_LIMIT, &text, &problem->reason)) {
-    case SmallFileStatus::Ok:
-        break;
-    case SmallFileStatus::NotRegularFile:
-        problem->reason = LoadStr(IDS_NOT_REGULAR_FILE);
-        return Fail(problem, FileProblemKind::ManifestUnusable, manifestPath);
-    case SmallFileStatus::TooLong:
-        problem->reason = std::strerror(EFBIG);
-        return Fail(problem, FileProblemKind::ManifestUnusable, manifestPath);
-    case SmallFileStatus::Unreadable:
-        return Fail(problem, FileProblemKind::ManifestUnusable, manifestPath);
+    if (!manifestRead) {
+        *problem = manifestProblem;
+        return false;
     }
-    if (!ParseManifest(text, &manifest, &problem->reason))
-        return Fail(problem, FileProblemKind::ManifestUnusable, manifestPath);
     if (!manifest.complete && !force) {
         // Not whole only for the older files beside it: name the first of them still there.
         if (manifest.notSaved.empty() && !manifest.notCovered.empty()) {
@@ -211,11 +240,6 @@ bool LoadBackupFolder(const ModuleSession& session, const std::string& folder, b
             return Fail(problem, FileProblemKind::NotCovered, folder + "/" + first);
         }
         return Fail(problem, FileProblemKind::Incomplete, folder);
-    }
-    if (manifest.templateSize != session.nTemplateSize && !force) {
-        problem->length = static_cast<std::uint64_t>(std::max(manifest.templateSize, 0));
-        problem->shortest = static_cast<std::size_t>(session.nTemplateSize);
-        return Fail(problem, FileProblemKind::TemplateSize, manifestPath);
     }
     if (!MatchManifest(folder, manifest, set, problem))
         return false;

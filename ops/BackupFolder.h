@@ -32,7 +32,9 @@ using TemplateSet = std::vector<StoredTemplate>; // in slot order, no slot twice
 //    out cut to this module's record);
 //  - there is a manifest.json; it can be read, it says the backup is complete, its template
 //    size is the module's (the last three not checked with force: a folder without a manifest,
-//    such as one of another tool, or a backup that is not whole, is taken only with force);
+//    such as one of another tool, or a backup that is not whole, is taken only with force; a
+//    template size smaller than the module's is refused also with force). A manifest of
+//    another template size is told first, naming both models, before the files' sizes;
 //    a backup not whole only for the numbered files beside it that its manifest names as no
 //    part of it is NotCovered, naming the first;
 //  - when there is a manifest: every file it lists is there with its size and SHA-256, and no

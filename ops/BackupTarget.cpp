@@ -1,7 +1,9 @@
 #include "ops/BackupTarget.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,6 +45,41 @@ bool MakeParents(const std::string& folder, std::string* problem)
     }
 }
 
+// The parent of folder (without trailing separators).
+std::string ParentOf(const std::string& folder)
+{
+    std::size_t end = folder.size();
+    while (end > 1 && folder[end - 1] == '/')
+        --end;
+    const std::size_t last = folder.rfind('/', end - 1);
+    return last == std::string::npos ? "." : last == 0 ? "/" : folder.substr(0, last);
+}
+
+// Whether the backup can be gathered and put in place where it will be: beside folder in its
+// parent, or inside folder when it exists and is the root of another file system or its parent
+// takes no new entry (as the backup chooses). A read-only file system, or a folder the user
+// may not write, is told before the module is asked.
+bool Writable(const std::string& folder, bool exists, std::string* problem)
+{
+    const std::string parent = ParentOf(folder);
+    struct stat target{}, above{};
+    const bool root = exists && ::stat(folder.c_str(), &target) == 0 && ::stat(parent.c_str(), &above) == 0 &&
+                      target.st_dev != above.st_dev;
+    int err = EACCES;
+    if (!root) {
+        if (::faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+            return true;
+        err = errno;
+    }
+    if (exists) {
+        if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+            return true;
+        err = errno;
+    }
+    *problem = CannotCreate(folder, err);
+    return false;
+}
+
 } // namespace
 
 bool PrepareBackupTarget(const std::string& folder, std::string* problem)
@@ -52,7 +89,7 @@ bool PrepareBackupTarget(const std::string& folder, std::string* problem)
     struct stat st{};
     if (::stat(folder.c_str(), &st) != 0) {
         if (errno == ENOENT)
-            return true;
+            return Writable(folder, false, problem);
         *problem = CannotCreate(folder, errno);
         return false;
     }
@@ -74,7 +111,7 @@ bool PrepareBackupTarget(const std::string& folder, std::string* problem)
         *problem = FormatStr(IDS_FOLDER_HOLDS_BACKUP, folder.c_str());
         return false;
     }
-    return true;
+    return Writable(folder, true, problem);
 }
 
 } // namespace ops

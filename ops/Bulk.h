@@ -65,7 +65,8 @@ enum class FileProblemKind
     NoManifest,       // no manifest.json: not known to be a whole backup
     Incomplete,       // the manifest says the backup is not whole
     ManifestUnusable, // manifest.json cannot be read or is no manifest; reason says why
-    TemplateSize,     // the manifest's template size (length) is not the module's (shortest)
+    TemplateSize,     // the manifest's template size (length, of backupModel) is not the module's
+                      // (shortest, of moduleModel)
     NotAsManifest,    // a file differs from the manifest: mismatch says how
     NotCovered,       // a numbered file the manifest names as no part of the backup (path)
     // Download All: the folder's manifest names another model (manifestModel, moduleModel) or
@@ -93,6 +94,8 @@ struct FileProblem
     ManifestMismatch mismatch = ManifestMismatch::None;
     std::string manifestModel; // OtherModel: the model the manifest names ...
     std::string moduleModel;   // ... and the module's
+    std::string backupModel;  // TemplateSize: the model the manifest names ...
+    std::string moduleModel;  // ... and this module's
 };
 
 struct BulkResult

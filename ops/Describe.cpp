@@ -17,6 +17,21 @@ namespace {
 
 constexpr int kDeviceNameBytes = 14;
 
+std::string FormatText(const std::string& format, va_list args)
+{
+    va_list copy;
+    va_copy(copy, args);
+    const int size = std::vsnprintf(nullptr, 0, format.c_str(), copy);
+    va_end(copy);
+    std::string text;
+    if (size > 0) {
+        text.resize(static_cast<std::size_t>(size) + 1);
+        std::vsnprintf(text.data(), text.size(), format.c_str(), args);
+        text.resize(static_cast<std::size_t>(size));
+    }
+    return text;
+}
+
 } // namespace
 
 std::string DeviceNameOf(const Answer& answer)
@@ -44,19 +59,18 @@ std::string DeviceNameOf(const Answer& answer)
 
 std::string FormatStr(int id, ...)
 {
-    const std::string format = LoadStr(id);
     va_list args;
     va_start(args, id);
-    va_list copy;
-    va_copy(copy, args);
-    const int size = std::vsnprintf(nullptr, 0, format.c_str(), copy);
-    va_end(copy);
-    std::string text;
-    if (size > 0) {
-        text.resize(static_cast<std::size_t>(size) + 1);
-        std::vsnprintf(text.data(), text.size(), format.c_str(), args);
-        text.resize(static_cast<std::size_t>(size));
-    }
+    std::string text = FormatText(LoadStr(id), args);
+    va_end(args);
+    return text;
+}
+
+std::string FormatCountStr(int id, long long count, ...)
+{
+    va_list args;
+    va_start(args, count);
+    std::string text = FormatText(LoadNumerusStr(id, count), args);
     va_end(args);
     return text;
 }

@@ -18,6 +18,9 @@ std::string DeviceNameOf(const Answer& answer);
 
 // printf-style formatting of a string id's text.
 std::string FormatStr(int id, ...);
+// The same of the text's form for count ("%d template" / "%d templates": count picks the form,
+// the arguments fill it as they do any text).
+std::string FormatCountStr(int id, long long count, ...);
 
 // The text on one line: the string table's line breaks ("\r\n", "\n") become single spaces.
 std::string OneLine(const std::string& text);

@@ -52,7 +52,11 @@ std::string DescribeFileProblem(const FileProblem& problem)
     case FileProblemKind::ManifestUnusable:
         return FormatStr(IDS_MANIFEST_UNUSABLE, path, problem.reason.c_str());
     case FileProblemKind::TemplateSize:
-        return FormatStr(IDS_BACKUP_TEMPLATE_SIZE, int(problem.length), int(problem.shortest));
+        // Shorter templates cannot be written at all; longer ones go out cut with --force.
+        return FormatStr(problem.length < problem.shortest ? IDS_BACKUP_TEMPLATES_TOO_SHORT
+                                                           : IDS_BACKUP_TEMPLATE_SIZE,
+                         problem.backupModel.c_str(), int(problem.length), problem.moduleModel.c_str(),
+                         int(problem.shortest));
     case FileProblemKind::NotAsManifest:
         return NotAsManifest(problem);
     case FileProblemKind::NotCovered:

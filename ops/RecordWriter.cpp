@@ -24,10 +24,11 @@ namespace {
 constexpr std::size_t kBatch = 32;
 constexpr auto kPause = std::chrono::milliseconds(20);
 
-bool FlushFolderEntries(const std::string& folder, std::string* reason)
+bool FlushFolderEntries(const std::string& folder, std::string* reason, int* error)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0) {
+        *error = errno;
         *reason = "flush " + folder + ": " + std::strerror(errno);
         if (fd >= 0)
             ::close(fd);
@@ -117,14 +118,15 @@ std::vector<RecordWriter::Failure> RecordWriter::Finish(const std::string& folde
     m_finished = true;
 
     std::string reason;
-    if (m_failures.size() < m_handed.size() && !FlushFolderEntries(folder, &reason)) {
+    int error = 0;
+    if (m_failures.size() < m_handed.size() && !FlushFolderEntries(folder, &reason, &error)) {
         // The names are not known to be on disk: none of the files is.
         std::vector<int> failed;
         for (const Failure& failure : m_failures)
             failed.push_back(failure.n);
         for (int n : m_handed)
             if (std::find(failed.begin(), failed.end(), n) == failed.end())
-                m_failures.push_back({n, reason});
+                m_failures.push_back({n, reason, error});
     }
     std::sort(m_failures.begin(), m_failures.end(),
                      [](const Failure& a, const Failure& b) { return a.n < b.n; });
@@ -175,7 +177,7 @@ bool RecordWriter::WriteOut(Pending& pending)
     CAtomicFileWriter& file = pending.file;
     if (!file.Open(pending.path) || !file.Write(pending.record.data(), pending.record.size())) {
         std::lock_guard lock(m_mutex);
-        m_failures.push_back({pending.n, file.ErrorText()});
+        m_failures.push_back({pending.n, file.ErrorText(), file.ErrorNumber()});
         return false;
     }
     pending.record = {};
@@ -191,7 +193,7 @@ void RecordWriter::CompleteBatch()
         if (pending->file.Commit())
             continue;
         std::lock_guard lock(m_mutex);
-        m_failures.push_back({pending->n, pending->file.ErrorText()});
+        m_failures.push_back({pending->n, pending->file.ErrorText(), pending->file.ErrorNumber()});
     }
     m_pending.clear();
 }

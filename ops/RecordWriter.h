@@ -33,6 +33,7 @@ public:
     {
         int n = 0;          // the template number the record belongs to
         std::string reason; // what failed, in the system's words
+        int error = 0;      // the system's error number (0: no system error)
     };
 
     explicit RecordWriter(std::size_t maxQueued = 32);

@@ -4,10 +4,12 @@
 #include <set>
 
 #include "ops/Command.h"
+#include "ops/Describe.h"
 #include "ops/Templates.h"
 #include "ops/TransferSupport.h"
 #include "protocol/Commands.h"
 #include "protocol/Session.h"
+#include "res/ResourceIds.h"
 
 namespace ops {
 
@@ -29,9 +31,10 @@ Answer ClearSlot(ModuleSession& session, int n)
 class Restorer
 {
 public:
-    Restorer(ModuleSession& session, const TemplateSet& set, const RestoreCallback& onStep,
-             const std::atomic<bool>* stop)
-        : m_session(session), m_set(set), m_onStep(onStep), m_stop(stop)
+    Restorer(ModuleSession& session, const TemplateSet& set, const RestoreOptions& options,
+             const RestoreCallback& onStep, const std::atomic<bool>* stop)
+        : m_session(session), m_set(set), m_removeOthers(options.removeOthers),
+          m_keep(options.keep.begin(), options.keep.end()), m_onStep(onStep), m_stop(stop)
     {
         for (const StoredTemplate& stored : set)
             m_inSet.insert(stored.slot);
@@ -118,6 +121,10 @@ public:
                 return End(status, n, m_set.size());
             if (status.wDat == 0)
                 continue;
+            if (m_keep.count(n)) {
+                --extra; // held, and kept
+                continue;
+            }
             const Answer cleared = ClearSlot(m_session, n);
             if (!cleared.Ok())
                 return End(cleared, n, m_set.size());
@@ -150,6 +157,10 @@ private:
                 toClear = stored.slot;
             } else if (!clearedDuplicate && RefusedWith(*answer, RESULT_DUPLICATED_ID) &&
                        answer->wDat2 != stored.slot && !m_written.count(answer->wDat2)) {
+                if (!MayClear(answer->wDat2)) {
+                    m_result.duplicatesKept.push_back({stored.slot, answer->wDat2});
+                    return true; // the write's refusal stands
+                }
                 clearedDuplicate = true;
                 toClear = answer->wDat2;
             } else {
@@ -165,6 +176,13 @@ private:
             if (toClear != stored.slot && !m_inSet.count(toClear))
                 m_result.removed.push_back(toClear);
         }
+    }
+
+    // A slot outside the set is cleared only when the module's other templates are to go, and
+    // never when the backup could not save it; a slot of the set is written over anyway.
+    bool MayClear(int slot) const
+    {
+        return !m_keep.count(slot) && (m_inSet.count(slot) || m_removeOthers);
     }
 
     const StoredTemplate& Stored(int n) const
@@ -202,6 +220,8 @@ private:
 
     ModuleSession& m_session;
     const TemplateSet& m_set;
+    const bool m_removeOthers;
+    const std::set<int> m_keep;
     const RestoreCallback& m_onStep;
     const std::atomic<bool>* m_stop;
     std::set<int> m_inSet;
@@ -215,7 +235,7 @@ RestoreResult RestoreTemplates(ModuleSession& session, const TemplateSet& set,
                                const RestoreOptions& options, const RestoreCallback& onStep,
                                const std::atomic<bool>* stop)
 {
-    Restorer restorer(session, set, onStep, stop);
+    Restorer restorer(session, set, options, onStep, stop);
     if (!restorer.WriteAll())
         return std::move(restorer.Result());
     if (options.verify && !restorer.VerifyAll())
@@ -246,6 +266,11 @@ std::string SlotRanges(const std::vector<int>& slots)
         i = j + 1;
     }
     return text;
+}
+
+std::string SlotList(const std::vector<int>& slots)
+{
+    return FormatCountStr(IDS_SLOT_LIST, static_cast<long long>(slots.size()), SlotRanges(slots).c_str());
 }
 
 } // namespace ops

@@ -39,12 +39,22 @@ struct RestoreOptions
 {
     bool verify = false;       // read every slot written back and compare it with the set
     bool removeOthers = true;  // remove the module's templates the set does not hold
+    // Slots never cleared, whatever removeOthers says: those the backup could not save (its
+    // manifest's not_saved), whose templates the module alone still holds.
+    std::vector<int> keep;
 };
 
 struct SlotNote
 {
     int slot = 0;
     std::string reason; // the module's or the host's words; empty: not tried
+};
+
+// A template of the set the module refused as a duplicate of a slot this run may not clear.
+struct DuplicateKept
+{
+    int slot = 0;   // the set's template, not written
+    int heldIn = 0; // the slot that holds the same finger, kept
 };
 
 struct RestoreResult
@@ -59,6 +69,7 @@ struct RestoreResult
     std::vector<int> written;          // in order
     std::vector<SlotNote> notWritten;  // every slot of the set not written, tried or not
     std::vector<int> refused;          // of notWritten: the slots the module refused
+    std::vector<DuplicateKept> duplicatesKept; // of refused: the duplicates of a slot kept
     bool verified = false;             // the read-back ran to its end
     std::vector<int> equal;            // read back equal to the set
     std::vector<SlotNote> mismatched;  // read back different, or refused
@@ -69,13 +80,17 @@ struct RestoreResult
 // Writes set onto the module as the file says above. A slot whose template the module refuses
 // because the slot holds one is cleared and written again; a template refused as a duplicate
 // of a slot that this run has not written (a template that moved, or one the set lacks) has
-// that slot cleared first (counted in removed when the set lacks it). Honours *stop between
-// slots; onStep after every slot written, read back or removed.
+// that slot cleared first (counted in removed when the set lacks it), unless it is a slot
+// this run may not clear (outside the set while removeOthers is false, or one of keep): then
+// the template is not written (in duplicatesKept). Honours *stop between slots; onStep after
+// every slot written, read back or removed.
 RestoreResult RestoreTemplates(ModuleSession& session, const TemplateSet& set,
                                const RestoreOptions& options, const RestoreCallback& onStep,
                                const std::atomic<bool>* stop);
 
 // "1-23", "1-5, 7, 9-12": slot numbers (ascending) as ranges.
 std::string SlotRanges(const std::vector<int>& slots);
+// The same with their word, worded for their number: "slot 7", "slots 1-23, 40".
+std::string SlotList(const std::vector<int>& slots);
 
 } // namespace ops

@@ -54,6 +54,7 @@ constexpr BuiltInText kBuiltIn[] = {
 
 std::mutex g_lookupMutex;
 std::shared_ptr<const StringLookup> g_lookup; // null: built-in texts
+std::shared_ptr<const NumerusLookup> g_numerusLookup; // null: LoadStr
 
 std::string BuiltInStr(int id)
 {
@@ -83,4 +84,23 @@ std::string LoadStr(int id)
     }
     // Called outside the lock: the lookup may take its own locks or be slow.
     return lookup ? (*lookup)(id) : BuiltInStr(id);
+}
+
+void SetNumerusLookup(NumerusLookup lookup)
+{
+    std::shared_ptr<const NumerusLookup> next;
+    if (lookup)
+        next = std::make_shared<const NumerusLookup>(std::move(lookup));
+    std::lock_guard<std::mutex> lock(g_lookupMutex);
+    g_numerusLookup = std::move(next);
+}
+
+std::string LoadNumerusStr(int id, long long count)
+{
+    std::shared_ptr<const NumerusLookup> lookup;
+    {
+        std::lock_guard<std::mutex> lock(g_lookupMutex);
+        lookup = g_numerusLookup;
+    }
+    return lookup ? (*lookup)(id, count) : LoadStr(id);
 }

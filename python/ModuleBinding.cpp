@@ -127,9 +127,10 @@ void BindBackups(py::class_<Module>& module)
              py::arg("remove_others") = true, py::arg("progress") = py::none(),
              "A backup folder back onto the module: every file checked first (a whole backup of\n"
              "this model unless force), then slot by slot, the module's other templates removed\n"
-             "last (unless remove_others is False); verify reads every template back. It does not\n"
-             "ask first. Returns {'written', 'verified', 'removed'}; a restore cut short raises,\n"
-             "saying which slots were written (the same restore again finishes it).");
+             "last (unless remove_others is False; never the slots the backup could not save);\n"
+             "verify reads every template back. It does not ask first. Returns {'written',\n"
+             "'verified', 'removed'}; a restore cut short raises, saying how far it got (the same\n"
+             "restore again finishes it).");
 }
 
 void BindFingers(py::class_<Module>& module)

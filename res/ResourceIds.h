@@ -298,6 +298,23 @@ constexpr int IDS_NOT_COPIED = 1210;
 constexpr int IDS_NOT_TRIED = 1211;
 constexpr int IDS_COPY_SLOT_BEYOND = 1212;
 constexpr int IDS_MANIFEST_NOT_SAVED = 1213; // "\r\nmanifest.json could not be written (%s): ..."
+// Pieces worded for their number, put into the texts above.
+constexpr int IDS_SLOT_LIST = 1230;        // "slot %s" / "slots %s" (a list of ranges: "1-23, 40")
+constexpr int IDS_BACKUP_TEMPLATES = 1231; // "the %d template(s) of the backup"
+constexpr int IDS_EMPTY_FOLDER_NAME = 1232; // "The folder name is empty."
+constexpr int IDS_BACKUP_TEMPLATES_TOO_SHORT = 1233; // "The backup is of a %s, ...: the backup's files are too short ..."
+constexpr int IDS_BACKUP_DISK_REFUSED = 1234;   // "Backup incomplete: %d of %d templates read, %d saved before the disk refused %s: ..."
+constexpr int IDS_COPY_STOPPED = 1235;          // "Copy stopped after %d of %d templates (%s written): ..."
+constexpr int IDS_DUPLICATE_IN_KEPT_SLOT = 1236; // "Template %d not written: the module holds the same finger in slot %d, ..."
+constexpr int IDS_KEPT_NOT_SAVED = 1237;        // "The backup could not save %s: it was left as it was."
+constexpr int IDS_COPY_STOPPED_FIRST = 1238;    // "Copy stopped before the first template was written: ..."
+constexpr int IDS_COPY_REMOVED = 1239;          // "%d templates the source module does not hold were removed (slots %s)"
+constexpr int IDS_SOURCE_TEMPLATES = 1240;      // "the %d templates of the source module"
+constexpr int IDS_RESTORE_STOPPED_READ_BACK = 1241; // "Restore stopped while reading back after %d of %d templates: ..."
+constexpr int IDS_COPY_STOPPED_READ_BACK = 1242;    // "Copy stopped while reading back after %d of %d templates: ..."
+constexpr int IDS_RESTORE_STOPPED_REMOVING = 1243;  // "Restore stopped while removing the templates the backup does not hold ..."
+constexpr int IDS_COPY_STOPPED_REMOVING = 1244;     // "Copy stopped while removing the templates the source module does not hold ..."
+constexpr int IDS_DUPLICATES_CLEARED = 1245;        // "The same finger as a template written was in %s, which was cleared."
 
 // --- The command line: files, output and questions that protect the module (1250-1299) ---
 constexpr int IDS_LOG_WRITE_FAILED = 1250;           // "Cannot write the packet log %s: %s; the run goes on without it."

@@ -743,17 +743,23 @@
         <source>off</source>
         <translation>off</translation>
     </message>
-    <message id="IDS_964">
+    <message id="IDS_964" numerus="yes">
         <source>%d templates saved in %s</source>
-        <translation>%d templates saved in %s</translation>
+        <translation>
+            <numerusform>%d template saved in %s</numerusform>
+            <numerusform>%d templates saved in %s</numerusform>
+        </translation>
     </message>
     <message id="IDS_965">
         <source>Template %d not saved: %s</source>
         <translation>Template %d not saved: %s</translation>
     </message>
-    <message id="IDS_966">
+    <message id="IDS_966" numerus="yes">
         <source>%d templates written from %s</source>
-        <translation>%d templates written from %s</translation>
+        <translation>
+            <numerusform>%d template written from %s</numerusform>
+            <numerusform>%d templates written from %s</numerusform>
+        </translation>
     </message>
     <message id="IDS_967">
         <source>Template %d not written: %s</source>
@@ -767,9 +773,12 @@
         <source>Template %d cannot be read back: %s</source>
         <translation>Template %d cannot be read back: %s</translation>
     </message>
-    <message id="IDS_970">
+    <message id="IDS_970" numerus="yes">
         <source>%d templates read back, equal to their files</source>
-        <translation>%d templates read back, equal to their files</translation>
+        <translation>
+            <numerusform>%d template read back, equal to its file</numerusform>
+            <numerusform>%d templates read back, equal to their files</numerusform>
+        </translation>
     </message>
     <message id="IDS_971">
         <source>The manifest %s cannot be used: %s. Nothing was cleared.</source>
@@ -796,8 +805,8 @@
         <translation>its SHA-256 differs</translation>
     </message>
     <message id="IDS_977">
-        <source>The backup holds templates of %d bytes; this module takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</source>
-        <translation>The backup holds templates of %d bytes; this module takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</translation>
+        <source>The backup is of a %s, whose templates are %d bytes; this module, a %s, takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</source>
+        <translation>The backup is of a %s, whose templates are %d bytes; this module, a %s, takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</translation>
     </message>
     <message id="IDS_978">
         <source>The template file %s is %d bytes long; a template of this module is %d bytes (--force writes it anyway). Nothing was cleared.</source>
@@ -827,9 +836,12 @@
         <source>The template size %d bytes differs from the source's %d bytes. Nothing was written.</source>
         <translation>The template size %d bytes differs from the source's %d bytes. Nothing was written.</translation>
     </message>
-    <message id="IDS_985">
+    <message id="IDS_985" numerus="yes">
         <source>%d templates copied from %s</source>
-        <translation>%d templates copied from %s</translation>
+        <translation>
+            <numerusform>%d template copied from %s</numerusform>
+            <numerusform>%d templates copied from %s</numerusform>
+        </translation>
     </message>
     <message id="IDS_986">
         <source>Image %d x %d saved in %s</source>
@@ -872,8 +884,8 @@
         <translation>%s is named twice: as the source and as a target, or as two targets.</translation>
     </message>
     <message id="IDS_996">
-        <source>%d state files for %d simulated modules: give at most one per simulated module.</source>
-        <translation>%d state files for %d simulated modules: give at most one per simulated module.</translation>
+        <source>More state files (%d) than simulated modules (%d): give at most one per simulated module.</source>
+        <translation>More state files (%d) than simulated modules (%d): give at most one per simulated module.</translation>
     </message>
     <message id="IDS_997">
         <source>Cannot start the simulated module: %s</source>
@@ -995,17 +1007,23 @@
         <source>&#xd;&#xa;Templates written : </source>
         <translation>&#xd;&#xa;Templates written : </translation>
     </message>
-    <message id="IDS_1200">
+    <message id="IDS_1200" numerus="yes">
         <source>Backup incomplete: %d of %d templates read; %s was not written (%s)</source>
-        <translation>Backup incomplete: %d of %d templates read; %s was not written (%s)</translation>
+        <translation>
+            <numerusform>Backup incomplete: %d of %d template read; %s was not written (%s)</numerusform>
+            <numerusform>Backup incomplete: %d of %d templates read; %s was not written (%s)</numerusform>
+        </translation>
     </message>
     <message id="IDS_1201">
         <source>Backup incomplete: the module's templates could not be counted; %s was not written (%s)</source>
         <translation>Backup incomplete: the module's templates could not be counted; %s was not written (%s)</translation>
     </message>
-    <message id="IDS_1202">
-        <source>Restore stopped after %d of %d templates (slots %s written): %s The module's other templates are untouched; run the same restore again to finish.</source>
-        <translation>Restore stopped after %d of %d templates (slots %s written): %s The module's other templates are untouched; run the same restore again to finish.</translation>
+    <message id="IDS_1202" numerus="yes">
+        <source>Restore stopped after %d of %d templates (%s written): %s The module's other templates are untouched; run the same restore again to finish.</source>
+        <translation>
+            <numerusform>Restore stopped after %d of %d template (%s written): %s The module's other templates are untouched; run the same restore again to finish.</numerusform>
+            <numerusform>Restore stopped after %d of %d templates (%s written): %s The module's other templates are untouched; run the same restore again to finish.</numerusform>
+        </translation>
     </message>
     <message id="IDS_1203">
         <source>Restore stopped before the first template was written: %s The module's templates are untouched; run the same restore again to finish.</source>
@@ -1023,17 +1041,23 @@
         <source>%s holds an incomplete backup: its manifest says templates were left out. Nothing was written; --force restores it as it is.</source>
         <translation>%s holds an incomplete backup: its manifest says templates were left out. Nothing was written; --force restores it as it is.</translation>
     </message>
-    <message id="IDS_1207">
+    <message id="IDS_1207" numerus="yes">
         <source>%d templates the backup does not hold were removed (slots %s)</source>
-        <translation>%d templates the backup does not hold were removed (slots %s)</translation>
+        <translation>
+            <numerusform>%d template the backup does not hold was removed (slot %s)</numerusform>
+            <numerusform>%d templates the backup does not hold were removed (slots %s)</numerusform>
+        </translation>
     </message>
     <message id="IDS_1208">
         <source>The module's other templates were kept, as not every template was written and read back equal.</source>
         <translation>The module's other templates were kept, as not every template was written and read back equal.</translation>
     </message>
-    <message id="IDS_1209">
-        <source>%s: the module holds %d templates; they are replaced by the %d templates of the backup. Go on?</source>
-        <translation>%s: the module holds %d templates; they are replaced by the %d templates of the backup. Go on?</translation>
+    <message id="IDS_1209" numerus="yes">
+        <source>%s: the module holds %d templates; they are replaced by %s. Go on?</source>
+        <translation>
+            <numerusform>%s: the module holds %d template; it is replaced by %s. Go on?</numerusform>
+            <numerusform>%s: the module holds %d templates; they are replaced by %s. Go on?</numerusform>
+        </translation>
     </message>
     <message id="IDS_1210">
         <source>not copied: the source %s failed: %s</source>
@@ -1071,9 +1095,12 @@
         <source>Not confirmed: nothing was changed.</source>
         <translation>Not confirmed: nothing was changed.</translation>
     </message>
-    <message id="IDS_1256">
+    <message id="IDS_1256" numerus="yes">
         <source>The module holds %d templates. Clear them all?</source>
-        <translation>The module holds %d templates. Clear them all?</translation>
+        <translation>
+            <numerusform>The module holds %d template. Clear it?</numerusform>
+            <numerusform>The module holds %d templates. Clear them all?</numerusform>
+        </translation>
     </message>
     <message id="IDS_1257">
         <source>%s is not a number (decimal, or hexadecimal after 0x).</source>
@@ -1206,6 +1233,100 @@
     <message id="IDS_1309">
         <source>The template file %s is no part of the backup in its folder: it was there before the backup was written, and the manifest says the backup is not complete. Nothing was written; --force restores the backup without such files.</source>
         <translation>The template file %s is no part of the backup in its folder: it was there before the backup was written, and the manifest says the backup is not complete. Nothing was written; --force restores the backup without such files.</translation>
+    </message>
+    <message id="IDS_1230" numerus="yes">
+        <source>slots %s</source>
+        <translation>
+            <numerusform>slot %s</numerusform>
+            <numerusform>slots %s</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1231" numerus="yes">
+        <source>the %d templates of the backup</source>
+        <translation>
+            <numerusform>the %d template of the backup</numerusform>
+            <numerusform>the %d templates of the backup</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1232">
+        <source>The folder name is empty.</source>
+        <translation>The folder name is empty.</translation>
+    </message>
+    <message id="IDS_1233">
+        <source>The backup is of a %s, whose templates are %d bytes; this module, a %s, takes templates of %d bytes: the backup's files are too short to be written, also with --force. Nothing was cleared.</source>
+        <translation>The backup is of a %s, whose templates are %d bytes; this module, a %s, takes templates of %d bytes: the backup's files are too short to be written, also with --force. Nothing was cleared.</translation>
+    </message>
+    <message id="IDS_1234" numerus="yes">
+        <source>Backup incomplete: %d of %d templates read, %d saved before the disk refused %s: %s; %s was not written</source>
+        <translation>
+            <numerusform>Backup incomplete: %d of %d template read, %d saved before the disk refused %s: %s; %s was not written</numerusform>
+            <numerusform>Backup incomplete: %d of %d templates read, %d saved before the disk refused %s: %s; %s was not written</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1235" numerus="yes">
+        <source>Copy stopped after %d of %d templates (%s written): %s The module's other templates are untouched; run the same copy again to finish.</source>
+        <translation>
+            <numerusform>Copy stopped after %d of %d template (%s written): %s The module's other templates are untouched; run the same copy again to finish.</numerusform>
+            <numerusform>Copy stopped after %d of %d templates (%s written): %s The module's other templates are untouched; run the same copy again to finish.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1236">
+        <source>Template %d not written: the module holds the same finger in slot %d, which the backup could not save and which is kept. Clear slot %d or turn the module's duplication check off, then run the same restore again.</source>
+        <translation>Template %d not written: the module holds the same finger in slot %d, which the backup could not save and which is kept. Clear slot %d or turn the module's duplication check off, then run the same restore again.</translation>
+    </message>
+    <message id="IDS_1237" numerus="yes">
+        <source>The backup could not save %s: they were left as they were.</source>
+        <translation>
+            <numerusform>The backup could not save %s: it was left as it was.</numerusform>
+            <numerusform>The backup could not save %s: they were left as they were.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1238">
+        <source>Copy stopped before the first template was written: %s The module's templates are untouched; run the same copy again to finish.</source>
+        <translation>Copy stopped before the first template was written: %s The module's templates are untouched; run the same copy again to finish.</translation>
+    </message>
+    <message id="IDS_1239" numerus="yes">
+        <source>%d templates the source module does not hold were removed (slots %s)</source>
+        <translation>
+            <numerusform>%d template the source module does not hold was removed (slot %s)</numerusform>
+            <numerusform>%d templates the source module does not hold were removed (slots %s)</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1240" numerus="yes">
+        <source>the %d templates of the source module</source>
+        <translation>
+            <numerusform>the %d template of the source module</numerusform>
+            <numerusform>the %d templates of the source module</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1241" numerus="yes">
+        <source>Restore stopped while reading back after %d of %d templates: %s Every template of the backup is written; the module's other templates are not removed yet. Run the same restore again to finish.</source>
+        <translation>
+            <numerusform>Restore stopped while reading back after %d of %d template: %s Every template of the backup is written; the module's other templates are not removed yet. Run the same restore again to finish.</numerusform>
+            <numerusform>Restore stopped while reading back after %d of %d templates: %s Every template of the backup is written; the module's other templates are not removed yet. Run the same restore again to finish.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1242" numerus="yes">
+        <source>Copy stopped while reading back after %d of %d templates: %s Every template of the source module is written; this module's other templates are not removed yet. Run the same copy again to finish.</source>
+        <translation>
+            <numerusform>Copy stopped while reading back after %d of %d template: %s Every template of the source module is written; this module's other templates are not removed yet. Run the same copy again to finish.</numerusform>
+            <numerusform>Copy stopped while reading back after %d of %d templates: %s Every template of the source module is written; this module's other templates are not removed yet. Run the same copy again to finish.</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1243">
+        <source>Restore stopped while removing the templates the backup does not hold (%d removed): %s Every template of the backup is written; run the same restore again to finish.</source>
+        <translation>Restore stopped while removing the templates the backup does not hold (%d removed): %s Every template of the backup is written; run the same restore again to finish.</translation>
+    </message>
+    <message id="IDS_1244">
+        <source>Copy stopped while removing the templates the source module does not hold (%d removed): %s Every template of the source module is written; run the same copy again to finish.</source>
+        <translation>Copy stopped while removing the templates the source module does not hold (%d removed): %s Every template of the source module is written; run the same copy again to finish.</translation>
+    </message>
+    <message id="IDS_1245" numerus="yes">
+        <source>The same fingers as templates written were in %s, which were cleared.</source>
+        <translation>
+            <numerusform>The same finger as a template written was in %s, which was cleared.</numerusform>
+            <numerusform>The same fingers as templates written were in %s, which were cleared.</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

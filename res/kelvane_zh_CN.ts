@@ -743,17 +743,21 @@
         <source>off</source>
         <translation>关</translation>
     </message>
-    <message id="IDS_964">
+    <message id="IDS_964" numerus="yes">
         <source>%d templates saved in %s</source>
-        <translation>%d 个模板已保存到 %s</translation>
+        <translation>
+            <numerusform>%d 个模板已保存到 %s</numerusform>
+        </translation>
     </message>
     <message id="IDS_965">
         <source>Template %d not saved: %s</source>
         <translation>模板 %d 未保存：%s</translation>
     </message>
-    <message id="IDS_966">
+    <message id="IDS_966" numerus="yes">
         <source>%d templates written from %s</source>
-        <translation>%d 个模板已写入，来自 %s</translation>
+        <translation>
+            <numerusform>%d 个模板已写入，来自 %s</numerusform>
+        </translation>
     </message>
     <message id="IDS_967">
         <source>Template %d not written: %s</source>
@@ -767,9 +771,11 @@
         <source>Template %d cannot be read back: %s</source>
         <translation>模板 %d 无法读回：%s</translation>
     </message>
-    <message id="IDS_970">
+    <message id="IDS_970" numerus="yes">
         <source>%d templates read back, equal to their files</source>
-        <translation>%d 个模板已读回，与其文件一致</translation>
+        <translation>
+            <numerusform>%d 个模板已读回，与其文件一致</numerusform>
+        </translation>
     </message>
     <message id="IDS_971">
         <source>The manifest %s cannot be used: %s. Nothing was cleared.</source>
@@ -796,8 +802,8 @@
         <translation>SHA-256 不同</translation>
     </message>
     <message id="IDS_977">
-        <source>The backup holds templates of %d bytes; this module takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</source>
-        <translation>备份中的模板为 %d 字节；本模块的模板为 %d 字节（--force 仍然写入）。未清除任何内容。</translation>
+        <source>The backup is of a %s, whose templates are %d bytes; this module, a %s, takes templates of %d bytes (--force writes them anyway). Nothing was cleared.</source>
+        <translation>备份来自 %s，其模板为 %d 字节；本模块为 %s，其模板为 %d 字节（--force 仍然写入）。未清除任何内容。</translation>
     </message>
     <message id="IDS_978">
         <source>The template file %s is %d bytes long; a template of this module is %d bytes (--force writes it anyway). Nothing was cleared.</source>
@@ -827,9 +833,11 @@
         <source>The template size %d bytes differs from the source's %d bytes. Nothing was written.</source>
         <translation>模板大小 %d 字节与源模块的 %d 字节不同。未写入任何内容。</translation>
     </message>
-    <message id="IDS_985">
+    <message id="IDS_985" numerus="yes">
         <source>%d templates copied from %s</source>
-        <translation>%d 个模板已复制，来自 %s</translation>
+        <translation>
+            <numerusform>%d 个模板已复制，来自 %s</numerusform>
+        </translation>
     </message>
     <message id="IDS_986">
         <source>Image %d x %d saved in %s</source>
@@ -872,7 +880,7 @@
         <translation>%s 被指定了两次：既作为源又作为目标，或作为两个目标。</translation>
     </message>
     <message id="IDS_996">
-        <source>%d state files for %d simulated modules: give at most one per simulated module.</source>
+        <source>More state files (%d) than simulated modules (%d): give at most one per simulated module.</source>
         <translation>%d 个状态文件对应 %d 个模拟模块：每个模拟模块最多一个。</translation>
     </message>
     <message id="IDS_997">
@@ -995,17 +1003,21 @@
         <source>&#xd;&#xa;Templates written : </source>
         <translation>&#xd;&#xa;已写入的模板 : </translation>
     </message>
-    <message id="IDS_1200">
+    <message id="IDS_1200" numerus="yes">
         <source>Backup incomplete: %d of %d templates read; %s was not written (%s)</source>
-        <translation>备份不完整：已读取 %d / %d 个模板；未写入 %s（%s）</translation>
+        <translation>
+            <numerusform>备份不完整：已读取 %d / %d 个模板；未写入 %s（%s）</numerusform>
+        </translation>
     </message>
     <message id="IDS_1201">
         <source>Backup incomplete: the module's templates could not be counted; %s was not written (%s)</source>
         <translation>备份不完整：无法获取模块的模板数量；未写入 %s（%s）</translation>
     </message>
-    <message id="IDS_1202">
-        <source>Restore stopped after %d of %d templates (slots %s written): %s The module's other templates are untouched; run the same restore again to finish.</source>
-        <translation>恢复在 %d / %d 个模板后停止（已写入编号 %s）：%s 模块的其他模板未被改动；再次运行相同的恢复即可完成。</translation>
+    <message id="IDS_1202" numerus="yes">
+        <source>Restore stopped after %d of %d templates (%s written): %s The module's other templates are untouched; run the same restore again to finish.</source>
+        <translation>
+            <numerusform>恢复在 %d / %d 个模板后停止（已写入%s）：%s 模块的其他模板未被改动；再次运行相同的恢复即可完成。</numerusform>
+        </translation>
     </message>
     <message id="IDS_1203">
         <source>Restore stopped before the first template was written: %s The module's templates are untouched; run the same restore again to finish.</source>
@@ -1023,17 +1035,21 @@
         <source>%s holds an incomplete backup: its manifest says templates were left out. Nothing was written; --force restores it as it is.</source>
         <translation>%s 中的备份不完整：其清单表明有模板未保存。未写入任何内容；使用 --force 可按原样恢复。</translation>
     </message>
-    <message id="IDS_1207">
+    <message id="IDS_1207" numerus="yes">
         <source>%d templates the backup does not hold were removed (slots %s)</source>
-        <translation>已删除 %d 个备份中没有的模板（编号 %s）</translation>
+        <translation>
+            <numerusform>已删除 %d 个备份中没有的模板（编号 %s）</numerusform>
+        </translation>
     </message>
     <message id="IDS_1208">
         <source>The module's other templates were kept, as not every template was written and read back equal.</source>
         <translation>由于并非所有模板都已写入并回读一致，模块的其他模板已保留。</translation>
     </message>
-    <message id="IDS_1209">
-        <source>%s: the module holds %d templates; they are replaced by the %d templates of the backup. Go on?</source>
-        <translation>%s：模块中有 %d 个模板；它们将被备份中的 %d 个模板替换。是否继续？</translation>
+    <message id="IDS_1209" numerus="yes">
+        <source>%s: the module holds %d templates; they are replaced by %s. Go on?</source>
+        <translation>
+            <numerusform>%s：模块中有 %d 个模板；它们将被%s替换。是否继续？</numerusform>
+        </translation>
     </message>
     <message id="IDS_1210">
         <source>not copied: the source %s failed: %s</source>
@@ -1071,9 +1087,11 @@
         <source>Not confirmed: nothing was changed.</source>
         <translation>未确认：未做任何更改。</translation>
     </message>
-    <message id="IDS_1256">
+    <message id="IDS_1256" numerus="yes">
         <source>The module holds %d templates. Clear them all?</source>
-        <translation>模块中有 %d 个模板。全部清除吗？</translation>
+        <translation>
+            <numerusform>模块中有 %d 个模板。全部清除吗？</numerusform>
+        </translation>
     </message>
     <message id="IDS_1257">
         <source>%s is not a number (decimal, or hexadecimal after 0x).</source>
@@ -1206,6 +1224,90 @@
     <message id="IDS_1309">
         <source>The template file %s is no part of the backup in its folder: it was there before the backup was written, and the manifest says the backup is not complete. Nothing was written; --force restores the backup without such files.</source>
         <translation>模板文件 %s 不属于其文件夹中的备份：写入备份之前它就已存在，清单表明该备份不完整。未写入任何内容；使用 --force 可恢复不含此类文件的备份。</translation>
+    </message>
+    <message id="IDS_1230" numerus="yes">
+        <source>slots %s</source>
+        <translation>
+            <numerusform>编号 %s</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1231" numerus="yes">
+        <source>the %d templates of the backup</source>
+        <translation>
+            <numerusform>备份中的 %d 个模板</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1232">
+        <source>The folder name is empty.</source>
+        <translation>文件夹名称为空。</translation>
+    </message>
+    <message id="IDS_1233">
+        <source>The backup is of a %s, whose templates are %d bytes; this module, a %s, takes templates of %d bytes: the backup's files are too short to be written, also with --force. Nothing was cleared.</source>
+        <translation>备份来自 %s，其模板为 %d 字节；本模块为 %s，其模板为 %d 字节：备份中的文件太短，即使使用 --force 也无法写入。未清除任何内容。</translation>
+    </message>
+    <message id="IDS_1234" numerus="yes">
+        <source>Backup incomplete: %d of %d templates read, %d saved before the disk refused %s: %s; %s was not written</source>
+        <translation>
+            <numerusform>备份不完整：已读取 %d / %d 个模板，其中 %d 个已保存，之后磁盘拒绝了 %s：%s；未写入 %s</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1235" numerus="yes">
+        <source>Copy stopped after %d of %d templates (%s written): %s The module's other templates are untouched; run the same copy again to finish.</source>
+        <translation>
+            <numerusform>复制在 %d / %d 个模板后停止（已写入%s）：%s 模块的其他模板未被改动；再次运行相同的复制即可完成。</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1236">
+        <source>Template %d not written: the module holds the same finger in slot %d, which the backup could not save and which is kept. Clear slot %d or turn the module's duplication check off, then run the same restore again.</source>
+        <translation>模板 %d 未写入：模块在编号 %d 中存有同一手指，备份未能保存该编号，因此予以保留。请清除编号 %d 或关闭模块的重复检查，然后再次运行相同的恢复。</translation>
+    </message>
+    <message id="IDS_1237" numerus="yes">
+        <source>The backup could not save %s: they were left as they were.</source>
+        <translation>
+            <numerusform>备份未能保存%s：已保持原样。</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1238">
+        <source>Copy stopped before the first template was written: %s The module's templates are untouched; run the same copy again to finish.</source>
+        <translation>复制在写入第一个模板之前停止：%s 模块的模板未被改动；再次运行相同的复制即可完成。</translation>
+    </message>
+    <message id="IDS_1239" numerus="yes">
+        <source>%d templates the source module does not hold were removed (slots %s)</source>
+        <translation>
+            <numerusform>已删除 %d 个源模块中没有的模板（编号 %s）</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1240" numerus="yes">
+        <source>the %d templates of the source module</source>
+        <translation>
+            <numerusform>源模块中的 %d 个模板</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1241" numerus="yes">
+        <source>Restore stopped while reading back after %d of %d templates: %s Every template of the backup is written; the module's other templates are not removed yet. Run the same restore again to finish.</source>
+        <translation>
+            <numerusform>恢复在回读 %d / %d 个模板后停止：%s 备份中的每个模板都已写入；模块的其他模板尚未删除。再次运行相同的恢复即可完成。</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1242" numerus="yes">
+        <source>Copy stopped while reading back after %d of %d templates: %s Every template of the source module is written; this module's other templates are not removed yet. Run the same copy again to finish.</source>
+        <translation>
+            <numerusform>复制在回读 %d / %d 个模板后停止：%s 源模块中的每个模板都已写入；本模块的其他模板尚未删除。再次运行相同的复制即可完成。</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_1243">
+        <source>Restore stopped while removing the templates the backup does not hold (%d removed): %s Every template of the backup is written; run the same restore again to finish.</source>
+        <translation>恢复在删除备份中没有的模板时停止（已删除 %d 个）：%s 备份中的每个模板都已写入；再次运行相同的恢复即可完成。</translation>
+    </message>
+    <message id="IDS_1244">
+        <source>Copy stopped while removing the templates the source module does not hold (%d removed): %s Every template of the source module is written; run the same copy again to finish.</source>
+        <translation>复制在删除源模块中没有的模板时停止（已删除 %d 个）：%s 源模块中的每个模板都已写入；再次运行相同的复制即可完成。</translation>
+    </message>
+    <message id="IDS_1245" numerus="yes">
+        <source>The same fingers as templates written were in %s, which were cleared.</source>
+        <translation>
+            <numerusform>与已写入模板相同的手指位于%s，已被清除。</numerusform>
+        </translation>
     </message>
 </context>
 </TS>

@@ -161,9 +161,12 @@ public:
     // A backup folder back onto the module. Every file is read and checked before anything is
     // sent (a whole backup of this model unless options.force); then the templates replace
     // what their slots hold one slot at a time, and the module's other templates are removed
-    // only after every one was written. A restore cut short throws, saying which slots were
-    // written; the same restore again finishes it. It does not ask: the caller decides whether
-    // a module's templates may be replaced.
+    // only after every one was written. The slots a forced backup's manifest lists as not
+    // saved are never cleared, nor, with remove_others false, any slot outside the backup: a
+    // template the module then refuses as their duplicate is not written (RefusedError naming
+    // the slot). A restore cut short throws, saying how far it got; the same restore again
+    // finishes it. It does not ask: the caller decides whether a module's templates may be
+    // replaced.
     RestoreResult restore(const std::string& folder, const RestoreOptions& options = {},
                           const ProgressCallback& progress = {});
 

@@ -110,7 +110,7 @@ const Row kRows[] = {
     {"clear_all", {"enroll 2 5", "enroll 3 6"}, {"clear", "--all", "--yes"}, 0, "Cleared Template Count : 2"},
     {"backup", {"enroll 1 11", "enroll 2 12"}, {"backup", "{DIR}/b"}, 0, "2 templates saved in"},
     {"restore", {}, {"restore", "--force", "{DIR}/in", "--verify"}, 0, "2 templates read back, equal to their files"},
-    {"copy", {"enroll 1 11"}, {"copy", "--from", "{PORT}", "--to", "sim"}, 0, "sim: 1 templates copied from"},
+    {"copy", {"enroll 1 11"}, {"copy", "--from", "{PORT}", "--to", "sim"}, 0, "sim: 1 template copied from"},
     {"image", {}, {"image", "{DIR}/f.png"}, 0, "Image 256 x 288 saved in"},
     // The module refuses (or lacks the command).
     {"info_refused", {"fault unsupported any 0x121"}, {"info"}, 1, "Unsupported Command!"},
@@ -182,7 +182,7 @@ const Row kInProcessRows[] = {
     {"one_port_only", {}, {"--sim", "--port", "sim", "enroll", "3"}, 2, "enroll works on one port; 2 were given."},
     {"copy_with_port", {}, {"--sim", "copy", "--from", "sim", "--to", "sim"}, 2, "copy takes its ports from --from and --to only."},
     {"copy_onto_itself", {}, {"copy", "--from", "/dev/ttyS9", "--to", "ttyS9"}, 2, "ttyS9 is named twice"},
-    {"state_files", {}, {"--sim", "--sim-state", "{DIR}/a", "--sim-state", "{DIR}/b", "info"}, 2, "2 state files for 1 simulated modules"},
+    {"state_files", {}, {"--sim", "--sim-state", "{DIR}/a", "--sim-state", "{DIR}/b", "info"}, 2, "More state files (2) than simulated modules (1)"},
     {"baud_option", {}, {"--baud", "1234", "--sim", "info"}, 2, "--baud"},
     {"no_subcommand", {}, {"--sim"}, 2, "A subcommand is required"},
     {"template_file_missing", {}, {"--sim", "send", "write-template", "3", "{DIR}/none.fpt"}, 4, "Fail to open the template file ! "},

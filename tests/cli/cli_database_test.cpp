@@ -207,7 +207,7 @@ const BadFolder kBadFolders[] = {
      {}, 4, "manifest.json cannot be used"},
     {"other_template_size",
      [](const std::string& f) { EditManifest(f, [](nlohmann::json& m) { m["template_size"] = 810; }); },
-     {}, 4, "The backup holds templates of 810 bytes; this module takes templates of 496 bytes"},
+     {}, 4, "whose templates are 810 bytes; this module, a KT06, takes templates of 496 bytes"},
     {"other_template_size_forced",
      [](const std::string& f) { EditManifest(f, [](nlohmann::json& m) { m["template_size"] = 810; }); },
      {"--force", "--yes"}, 0, "3 templates written from"},
@@ -309,6 +309,130 @@ TEST(CliRestore, NamesEverySlotNotWritten)
     EXPECT_NE(result.err.find("Template 3 not written: Duplicated ID"), std::string::npos) << result.err;
 }
 
+// ---- a backup that is not whole, restored with --force
+
+// The backup in folder as one whose module would not give slot's template: its file gone, its
+// manifest saying so.
+void LeaveOut(const std::string& folder, int slot)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d.fpt", slot);
+    std::filesystem::remove(folder + "/" + name);
+    EditManifest(folder, [slot](nlohmann::json& m) {
+        nlohmann::json files = nlohmann::json::array();
+        for (const nlohmann::json& file : m["files"])
+            if (file["slot"] != slot)
+                files.push_back(file);
+        m["files"] = files;
+        m["count"] = files.size();
+        m["complete"] = false;
+        m["not_saved"] = nlohmann::json::array({{{"slot", slot}, {"reason", "Invalid Template Data"}}});
+    });
+}
+
+// The slots the backup could not save are kept (said, and in kept_not_saved); the module's
+// other templates are removed.
+TEST(CliRestore, ForcedIncompleteBackupKeepsTheSlotsItCouldNotSave)
+{
+    TempFolder dir;
+    SimProcess sim(dir.Path(), "ttySIM");
+    for (const auto& [slot, finger] : kEnrolled)
+        sim.Say("enroll " + std::to_string(slot) + " " + std::to_string(finger));
+    ASSERT_EQ(sim.Run({"--port", sim.Link(), "backup", dir / "a"}).code, 0);
+    LeaveOut(dir / "a", 9);
+    sim.Say("enroll 40 40");
+
+    const CliResult result = sim.Run({"--port", sim.Link(), "--yes", "--json", "restore", "--force", dir / "a"});
+    ASSERT_EQ(result.code, 0) << result.out << result.err;
+    const nlohmann::json doc = result.Json();
+    EXPECT_EQ(doc["written"], 2) << result.out;
+    EXPECT_EQ(doc["removed"], std::vector<int>{40});
+    EXPECT_EQ(doc["kept_not_saved"], std::vector<int>{9});
+    EXPECT_EQ(sim.Slots(), kEnrolled);
+
+    const CliResult again = sim.Run({"--port", sim.Link(), "--yes", "restore", "--force", dir / "a"});
+    EXPECT_EQ(again.code, 0) << again.err;
+    EXPECT_NE(again.out.find("\nThe backup could not save slot 9: it was left as it was.\n"), std::string::npos)
+        << again.out;
+    EXPECT_EQ(sim.Slots(), kEnrolled);
+}
+
+// A template of the backup the module refuses as a duplicate of a slot the backup could not
+// save: that slot is kept, and the run says why the template was not written and how to go on.
+TEST(CliRestore, ADuplicateInASlotTheBackupCouldNotSaveIsKept)
+{
+    TempFolder dir;
+    SimProcess sim(dir.Path(), "ttySIM");
+    for (const auto& [slot, finger] : kEnrolled)
+        sim.Say("enroll " + std::to_string(slot) + " " + std::to_string(finger));
+    ASSERT_EQ(sim.Run({"--port", sim.Link(), "backup", dir / "a"}).code, 0);
+    LeaveOut(dir / "a", 9);
+    sim.Say("clear 9");
+    sim.Say("enroll 9 15"); // the finger of the backup's slot 5
+    ASSERT_EQ(sim.Run({"--port", sim.Link(), "send", "set-duplication-check", "1"}).code, 0);
+
+    const CliResult result = sim.Run({"--port", sim.Link(), "--yes", "restore", "--force", dir / "a"});
+    EXPECT_EQ(result.code, 1) << result.out << result.err;
+    EXPECT_NE(result.out.find("Template 5 not written: the module holds the same finger in slot 9, which the "
+                              "backup could not save and which is kept. Clear slot 9 or turn the module's "
+                              "duplication check off, then run the same restore again."),
+              std::string::npos)
+        << result.out << result.err;
+    EXPECT_EQ(sim.Slots().at(9), 15);
+}
+
+// ---- another model's backup
+
+struct ModelPairRow
+{
+    const char* name;
+    const char* from;
+    const char* to;
+    std::vector<std::string> options;
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const ModelPairRow& row)
+{
+    return out << row.name;
+}
+
+class AnotherModelTest : public ::testing::TestWithParam<ModelPairRow>
+{
+};
+
+// Refused before anything is sent, naming both models and both template sizes.
+TEST_P(AnotherModelTest, RefusedNamingBothModels)
+{
+    const ModelPairRow& row = GetParam();
+    TempFolder dir;
+    SimProcess from(dir.Path(), "from", {"--model", row.from}), to(dir.Path(), "to", {"--model", row.to});
+    from.Say("enroll 1 11");
+    to.Say("enroll 7 77");
+    ASSERT_EQ(from.Run({"--port", from.Link(), "backup", dir / "a"}).code, 0);
+    std::vector<std::string> args{"--port", to.Link(), "--yes", "restore", dir / "a"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    const CliResult result = to.Run(args);
+    EXPECT_EQ(result.code, 4) << result.out << result.err;
+    EXPECT_NE(result.err.find(row.expected), std::string::npos) << result.err;
+    EXPECT_EQ(to.CountInLog("host> 55 AA 0B 01"), 0) << "a template was written";
+    EXPECT_EQ(to.Slots(), (Slots{{7, 77}}));
+}
+
+const ModelPairRow kModelPairs[] = {
+    {"shorter_templates", "KT06", "KT41", {},
+     "The backup is of a KT06, whose templates are 496 bytes; this module, a KT41, takes templates of 810 "
+     "bytes: the backup's files are too short to be written, also with --force. Nothing was cleared."},
+    {"shorter_templates_forced", "KT06", "KT41", {"--force"},
+     "The backup is of a KT06, whose templates are 496 bytes; this module, a KT41, takes templates of 810 bytes"},
+    {"longer_templates", "KT41", "KT06", {},
+     "The backup is of a KT41, whose templates are 810 bytes; this module, a KT06, takes templates of 496 "
+     "bytes (--force writes them anyway). Nothing was cleared."},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, AnotherModelTest, ::testing::ValuesIn(kModelPairs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- several modules at once
 
 // Waits until a module has seen its port closed by every run that opened it.
@@ -373,6 +497,10 @@ TEST(CliCopy, OneModuleOntoTwoThenATargetOfAnotherTemplateSizeIsRefused)
     EXPECT_NE(result.out.find(second.Link() + ": 2 templates read back, equal to their files"),
               std::string::npos)
         << result.out;
+    EXPECT_NE(result.out.find(first.Link() + ": 1 template the source module does not hold was removed (slot 7)"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("backup"), std::string::npos) << "a copy's words are its own\n" << result.out;
     EXPECT_EQ(first.Slots(), copied);
     EXPECT_EQ(second.Slots(), copied);
     EXPECT_TRUE(FolderContent(tmp.Path()).empty()) << "the private folder was left behind";

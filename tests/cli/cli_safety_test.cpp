@@ -434,6 +434,9 @@ const UsageRow kUsageRows[] = {
      2, "The port sim is named twice"},
     {"same_device_twice", {"--port", "/dev/null", "--port", "/dev/./null", "info"}, 2,
      "The port /dev/./null is named twice"},
+    // An unset variable in a script ($DEST): no port is opened (this one does not exist).
+    {"empty_backup_folder", {"--port", "{DIR}/no-port", "backup", ""}, 2, "DIR: The folder name is empty."},
+    {"empty_restore_folder", {"--port", "{DIR}/no-port", "restore", ""}, 2, "DIR: The folder name is empty."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cli, UsageTest, ::testing::ValuesIn(kUsageRows),

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "support/Processes.h"
+#include "support/Tmpfs.h"
 
 using namespace clitest;
 
@@ -32,6 +35,8 @@ void AfterRuns(SimProcess& module)
 }
 
 constexpr const char* kWriteTemplate = "host> 55 AA 0B 01";
+constexpr const char* kReadTemplate = "host> 55 AA 0A 01";
+constexpr const char* kClearTemplate = "host> 55 AA 05 01";
 
 } // namespace
 
@@ -176,3 +181,153 @@ TEST(CliCopy, ATargetNotTriedSaysTheSourceFailed)
     AfterRuns(target);
     EXPECT_EQ(target.Slots(), (Slots{{3, 33}}));
 }
+
+// ---- a restore or a copy stopped in its writing or its read-back
+
+struct StopRow
+{
+    const char* name;
+    bool copy;                 // copy from a second module, else restore --verify from a backup
+    bool moved;                // the target holds finger 1 in slot 61, duplication check on
+    const char* waitFor;       // the packet of the phase to stop in, seen this often on the target
+    int count;
+    std::vector<std::string> expected; // in standard error
+    const char* notExpected;
+};
+
+std::ostream& operator<<(std::ostream& out, const StopRow& row)
+{
+    return out << row.name;
+}
+
+class StopTest : public ::testing::TestWithParam<StopRow>
+{
+};
+
+// Ctrl-C: the run says it is unfinished, what it did, and to run it again; the target keeps
+// the templates the source does not hold; the same run again finishes the job.
+TEST_P(StopTest, SaysWhatIsUnfinishedAndTheSameRunFinishes)
+{
+    const StopRow& row = GetParam();
+    TempFolder dir;
+    SimProcess source(dir.Path(), "src"), target(dir.Path(), "ttySIM", {"--pace"});
+    const Slots copied = Enrol(source, 30);
+    for (const int slot : {60, 61, 62})
+        target.Say("enroll " + std::to_string(slot) + " " + std::to_string(row.moved && slot == 61 ? 1 : 100 + slot));
+    if (row.moved) {
+        ASSERT_EQ(target.Run({"--port", target.Link(), "send", "set-duplication-check", "1"}).code, 0);
+    }
+    std::vector<std::string> run{"--yes", "copy", "--from", source.Link(), "--to", target.Link()};
+    if (!row.copy) {
+        ASSERT_EQ(source.Run({"--port", source.Link(), "backup", dir / "b"}).code, 0);
+        run = {"--port", target.Link(), "--yes", "restore", "--verify", dir / "b"};
+    }
+    {
+        Process cli(BuildProgram("kelvane-cli"), run, {"LANG=C"});
+        ASSERT_TRUE(target.WaitForLog(row.waitFor, row.count, 30000)) << target.Log();
+        cli.Signal(SIGINT);
+        EXPECT_EQ(cli.Wait(30000), 130) << cli.Out() << cli.Err();
+        for (const std::string& expected : row.expected)
+            EXPECT_NE(cli.Err().find(expected), std::string::npos) << expected << "\n" << cli.Err();
+        EXPECT_EQ(cli.Err().find(row.notExpected), std::string::npos) << cli.Err();
+        EXPECT_EQ(cli.Out().find(row.notExpected), std::string::npos) << cli.Out();
+        AfterRuns(target);
+        AfterRuns(source);
+    }
+    const Slots between = target.Slots();
+    EXPECT_EQ(between.at(60), 160) << "a template the source does not hold was removed early";
+    EXPECT_EQ(between.at(62), 162);
+    EXPECT_EQ(between.count(61), row.moved ? 0u : 1u);
+
+    const CliResult again = target.Run(run);
+    AfterRuns(source);
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(target.Slots(), copied);
+}
+
+const StopRow kStopRows[] = {
+    // A finger that moved: its old slot is cleared for it, and said so.
+    {"restore_writing_moved_finger", false, true, kClearTemplate, 1,
+     {"Restore stopped after ", " of 30 templates (slot", "Interrupted. The module's other templates are untouched; "
+      "run the same restore again to finish. The same finger as a template written was in slot 61, which was "
+      "cleared.\n"},
+     "copy"},
+    {"restore_reading_back", false, false, kReadTemplate, 3,
+     {"Restore stopped while reading back after ", " of 30 templates: Interrupted. ",
+      "Every template of the backup is written; the module's other templates are not removed yet. "
+      "Run the same restore again to finish."},
+     "copy"},
+    {"copy_writing", true, false, kWriteTemplate, 4,
+     {"Copy stopped after ", " of 30 templates (slot", "Interrupted. The module's other templates are untouched; "
+      "run the same copy again to finish."},
+     "restore"},
+    {"copy_reading_back", true, false, kReadTemplate, 3,
+     {"Copy stopped while reading back after ", " of 30 templates: Interrupted. ",
+      "Every template of the source module is written; this module's other templates are not removed yet. "
+      "Run the same copy again to finish."},
+     "restore"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, StopTest, ::testing::ValuesIn(kStopRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a disk that fills or takes nothing
+
+struct DiskRow
+{
+    const char* name;
+    const char* options; // the tmpfs's, mounted on disk/
+    const char* target;  // the backup's folder
+    const char* expected; // a pattern of standard error ({DIR} the backup's folder)
+    bool moduleAsked;
+};
+
+std::ostream& operator<<(std::ostream& out, const DiskRow& row)
+{
+    return out << row.name;
+}
+
+class DiskTest : public ::testing::TestWithParam<DiskRow>
+{
+};
+
+// The backup says what the disk did: how many templates were read and saved and which file it
+// refused first, or, where nothing can be written, that before the module is asked. Nothing is
+// left on the disk.
+TEST_P(DiskTest, SaysWhatTheDiskDid)
+{
+    const DiskRow& row = GetParam();
+    TempFolder dir;
+    ASSERT_EQ(::mkdir((dir / "disk").c_str(), 0700), 0);
+    Tmpfs disk(dir / "disk", row.options);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.Error();
+    SimProcess sim(dir.Path(), "ttySIM");
+    Enrol(sim, 40);
+    const int opened = sim.CountInLog("host opened the port");
+    const CliResult result = sim.Run({"--port", sim.Link(), "backup", dir / row.target});
+    EXPECT_EQ(result.code, 4) << result.out << result.err;
+    std::string pattern = row.expected;
+    pattern.replace(pattern.find("{DIR}"), 5, dir / row.target);
+    std::smatch match;
+    EXPECT_TRUE(std::regex_search(result.err, match, std::regex(pattern))) << result.err;
+    if (match.size() == 3) { // as many saved as come before the file refused
+        EXPECT_EQ(std::stoi(match[1]) + 1, std::stoi(match[2])) << result.err;
+    }
+    EXPECT_EQ(sim.CountInLog("host opened the port") > opened, row.moduleAsked) << sim.Log();
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "disk"));
+}
+
+const DiskRow kDiskRows[] = {
+    {"full", "size=64k", "disk/b",
+     "Backup incomplete: 40 of 40 templates read, ([0-9]+) saved before the disk refused 00([0-9]+)\\.fpt: "
+     "No space left on device; {DIR} was not written\\n",
+     true},
+    {"read_only", "ro", "disk/b", "Cannot create the folder {DIR}: Read-only file system\\n", false},
+    // The root of a read-only file system (a write-protected memory card): written inside, so
+    // looked at itself.
+    {"read_only_root", "ro", "disk", "Cannot create the folder {DIR}: Read-only file system\\n", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cli, DiskTest, ::testing::ValuesIn(kDiskRows),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -431,23 +431,78 @@ TEST(OpsRestore, APortGonePartWayLeavesTheOthersInPlace)
     EXPECT_TRUE(std::count(slots.begin(), slots.end(), 1) && std::count(slots.begin(), slots.end(), 20));
 }
 
-// A finger that moved to another slot is a duplicate of the module's old slot: that slot is
-// cleared (it would be removed at the end anyway) and the template written.
-TEST(OpsRestore, ATemplateThatMovedIsWrittenWithDuplicationCheckOn)
+// A finger that moved to another slot is a duplicate of the module's old slot (5): that slot is
+// cleared (it would be removed at the end anyway) and the template written. A slot the run may
+// not clear (the others are to be kept, or the backup could not save it) keeps its template,
+// and the set's template is not written, said as a duplicate kept.
+struct DuplicateRow
 {
+    const char* name;
+    bool removeOthers;
+    std::vector<int> keep;
+    std::vector<int> written, removed, occupied;
+};
+
+class OpsRestoreDuplicate : public ::testing::TestWithParam<DuplicateRow>
+{
+};
+
+TEST_P(OpsRestoreDuplicate, ClearsTheOldSlotOnlyWhereItMay)
+{
+    const DuplicateRow& row = GetParam();
     OpsModule m("KT06");
     ASSERT_TRUE(m.Connect());
-    m.Fill({5});
+    m.Fill({5, 9});
     const auto finger = m.module.TemplateAt(5);
     ASSERT_TRUE(ops::RunCommand(m.session, CMD_SET_DUPLICATION_CHECK, {1, 0}, nullptr).Ok());
     ops::TemplateSet set{{3, finger}};
     set[0].record.resize(ops::RecordSize(m.session), 0);
-    const ops::RestoreResult result = ops::RestoreTemplates(m.session, set, {}, nullptr, nullptr);
+    ops::RestoreOptions options;
+    options.removeOthers = row.removeOthers;
+    options.keep = row.keep;
+    const ops::RestoreResult result = ops::RestoreTemplates(m.session, set, options, nullptr, nullptr);
     ASSERT_EQ(result.outcome, Outcome::Done) << result.answer.reason;
-    EXPECT_EQ(result.written, std::vector<int>{3});
-    EXPECT_TRUE(result.notWritten.empty()) << result.notWritten[0].reason;
-    EXPECT_EQ(result.removed, std::vector<int>{5});
-    EXPECT_EQ(m.module.OccupiedSlots(), std::vector<int>{3});
+    EXPECT_EQ(result.written, row.written);
+    EXPECT_EQ(result.removed, row.removed);
+    EXPECT_EQ(m.module.OccupiedSlots(), row.occupied);
+    EXPECT_EQ(m.module.TemplateAt(5).empty(), row.written == std::vector<int>{3});
+    if (row.written.empty()) {
+        ASSERT_EQ(result.notWritten.size(), 1u);
+        EXPECT_EQ(result.notWritten[0].slot, 3);
+        EXPECT_EQ(result.notWritten[0].reason.rfind("Duplicated ID :"), 0u) << result.notWritten[0].reason;
+        ASSERT_EQ(result.duplicatesKept.size(), 1u);
+        EXPECT_EQ(result.duplicatesKept[0].slot, 3);
+        EXPECT_EQ(result.duplicatesKept[0].heldIn, 5);
+    } else {
+        EXPECT_TRUE(result.notWritten.empty()) << result.notWritten[0].reason;
+        EXPECT_TRUE(result.duplicatesKept.empty());
+    }
+}
+
+const DuplicateRow kDuplicateRows[] = {
+    {"others_removed", true, {}, {3}, {5, 9}, {3}},
+    {"others_kept", false, {}, {}, {}, {5, 9}},
+    {"not_saved_kept", true, {5}, {}, {}, {5, 9}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, OpsRestoreDuplicate, ::testing::ValuesIn(kDuplicateRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The slots a backup could not save are never removed: the others are.
+TEST(OpsRestore, TheSlotsTheBackupCouldNotSaveAreKept)
+{
+    OpsModule m("KT06");
+    ASSERT_TRUE(m.Connect());
+    m.Fill({1, 2, 3, 40, 50});
+    const auto kept = m.module.TemplateAt(40);
+    ops::RestoreOptions options;
+    options.keep = {40};
+    const ops::RestoreResult result = ops::RestoreTemplates(m.session, SetOf(m, {1, 2, 3}), options, nullptr, nullptr);
+    ASSERT_EQ(result.outcome, Outcome::Done) << result.answer.reason;
+    EXPECT_EQ(result.written, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(result.removed, std::vector<int>{50});
+    EXPECT_EQ(m.module.OccupiedSlots(), (std::vector<int>{1, 2, 3, 40}));
+    EXPECT_EQ(m.module.TemplateAt(40), kept);
 }
 
 TEST(OpsRestore, SlotRanges)

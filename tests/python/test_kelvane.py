@@ -63,6 +63,8 @@ def test_a_module_is_enrolled_matched_and_backed_up(sim, module, tmp_path):
     (lambda m: m.write_template(1, b"short"), kelvane.RefusedError, "refused"),
     (lambda m: m.clear(3), kelvane.RefusedError, "refused"),
     (lambda m: m.restore("/nonexistent/backup"), kelvane.FileError, "file"),
+    (lambda m: m.backup(""), kelvane.UsageError, "usage"),  # an unset variable, say
+    (lambda m: m.restore(""), kelvane.UsageError, "usage"),
 ])
 def test_failures_raise_by_kind(module, call, error, kind):
     with pytest.raises(error) as raised:

@@ -284,9 +284,9 @@ bool SimProcess::WaitForLog(const std::string& text, int count, int timeoutMs) c
     return true;
 }
 
-CliResult SimProcess::Run(const std::vector<std::string>& args)
+CliResult SimProcess::Run(const std::vector<std::string>& args, const std::vector<std::string>& env)
 {
-    CliResult result = RunCli(args);
+    CliResult result = RunCli(args, env);
     // A run that reached the module was answered, so the module has logged the port opened by
     // now; it logs it closed once it sees the hang-up.
     WaitForLog("host closed the port", CountInLog("host opened the port"));

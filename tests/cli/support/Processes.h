@@ -84,8 +84,8 @@ public:
     int CountInLog(const std::string& text) const;
     std::string Log() const;
     // Runs kelvane-cli on this module and waits until the module has seen the port closed (if
-    // the run opened it), so that the next run starts on a clean line.
-    CliResult Run(const std::vector<std::string>& args);
+    // the run opened it), so that the next run starts on a clean line. env as RunCli's.
+    CliResult Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
     // Slot -> finger of the enrolled templates ("list").
     std::map<int, int> Slots();
     // Quits and waits for the state file to be written.
