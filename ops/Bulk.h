@@ -93,9 +93,8 @@ struct FileProblem
     std::size_t longest = 0;  // ... and the template buffer (OutOfRange: the highest number)
     ManifestMismatch mismatch = ManifestMismatch::None;
     std::string manifestModel; // OtherModel: the model the manifest names ...
-    std::string moduleModel;   // ... and the module's
-    std::string backupModel;  // TemplateSize: the model the manifest names ...
-    std::string moduleModel;  // ... and this module's
+    std::string backupModel;   // TemplateSize: the model the manifest names ...
+    std::string moduleModel;   // ... and this module's (both kinds)
 };
 
 struct BulkResult
