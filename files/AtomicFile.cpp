@@ -157,8 +157,9 @@ bool CAtomicFileWriter::Open(const std::string& path)
         if (exists) {
             // The replaced file's owner keeps it (where allowed: root, or a group of ours), and
             // its mode, set after the owner since a change of owner may clear set-id bits.
-            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid())
-                (void)::fchown(fd, st.st_uid, st.st_gid);
+            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+                [[maybe_unused]] const int refused = ::fchown(fd, st.st_uid, st.st_gid); // stays ours then
+            }
             ::fchmod(fd, st.st_mode & 07777);
         }
         m_fd = fd;

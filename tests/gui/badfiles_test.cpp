@@ -425,7 +425,7 @@ const DownloadCase DOWNLOAD_CASES[] = {
      [](const std::string& p) { return CannotRead(p, LoadQString(IDS_NOT_REGULAR)); }},
     {"Fifo", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); },
      [](const std::string& p) { return CannotRead(p, LoadQString(IDS_NOT_REGULAR)); }},
-    {"DanglingLink", [](const std::string& p) { ::symlink("gone.fpt", p.c_str()); },
+    {"DanglingLink", [](const std::string& p) { ASSERT_EQ(::symlink("gone.fpt", p.c_str()), 0); },
      [](const std::string& p) { return CannotRead(p, QString::fromLocal8Bit(std::strerror(ENOENT))); }},
 };
 

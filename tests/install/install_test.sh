@@ -4,19 +4,23 @@
 # port-list module, found from where the program is), the desktop entry and
 # its AppStream metadata validate and their names resolve, every icon is the size its folder
 # names, the three man pages are compressed and render without a warning with the sections the
-# help cannot carry, the shell completions work (completion_check.sh). Then, when cpack and
-# dpkg-deb are at hand, builds the .deb into the same temporary folder and checks it holds the
-# same files, stripped, declares its dependencies and passes lintian without an error. Writes
-# nothing outside its temporary folder but CMake's install_manifest.txt.
-# Usage: install_test.sh BUILD_DIR CMAKE CPACK WITH_MAN(0|1)
+# help cannot carry, the shell completions work (completion_check.sh), the library is in the
+# multiarch folder. Then builds the Debian packages (kelvane, kelvane-cli, libkelvane1,
+# libkelvane-dev, python3-kelvane) into the same temporary folder and checks that together they
+# hold exactly the installed files, each its own (a table of what goes where), stripped and
+# hardened, with the dependencies Debian expects (kelvane-cli none on Qt), the library's shlibs
+# and ldconfig trigger, that apt would install each with its siblings alone, that kelvane-cli
+# runs from its own package and the library's unpacked, and that lintian finds no error or
+# warning. Writes nothing outside its temporary folder but CMake's install_manifest.txt.
+# Usage: install_test.sh BUILD_DIR CMAKE CPACK WITH_MAN(0|1) WITH_PYTHON(0|1)
 set -euo pipefail
-build=$1 cmake=$2 cpack=$3 with_man=$4
+build=$1 cmake=$2 cpack=$3 with_man=$4 with_python=$5
 here=$(cd "$(dirname "$0")" && pwd)
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in file readelf desktop-file-validate appstreamcli man; do
+for tool in file readelf desktop-file-validate appstreamcli man dpkg-architecture; do
     command -v $tool >/dev/null || fail "$tool is not installed (scripts/install-deps)"
 done
 
@@ -39,9 +43,13 @@ done
 for f in "${expected[@]}"; do
     [ -s "$root/$f" ] || fail "$f is missing or empty"
 done
-# kelvane-cli's port-list module, in the library folder's kelvane/ (lib/ or lib/<multiarch>/).
-module=$(cd "$root" && find usr/lib -path '*/kelvane/kelvane-ports.so' -type f)
-[ -n "$module" ] || fail "kelvane-ports.so is not installed in a lib/kelvane/ folder"
+# The libraries in the multiarch folder: libkelvane, and kelvane-cli's port-list module in its
+# kelvane/.
+libdir=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+module=$libdir/kelvane/kelvane-ports.so
+for f in "$module" "$libdir/libkelvane.so.1" "$libdir/pkgconfig/kelvane.pc"; do
+    [ -s "$root/$f" ] || fail "$f is missing or empty"
+done
 
 # Each program answers from where it was installed.
 for run in "kelvane --help" "kelvane --version" "kelvane-cli --help" "kelvane-cli --version" \
@@ -124,31 +132,165 @@ fi
 
 bash "$here/completion_check.sh" "$root"
 
-if ! command -v dpkg-deb >/dev/null || [ ! -x "$cpack" ]; then
-    echo "no cpack or dpkg-deb: package not checked"
-    exit 0
-fi
+for tool in dpkg-deb lintian hardening-check apt-get ldd; do
+    command -v $tool >/dev/null || fail "$tool is not installed (scripts/install-deps)"
+done
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$tmp/deb" >"$tmp/cpack.log" 2>&1 \
     || { cat "$tmp/cpack.log" >&2; fail "cpack -G DEB"; }
-debs=("$tmp"/deb/kelvane_*.deb)
-[ -f "${debs[0]}" ] || fail "cpack made no kelvane_*.deb"
-deb=${debs[0]}
+version=$(dpkg-deb -f "$tmp"/deb/kelvane-cli_*.deb Version)
+python=$(sed -n 's/^Python_EXECUTABLE:[A-Z]*=//p' "$build/CMakeCache.txt")
+python_version=$("${python:-/usr/bin/python3}" -c 'import sys; print("%d.%d" % sys.version_info[:2])')
+python_next=$("${python:-/usr/bin/python3}" -c 'import sys; print("%d.%d" % (sys.version_info[0], sys.version_info[1] + 1))')
+site=usr/lib/python3/dist-packages/kelvane
 
-# The package holds exactly the files the install placed.
-(cd "$root" && find . -type f | sed 's|^\./||' | sort) >"$tmp/installed"
-dpkg-deb -c "$deb" | awk '$1 ~ /^-/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$tmp/packed"
-diff -u "$tmp/installed" "$tmp/packed" || fail "package and install differ"
-dpkg-deb -x "$deb" "$tmp/unpacked"
+# Each package: its section, its files (extended regular expressions, each file of the package
+# matched by one and each matched by a file; the API reference has pages, styles and pictures,
+# no scripts), what its Depends must and must not name (an
+# alternative's first choice counts), and its Recommends.
+packages=(kelvane kelvane-cli libkelvane1 libkelvane-dev)
+[ "$with_python" = 1 ] && packages+=(python3-kelvane)
+declare -A section files depends not_depends recommends
+section[kelvane]=electronics
+files[kelvane]="usr/bin/kelvane usr/share/applications/kelvane\.desktop $metainfo
+    usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/kelvane\.png usr/share/man/man1/kelvane\.1\.gz
+    usr/share/doc/kelvane/(copyright|changelog\.gz)"
+depends[kelvane]="libc6 libqt6core6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins"
+section[kelvane-cli]=electronics
+files[kelvane-cli]="usr/bin/kelvane-cli usr/bin/kelvane-sim $libdir/kelvane/kelvane-ports\.so
+    usr/share/man/man1/kelvane-(cli|sim)\.1\.gz usr/share/bash-completion/completions/kelvane-cli
+    usr/share/zsh/vendor-completions/_kelvane-cli usr/share/doc/kelvane-cli/(copyright|changelog\.gz)"
+depends[kelvane-cli]="libc6 libstdc++6"
+not_depends[kelvane-cli]="libqt6core6 libqt6serialport6 libqt6gui6 libqt6widgets6 libkelvane1"
+recommends[kelvane-cli]="libqt6serialport6"
+section[libkelvane1]=libs
+files[libkelvane1]="$libdir/libkelvane\.so\.1(\.[0-9]+\.[0-9]+)? usr/share/doc/libkelvane1/(copyright|changelog\.gz)"
+depends[libkelvane1]="libc6 libstdc++6"
+not_depends[libkelvane1]="libqt6core6"
+section[libkelvane-dev]=libdevel
+files[libkelvane-dev]="usr/include/kelvane/[a-z_]+\.hpp $libdir/libkelvane\.so $libdir/pkgconfig/kelvane\.pc
+    $libdir/cmake/Kelvane/Kelvane[A-Za-z-]*\.cmake usr/share/doc/libkelvane-dev/(copyright|changelog\.gz)
+    usr/share/doc/libkelvane-dev/html/index\.html usr/share/doc/libkelvane-dev/html/classkelvane_1_1Module\.html
+    usr/share/doc/libkelvane-dev/html/[A-Za-z0-9_]+(-members)?\.html usr/share/doc/libkelvane-dev/html/[a-z_]+\.(css|png|svg)"
+depends[libkelvane-dev]="libkelvane1"
+section[python3-kelvane]=python
+files[python3-kelvane]="$site/(__init__\.pyi?|py\.typed|_kelvane\.cpython-[0-9]+-[a-z0-9_]+-linux-gnu\.so)
+    usr/share/doc/python3-kelvane/(copyright|changelog\.gz) usr/share/doc/python3-kelvane/html/kelvane(\._kelvane)?\.html"
+depends[python3-kelvane]="libkelvane1 python3"
+not_depends[python3-kelvane]="libqt6core6"
+
+# has_dependency FIELD_VALUE PACKAGE: PACKAGE is named in the field (first of an alternative).
+has_dependency() { tr ',' '\n' <<<"$1" | sed 's/^ *//; s/[ |(].*//' | grep -qx -- "$2"; }
+
+: >"$tmp/packed"
+for package in "${packages[@]}"; do
+    deb=$(echo "$tmp/deb/${package}_${version}_"*.deb)
+    [ -f "$deb" ] || fail "cpack made no ${package}_${version}_*.deb: $(ls "$tmp/deb")"
+    [ "$(dpkg-deb -f "$deb" Package)" = "$package" ] || fail "$deb: package name"
+    [ "$(dpkg-deb -f "$deb" Section)" = "${section[$package]}" ] || fail "$package: section $(dpkg-deb -f "$deb" Section)"
+    [ "$(dpkg-deb -f "$deb" Source)" = kelvane ] || fail "$package: source is not kelvane"
+    [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "$package: no Maintainer"
+    dpkg-deb -c "$deb" | awk '$1 ~ /^[-l]/ { sub(/^\.\//, "", $6); print $6 }' | sort >"$tmp/$package.files"
+    mapfile -t patterns < <(tr -s ' \n' '\n\n' <<<"${files[$package]}" | sed '/^$/d')
+    while read -r f; do
+        matched=0
+        for p in "${patterns[@]}"; do [[ $f =~ ^$p$ ]] && matched=1 && break; done
+        [ $matched = 1 ] || fail "$package holds $f, which is not its file"
+    done <"$tmp/$package.files"
+    for p in "${patterns[@]}"; do
+        grep -qxE -- "$p" "$tmp/$package.files" || fail "$package holds no $p"
+    done
+    cat "$tmp/$package.files" >>"$tmp/packed"
+    field=$(dpkg-deb -f "$deb" Depends)
+    for dep in ${depends[$package]}; do
+        has_dependency "$field" "$dep" || fail "$package: Depends lacks $dep: $field"
+    done
+    for dep in ${not_depends[$package]:-}; do
+        ! has_dependency "$field" "$dep" || fail "$package: Depends names $dep: $field"
+    done
+    for dep in ${recommends[$package]:-}; do
+        has_dependency "$(dpkg-deb -f "$deb" Recommends)" "$dep" || fail "$package: Recommends lacks $dep"
+    done
+    dpkg-deb -x "$deb" "$tmp/unpacked"
+    dpkg-deb -x "$deb" "$tmp/$package"
+done
+
+# Together the packages hold exactly what the install placed, each file in one package.
+(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) >"$tmp/installed"
+sort "$tmp/packed" | uniq -d >"$tmp/twice"
+[ ! -s "$tmp/twice" ] || fail "in two packages: $(cat "$tmp/twice")"
+sort -o "$tmp/packed" "$tmp/packed"
+diff -u "$tmp/installed" "$tmp/packed" || fail "the packages and the install differ"
 check_stripped "$tmp/unpacked"
 
-[ "$(dpkg-deb -f "$deb" Package)" = kelvane ] || fail "package name"
-depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libc6 libqt6core6 libqt6widgets6 libqt6serialport6 qt6-qpa-plugins; do
-    [[ ", $depends," == *", $dep "* || ", $depends," == *", $dep,"* ]] || fail "Depends lacks $dep: $depends"
-done
-[ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no Maintainer"
+# Exact versions where Debian asks for them: the -dev package on its library's version, the
+# Python module on the interpreter version it was built for.
+dev_depends=$(dpkg-deb -f "$tmp"/deb/libkelvane-dev_*.deb Depends)
+[[ $dev_depends == *"libkelvane1 (= $version)"* ]] || fail "libkelvane-dev: Depends: $dev_depends"
+if [ "$with_python" = 1 ]; then
+    py_depends=$(dpkg-deb -f "$tmp"/deb/python3-kelvane_*.deb Depends)
+    for dep in "python3 (>= $python_version~)" "python3 (<< $python_next)" "libkelvane1 (>= $version)"; do
+        [[ $py_depends == *"$dep"* ]] || fail "python3-kelvane: Depends lacks $dep: $py_depends"
+    done
+fi
 
-command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps)"
-lintian --tag-display-limit 0 "$deb" >"$tmp/lintian.log" 2>&1 || true
-! grep '^E:' "$tmp/lintian.log" >&2 || fail "lintian finds errors in the package"
-echo "ok: $(basename "$deb")"
+# The library: its shlibs file names the package, ldconfig runs by the trigger, no maintainer
+# script runs it.
+lib_deb=$(echo "$tmp"/deb/libkelvane1_*.deb)
+dpkg-deb -e "$lib_deb" "$tmp/lib-control"
+grep -qx "libkelvane 1 libkelvane1 (>= $version)" "$tmp/lib-control/shlibs" || fail "shlibs: $(cat "$tmp/lib-control/shlibs")"
+grep -qx "activate-noawait ldconfig" "$tmp/lib-control/triggers" || fail "no ldconfig trigger"
+for script in preinst postinst prerm postrm; do
+    [ ! -e "$tmp/lib-control/$script" ] || fail "libkelvane1 has a $script"
+done
+
+# Hardened: every program and library position-independent, stack-protected, with read-only
+# relocations and immediate binding; the programs with fortified C library functions. (A
+# library whose few memcpy calls have no size known when compiled has no fortified call to
+# show: that every file was compiled with _FORTIFY_SOURCE is read from the compile commands.)
+# Control-flow protection is not among Debian 12's flags.
+while read -r elf; do
+    skip=(--nocfprotection)
+    [[ $elf == */bin/* ]] || skip+=(--nofortify)
+    hardening-check "${skip[@]}" --quiet "$elf" >"$tmp/hardening.log" 2>&1 \
+        || { cat "$tmp/hardening.log" >&2; fail "${elf#"$tmp"/unpacked/} is not hardened"; }
+done < <(find "$tmp/unpacked" -type f \( -path '*/bin/*' -o -name '*.so*' \))
+without=$(python3 - "$build/compile_commands.json" <<'EOF'
+import json, sys
+for entry in json.load(open(sys.argv[1])):
+    flags = entry.get("command", " ".join(entry.get("arguments", []))).split()
+    if "-D_FORTIFY_SOURCE=2" not in flags or "-fstack-protector-strong" not in flags:
+        print(entry["file"])
+EOF
+)
+[ -z "$without" ] || fail "compiled without _FORTIFY_SOURCE=2 or the stack protector: $(head -3 <<<"$without")"
+
+# kelvane-cli with only its own package and the library: no Qt library is loaded, and it runs
+# a simulated module.
+cli_root=$tmp/cli-only
+dpkg-deb -x "$tmp"/deb/kelvane-cli_*.deb "$cli_root"
+dpkg-deb -x "$lib_deb" "$cli_root"
+for p in kelvane-cli kelvane-sim; do
+    needed=$(LD_LIBRARY_PATH=$cli_root/$libdir ldd "$cli_root/usr/bin/$p")
+    ! grep -qi 'qt' <<<"$needed" || fail "$p needs Qt: $needed"
+    ! grep -q 'not found' <<<"$needed" || fail "$p: $needed"
+done
+out=$(LD_LIBRARY_PATH=$cli_root/$libdir "$cli_root/usr/bin/kelvane-cli" --sim info 2>&1) \
+    || fail "kelvane-cli --sim info from its package: $out"
+grep -q 'KT06' <<<"$out" || fail "kelvane-cli --sim info did not name the module: $out"
+
+# Each package installs with its own dependencies: apt resolves it with the siblings its Depends
+# names (simulated: nothing is installed).
+for package in "${packages[@]}"; do
+    debs=("$(echo "$tmp/deb/${package}_"*.deb)")
+    for sibling in "${packages[@]}"; do
+        [ "$sibling" != "$package" ] && has_dependency "$(dpkg-deb -f "${debs[0]}" Depends)" "$sibling" \
+            && debs+=("$(echo "$tmp/deb/${sibling}_"*.deb)")
+    done
+    apt-get install --simulate --no-install-recommends -q "${debs[@]}" >"$tmp/apt.log" 2>&1 \
+        || { cat "$tmp/apt.log" >&2; fail "apt cannot install $package"; }
+done
+
+# lintian: no error, no warning, and no hardening note.
+lintian --display-info --tag-display-limit 0 "$tmp"/deb/*.deb >"$tmp/lintian.log" 2>&1 || true
+! grep -E '^(E|W): |^I: [^ ]+: hardening-' "$tmp/lintian.log" >&2 || fail "lintian finds errors or warnings"
+echo "ok: $(cd "$tmp/deb" && echo *.deb)"

@@ -60,9 +60,10 @@ out=$(env -u LD_LIBRARY_PATH "$tmp/make/door_check" sim:KT41 2>&1) || fail "door
     || fail "kelvane.pc does not end with a line break"
 
 if [ "$with_python" = 1 ]; then
-    site=$prefix/lib/python3/dist-packages
+    # Under a prefix the interpreter does not import from: its standard site folder there.
+    site=$prefix/$(/usr/bin/python3 -c 'import sysconfig; print(sysconfig.get_path("platlib", "posix_prefix", {"base": "", "platbase": ""})[1:])')
     for f in __init__.py __init__.pyi py.typed; do
-        [ -f "$site/kelvane/$f" ] || fail "dist-packages/kelvane/$f is missing"
+        [ -f "$site/kelvane/$f" ] || fail "${site#"$prefix"/}/kelvane/$f is missing"
     done
     # The installed module finds the installed library by itself (no LD_LIBRARY_PATH).
     out=$(cd "$tmp" && PYTHONPATH=$site /usr/bin/python3 "$examples/python/production_check.py" sim 2>&1) \

@@ -1,0 +1,53 @@
+# CPack's project configuration (CPACK_PROJECT_CONFIG_FILE), read when cpack runs: each Debian
+# package's dependencies on the system's libraries, from dpkg-shlibdeps over the package's built
+# files, added to the dependencies Install.cmake states. libkelvane resolves to libkelvane1
+# through the package's own shlibs file (given as debian/shlibs.local). kelvane-cli's port-list
+# module gives Recommends, not Depends: the command line runs without it and without Qt.
+if(NOT CPACK_GENERATOR STREQUAL "DEB" OR KELVANE_DEB_DEPENDS_DONE)
+  return()
+endif()
+set(KELVANE_DEB_DEPENDS_DONE ON)
+include(${CPACK_KELVANE_PACKAGE_FILES})
+
+find_program(KELVANE_SHLIBDEPS dpkg-shlibdeps)
+if(NOT KELVANE_SHLIBDEPS)
+  message(FATAL_ERROR "dpkg-shlibdeps (dpkg-dev) is needed to make the Debian packages")
+endif()
+set(work ${CPACK_PACKAGE_DIRECTORY}/_CPack_Packages/shlibdeps)
+file(REMOVE_RECURSE ${work})
+file(WRITE ${work}/debian/control "")
+configure_file(${KELVANE_DEB_SHLIBS} ${work}/debian/shlibs.local COPYONLY)
+
+foreach(component IN LISTS KELVANE_DEB_COMPONENTS)
+  if(NOT KELVANE_DEB_FILES_${component})
+    continue()
+  endif()
+  set(recommends "")
+  if(KELVANE_DEB_RECOMMENDS_FILES_${component})
+    set(recommends -dRecommends)
+    foreach(file IN LISTS KELVANE_DEB_RECOMMENDS_FILES_${component})
+      list(APPEND recommends -e${file})
+    endforeach()
+  endif()
+  list(TRANSFORM KELVANE_DEB_FILES_${component} PREPEND -e OUTPUT_VARIABLE depends)
+  execute_process(COMMAND ${KELVANE_SHLIBDEPS} -O -l${KELVANE_DEB_LIB_DIR} ${depends} ${recommends}
+                  WORKING_DIRECTORY ${work}
+                  OUTPUT_VARIABLE found ERROR_VARIABLE problems RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "dpkg-shlibdeps for ${component}: ${problems}")
+  endif()
+  string(TOUPPER ${component} COMPONENT)
+  foreach(field Depends Recommends)
+    set(CMAKE_MATCH_1 "")
+    string(REGEX MATCH "shlibs:${field}=([^\n]*)" _ "${found}")
+    if(CMAKE_MATCH_1)
+      string(TOUPPER ${field} FIELD)
+      set(var CPACK_DEBIAN_${COMPONENT}_PACKAGE_${FIELD})
+      if(${var})
+        set(${var} "${CMAKE_MATCH_1}, ${${var}}")
+      else()
+        set(${var} "${CMAKE_MATCH_1}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
