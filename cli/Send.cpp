@@ -8,6 +8,8 @@
 #include "cli/Jobs.h"
 #include "cli/Output.h"
 #include "cli/PacketLog.h"
+#include "cli/Prompts.h"
+#include "cli/RowExtras.h"
 #include "cli/TemplateFileText.h"
 #include "cli/Texts.h"
 #include "files/TemplateFile.h"
@@ -62,12 +64,6 @@ Failure FitRecord(const ModuleSession& session, std::uint16_t code, const std::s
     return {};
 }
 
-// What the module waits for after a progress answer, by its name in events.
-const char* PromptOf(const ops::Answer& answer)
-{
-    return answer.Ok() && answer.wDat == PROGRESS_RELEASE_FINGER ? "lift_finger" : "place_finger";
-}
-
 void PutFields(const ops::Answer& answer, nlohmann::ordered_json& json)
 {
     for (const ops::AnswerField& field : ops::AnswerFields(answer)) {
@@ -88,9 +84,10 @@ void PutFields(const ops::Answer& answer, nlohmann::ordered_json& json)
 class RowRun
 {
 public:
-    RowRun(Context& context, ModulePort& port, const RowRequest& request, PortReport& report)
+    RowRun(Context& context, ModulePort& port, const RowRequest& request, const RowExtras& extras,
+           PortReport& report)
         : m_context(context), m_port(port), m_session(port.Session()), m_request(request),
-          m_row(*request.row), m_report(report)
+          m_row(*request.row), m_extras(extras), m_report(report)
     {
         m_report.json["command"] = m_row.szName;
         m_report.json["code"] = m_row.wCode;
@@ -105,6 +102,8 @@ public:
             return;
         }
         Finish(answer);
+        if (m_extras.afterAnswer)
+            m_extras.afterAnswer(m_port, answer, m_report);
     }
 
 private:
@@ -113,7 +112,6 @@ private:
     Failure Exchange(ops::Answer* answer);
     ops::Answer Send(const std::vector<std::uint8_t>& bytes, ops::TemplateRecord& record,
                      const ops::TemplateRecord& second);
-    bool OnAnswer(const ops::Answer& answer);
     void Finish(const ops::Answer& answer);
     Failure SaveRecord(const std::string& path, const ops::TemplateRecord& record);
     Failure ConfirmFirst();
@@ -123,20 +121,9 @@ private:
     ModuleSession& m_session;
     const RowRequest& m_request;
     const ops::CatalogRow& m_row;
+    const RowExtras& m_extras;
     PortReport& m_report;
 };
-
-bool RowRun::OnAnswer(const ops::Answer& answer)
-{
-    const std::string text = TerminalLines(ops::DescribeAnswer(answer));
-    const std::string response = Hex(answer.response.data(), answer.response.size());
-    m_context.out.Progress(text);
-    m_context.out.Prompt(m_port.Name(), PromptOf(answer), OneLine(text), true);
-    nlohmann::ordered_json step = {{"dat", answer.wDat}, {"text", text}, {"response_packet", response}};
-    step["prompt"] = PromptOf(answer);
-    m_report.json["progress"].push_back(std::move(step));
-    return true;
-}
 
 Failure RowRun::SaveRecord(const std::string& path, const ops::TemplateRecord& record)
 {
@@ -184,10 +171,10 @@ Failure RowRun::CheckForModule(std::vector<std::uint8_t>* bytes, ops::TemplateRe
 ops::Answer RowRun::Send(const std::vector<std::uint8_t>& bytes, ops::TemplateRecord& record,
                          const ops::TemplateRecord& second)
 {
-    const auto onAnswer = [this](const ops::Answer& a) { return OnAnswer(a); };
+    const ops::AnswerCallback onAnswer = RelayPrompts(m_context, m_port.Name(), m_report.json);
     const bool fingerWait = interrupt::WaitsForFinger(m_row);
     if (fingerWait)
-        m_context.out.Prompt(m_port.Name(), "place_finger", Text(IDS_INPUT_FINGER), false);
+        PromptForFinger(m_context, m_port.Name());
     interrupt::Activity activity(m_session, fingerWait);
     switch (m_row.phase) {
     case ops::DataPhase::ReadTemplate:
@@ -220,6 +207,9 @@ Failure RowRun::Exchange(ops::Answer* answer)
     // Everything that can be refused without sending is checked before anything is sent.
     if (Failure failure = CheckForModule(&bytes, &record, &second))
         return failure;
+    if (m_extras.beforeSend)
+        if (Failure failure = m_extras.beforeSend(m_port))
+            return failure;
     if (m_row.nQuestionId)
         if (Failure failure = ConfirmFirst())
             return failure;
@@ -288,7 +278,8 @@ int ListCommands(Output& out)
 }
 
 // One row on one port: every argument checked before the port is opened.
-int RunRow(Context& context, const ops::CatalogRow& row, std::vector<std::string> values)
+int RunRow(Context& context, const ops::CatalogRow& row, std::vector<std::string> values,
+           const RowExtras& extras = {})
 {
     RowRequest request;
     if (Failure failure = PrepareRow(context.options, row, std::move(values), &request))
@@ -302,17 +293,17 @@ int RunRow(Context& context, const ops::CatalogRow& row, std::vector<std::string
             report.Failed(failure);
             return;
         }
-        RowRun(context, port, request, report).Run();
+        RowRun(context, port, request, extras, report).Run();
     });
     return Publish(context.out, reports);
 }
 
-int RunCode(Context& context, std::uint16_t code, std::vector<std::string> values)
-{
-    return RunRow(context, *ops::CatalogRowOfCode(code), std::move(values));
-}
-
 } // namespace
+
+int RunCode(Context& context, std::uint16_t code, std::vector<std::string> values, const RowExtras& extras)
+{
+    return RunRow(context, *ops::CatalogRowOfCode(code), std::move(values), extras);
+}
 
 int RunSend(Context& context)
 {
@@ -325,21 +316,6 @@ int RunSend(Context& context)
     if (!row)
         return Refuse(context.out, Fail(EXIT_USAGE, Format(IDS_UNKNOWN_COMMAND, o.command)));
     return RunRow(context, *row, o.values);
-}
-
-int RunEnroll(Context& context)
-{
-    return RunCode(context, CMD_ENROLL, {context.options.command});
-}
-
-int RunVerify(Context& context)
-{
-    return RunCode(context, CMD_VERIFY, {context.options.command});
-}
-
-int RunIdentify(Context& context)
-{
-    return RunCode(context, CMD_IDENTIFY, {});
 }
 
 int RunClear(Context& context)
