@@ -5,6 +5,7 @@
 - The layers under the front ends (serial/, files/, protocol/, ops/, store/), the simulator and the command
   line (cli/, which starts without loading Qt) use no Qt.
 - The window reaches the module through ops/ alone: none of its files includes the exchange.
+- The front ends reach the store through fleet/ and store/Store.h, never the store's engines.
 
 Usage: layers_test.py SOURCE_DIR
 """
@@ -12,8 +13,11 @@ import os
 import re
 import sys
 
-FOLDERS = ["serial", "files", "protocol", "ops", "store", "sim", "app", "platform", "cli", "lib", "python", "res"]
-QT_FREE = ["serial", "files", "protocol", "ops", "store", "sim", "cli"]
+FOLDERS = ["serial", "files", "protocol", "ops", "store", "fleet", "sim", "app", "platform", "cli", "lib",
+           "python", "res"]
+QT_FREE = ["serial", "files", "protocol", "ops", "store", "fleet", "sim", "cli"]
+# The front ends reach the store through fleet/ and the store's interface, never its engines.
+FRONT_ENDS = ["app", "platform", "cli", "lib", "python"]
 WINDOW = ["app", "platform"]
 QUOTED = re.compile(r'^\s*#\s*include\s+"([A-Za-z_]+)/([^"]+)"', re.M)
 QT_HEADER = re.compile(r'^\s*#\s*include\s+<(Q[A-Za-z]+|Qt[A-Za-z]*/[^>]+)>', re.M)
@@ -66,6 +70,9 @@ def main():
                 if target != folder and target in FOLDERS:
                     graph.setdefault(folder, set()).add(target)
                     witness.setdefault((folder, target), "%s includes %s/%s" % (path, target, header))
+                if folder in FRONT_ENDS and target == "store" and header != "Store.h":
+                    problems.append("%s: includes store/%s; a front end uses the store's interface "
+                                    "(store/Store.h) and fleet/" % (path, header))
                 if folder in WINDOW and (target, header) == ("protocol", "Exchange.h"):
                     problems.append("%s: the window reaches the module through ops/, not the exchange" % path)
             if folder in QT_FREE:
