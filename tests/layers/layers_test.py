@@ -2,8 +2,8 @@
 """The layers of the source tree, as its #include lines draw them.
 
 - No folder includes a folder that includes it, directly or through others.
-- The layers under the front ends (serial/, files/, protocol/, ops/, store/), the simulator and the command
-  line (cli/, which starts without loading Qt) use no Qt.
+- The layers under the front ends (serial/, files/, protocol/, ops/, store/, fleet/), the simulator
+  and the command line (cli/, which starts without loading Qt) use no Qt.
 - The window reaches the module through ops/ alone: none of its files includes the exchange.
 - The front ends reach the store through fleet/ and store/Store.h, never the store's engines.
 
