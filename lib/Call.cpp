@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "EnglishTexts.h"
+#include "kelvane/store.hpp"
 #include "protocol/Exchange.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
@@ -24,6 +25,7 @@ void Throw(const Failure& failure)
     case ErrorKind::Port: throw PortError(failure.message);
     case ErrorKind::File: throw FileError(failure.message);
     case ErrorKind::Interrupted: throw CancelledError(failure.message);
+    case ErrorKind::Store: throw StoreError(failure.message);
     }
     throw Error(failure.kind, failure.message, failure.resultCode);
 }
@@ -125,6 +127,12 @@ Call::~Call()
     // that answer is taken off the line here, or the next command would read it as its own.
     if (m_impl.session.bCancelSent.exchange(false) && !ReceiveAck(m_impl.session, CMD_FP_CANCEL))
         m_impl.unsettled = true;
+}
+
+void Call::EndFingerWait()
+{
+    std::lock_guard<std::mutex> lock(m_impl.stateMutex);
+    m_impl.fingerWait = false;
 }
 
 void Call::Guard(const std::function<void()>& callback)

@@ -6,6 +6,7 @@
 #include "EnglishTexts.h"
 #include "ParamCheck.h"
 #include "PlainCommands.h"
+#include "Prompts.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
 #include "protocol/Commands.h"
@@ -13,20 +14,6 @@
 namespace kelvane {
 
 namespace {
-
-Prompt PromptOf(const ops::Answer& answer)
-{
-    Prompt prompt;
-    prompt.text = detail::OneLine(ops::DescribeAnswer(answer));
-    if (answer.Ok() && ops::IsProgress(answer.wDat)) {
-        static const PromptKind kinds[] = {PromptKind::InputFinger, PromptKind::TwoMore,
-                                           PromptKind::OneMore, PromptKind::ReleaseFinger};
-        prompt.kind = kinds[answer.wDat - PROGRESS_INPUT_FINGER];
-    } else if (!answer.Ok() && (answer.wDat & 0xFF) == RESULT_BAD_QUALITY) {
-        prompt.kind = PromptKind::CaptureAgain;
-    }
-    return prompt;
-}
 
 Answer AnswerOf(Command command, const ops::Answer& answer)
 {
@@ -67,7 +54,7 @@ ops::Answer RunPlain(detail::ModuleState* impl, Command command, std::optional<i
         // cancel ends the command with the line clean.
         call.Guard([&] {
             if (onPrompt)
-                onPrompt(PromptOf(further));
+                onPrompt(detail::PromptOf(further));
         });
         return true;
     });

@@ -473,3 +473,4 @@ constexpr int IDS_MODULE_LINE = 1577; // "%s: %s (device name %s, device ID %d, 
 constexpr int IDS_MODULE_REGISTERED = 1578; // "Registered %s."
 constexpr int IDS_MODULE_SLOTS_BEYOND = 1579; // "%s has %d slots: the fleet slots %s of its model cannot go on it."
 constexpr int IDS_NO_MODULES = 1580; // "The store has no module."
+constexpr int IDS_MODULE_MAY_HOLD_LIB = 1590; // "The module may still hold a template in slot %d that the store does..."

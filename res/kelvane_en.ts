@@ -1491,5 +1491,9 @@
         <source>The store has no module.</source>
         <translation>The store has no module.</translation>
     </message>
+    <message id="IDS_1590">
+        <source>The module may still hold a template in slot %d that the store does not know: clear it (Module::clear(%d)).</source>
+        <translation>The module may still hold a template in slot %d that the store does not know: clear it (Module::clear(%d)).</translation>
+    </message>
 </context>
 </TS>

@@ -1491,5 +1491,9 @@
         <source>The store has no module.</source>
         <translation>存储中没有模块。</translation>
     </message>
+    <message id="IDS_1590">
+        <source>The module may still hold a template in slot %d that the store does not know: clear it (Module::clear(%d)).</source>
+        <translation>模块的槽位 %d 中可能仍有一个存储不知道的模板：请清除它（Module::clear(%d)）。</translation>
+    </message>
 </context>
 </TS>

@@ -27,6 +27,8 @@ namespace detail {
 struct ModuleState;
 }
 
+class Store;
+
 // What the module says about itself.
 struct Info
 {
@@ -187,6 +189,7 @@ public:
     void cancel() noexcept;
 
 private:
+    friend class Store; // enrols and identifies on the module's session, in the module's turn
     std::unique_ptr<detail::ModuleState> m_impl;
 };
 
