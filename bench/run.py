@@ -5,6 +5,9 @@
 
   bench/run.py BUILD_DIR --no-rt     every process at normal priority
 
+  bench/run.py BUILD_DIR --store      the store's figures alone (person list of 3000 people on
+                                     SQLite; naming a slot on SQLite and on PostgreSQL)
+
   bench/run.py BUILD_DIR --window [--dialog PATH]
                                      the window's figures alone (its transfers, their parts, its
                                      memory, and kelvane-cli unpaced for reference), with PATH as
@@ -283,6 +286,57 @@ def window_figures(build, repeat, quick):
           % (os.cpu_count(), load_before, os.getloadavg()[0], run.failed_runs, time.time() - started))
 
 
+def store_figures(build, quick, repeat):
+    """The store's rows: People() + Fingers() of a store of 3000 people (what `person list`
+    asks of it) on SQLite, and FingerAt (the name identify shows for a slot) on SQLite and on a
+    PostgreSQL server on this machine (a throwaway cluster, started and removed here). The
+    stores are filled through the store's own calls, on tmpfs (the fill is not measured; the
+    reads come from the page cache either way)."""
+    people = 300 if quick else 3000
+    pg_people = 100 if quick else 1000  # a lookup's cost does not grow with the rows; the fill does
+    bench = os.path.join(build, "bench", "bench_store")
+    mem = tempfile.mkdtemp(prefix="kelvane-bench-store-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    cluster = tempfile.mkdtemp(prefix="kelvane-bench-pg-")
+    os.rmdir(cluster)  # pg_cluster makes it, owned by the server's user
+    pg_cluster = os.path.join(HERE, "..", "tests", "store", "pg_cluster")
+    runs = str(max(repeat * 3, 9))
+    try:
+        log("store: SQLite, %d people ..." % people)
+        sqlite, _ = run_json([bench, "--url", "sqlite:" + os.path.join(mem, "store.db"), "--key",
+                              os.path.join(mem, "store.key"), "--people", str(people), "--repeat", runs])
+        log("store: PostgreSQL, %d people ..." % pg_people)
+        subprocess.run([pg_cluster, "start", cluster], check=True, stdout=subprocess.DEVNULL)
+        with open(os.path.join(cluster, "port")) as f:
+            port = f.read().strip()
+        url = "postgresql:///postgres?host=%s&port=%s&user=postgres" % (cluster, port)
+        pg, _ = run_json([bench, "--url", url, "--key", os.path.join(mem, "pg.key"), "--people", str(pg_people),
+                          "--repeat", runs])
+    finally:
+        subprocess.run([pg_cluster, "stop", cluster], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(mem, ignore_errors=True)
+    if not sqlite or not pg:
+        raise SystemExit("bench_store failed")
+    sqlite, pg = sqlite[0], pg[0]
+    rows = []
+
+    def row(name, ours, ref, ratio, goal, met):
+        rows.append((name, ours, ref, "%.3f" % ratio, goal, "info" if met is None else ("yes" if met else "NO")))
+
+    t = sqlite["list_ms"]
+    row("8  Store: People()+Fingers(), %d people, SQLite" % people, "%.1f ms" % t, "goal 100 ms", t / 100,
+        "<= 100 ms", t <= 100)
+    t = sqlite["open_list_ms"]
+    row("     with the store opened first", "%.1f ms" % t, "goal 100 ms", t / 100, "", None)
+    t = pg["list_ms"]
+    row("     PostgreSQL, %d people" % pg_people, "%.1f ms" % t, "", 0, "", None)
+    for name, res, goal in (("   Store: FingerAt (a slot's name), SQLite", sqlite, 1.0),
+                            ("   Store: FingerAt, PostgreSQL on this machine", pg, 5.0)):
+        t = res["finger_at_us"] / 1000
+        row(name, "%.3f ms" % t, "p99 %.3f ms" % (res["finger_at_p99_us"] / 1000), t / goal,
+            "<= %g ms" % goal, t <= goal)
+    return rows
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     repeat = 3
@@ -291,6 +345,9 @@ def main():
         repeat = int(sys.argv[sys.argv.index("--repeat") + 1])
     if "--window" in sys.argv:
         return window_figures(build, repeat, quick)
+    if "--store" in sys.argv:
+        print_table(store_figures(build, quick, repeat), "Kelvane store benchmarks: medians")
+        return
     many = max(repeat, 5)  # the short runs are repeated more
     diag = max(repeat - 1, 1)  # the rows that take a figure apart
     templates = 20 if quick else 200
@@ -531,6 +588,7 @@ def main():
     e99 = max(r["event_p99_ms"] for r in up)
     row("   Posted event during Upload All, p99 (worst run)", "%.3f ms" % e99, "idle %.3f ms" % i99,
         e99 / max(i99, 1e-3), "p99 <= 20 ms", e99 <= 20.0)
+    rows.extend(store_figures(build, quick, repeat))
 
     head = ("figure", "ours", "reference", "ratio", "goal", "met")
     widths = [max(len(str(r[i])) for r in rows + [head]) for i in range(len(head))]
