@@ -25,14 +25,14 @@ namespace {
 
 // The words of a run that takes SLOT or --person: exactly one of them, and --finger only with
 // --person (needed by enroll). Empty when they fit.
-Failure CheckSlotOrPerson(const Options& o, const char* usage, bool fingerNeeded)
+Failure CheckSlotOrPerson(const Options& o, const char* byPerson, bool fingerNeeded)
 {
     if (!o.person.empty() && !o.command.empty())
         return Fail(EXIT_USAGE, Format(IDS_SLOT_OR_PERSON, o.subcommand));
     if (o.person.empty() && !o.finger.empty())
         return Fail(EXIT_USAGE, Text(IDS_FINGER_NEEDS_PERSON));
     if (o.person.empty() && o.command.empty())
-        return Fail(EXIT_USAGE, Format(IDS_NEEDS_VALUES, o.subcommand, usage));
+        return Fail(EXIT_USAGE, Format(IDS_SLOT_REQUIRED, o.subcommand, byPerson));
     if (!o.person.empty() && fingerNeeded && o.finger.empty())
         return Fail(EXIT_USAGE, Format(IDS_PERSON_NEEDS_FINGER, o.subcommand));
     return {};
@@ -162,7 +162,7 @@ int EnrollIntoStore(Context& context)
 int RunEnroll(Context& context)
 {
     const Options& o = context.options;
-    if (Failure failure = CheckSlotOrPerson(o, "SLOT | --person NAME --finger FINGER", true))
+    if (Failure failure = CheckSlotOrPerson(o, "--person NAME --finger FINGER", true))
         return Refuse(context.out, failure);
     if (o.person.empty())
         return RunCode(context, CMD_ENROLL, {o.command});
@@ -172,7 +172,7 @@ int RunEnroll(Context& context)
 int RunVerify(Context& context)
 {
     const Options& o = context.options;
-    if (Failure failure = CheckSlotOrPerson(o, "SLOT | --person NAME [--finger FINGER]", false))
+    if (Failure failure = CheckSlotOrPerson(o, "--person NAME [--finger FINGER]", false))
         return Refuse(context.out, failure);
     if (o.person.empty())
         return RunCode(context, CMD_VERIFY, {o.command});

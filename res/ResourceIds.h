@@ -486,3 +486,4 @@ constexpr int IDS_IMPORT_INCOMPLETE = 1599; // "its manifest says templates were
 constexpr int IDS_IMPORT_MANIFEST_UNUSABLE = 1600; // "the manifest %s cannot be used (%s)"
 constexpr int IDS_IMPORT_TEMPLATE_SIZE = 1601; // "its manifest says templates of %llu bytes, where a %s template is %d"
 constexpr int IDS_IMPORT_NOT_AS_MANIFEST = 1602; // "%s does not match the manifest: %s"
+constexpr int IDS_SLOT_REQUIRED = 1603; // "SLOT is required: %s takes SLOT, or %s."

@@ -1543,5 +1543,9 @@
         <source>%s does not match the manifest: %s</source>
         <translation>%s does not match the manifest: %s</translation>
     </message>
+    <message id="IDS_1603">
+        <source>SLOT is required: %s takes SLOT, or %s.</source>
+        <translation>SLOT is required: %s takes SLOT, or %s.</translation>
+    </message>
 </context>
 </TS>

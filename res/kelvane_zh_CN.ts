@@ -1543,5 +1543,9 @@
         <source>%s does not match the manifest: %s</source>
         <translation>%s 与清单不符：%s</translation>
     </message>
+    <message id="IDS_1603">
+        <source>SLOT is required: %s takes SLOT, or %s.</source>
+        <translation>需要 SLOT：%s 接受 SLOT 或 %s。</translation>
+    </message>
 </context>
 </TS>
