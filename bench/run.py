@@ -296,6 +296,7 @@ def store_figures(build, quick, repeat):
     pg_people = 100 if quick else 1000  # a lookup's cost does not grow with the rows; the fill does
     bench = os.path.join(build, "bench", "bench_store")
     mem = tempfile.mkdtemp(prefix="kelvane-bench-store-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    disk = tempfile.mkdtemp(prefix="kelvane-bench-fleet-", dir=build)  # enrolment: its commits on disk
     cluster = tempfile.mkdtemp(prefix="kelvane-bench-pg-")
     os.rmdir(cluster)  # pg_cluster makes it, owned by the server's user
     pg_cluster = os.path.join(HERE, "..", "tests", "store", "pg_cluster")
@@ -311,9 +312,11 @@ def store_figures(build, quick, repeat):
         url = "postgresql:///postgres?host=%s&port=%s&user=postgres" % (cluster, port)
         pg, _ = run_json([bench, "--url", url, "--key", os.path.join(mem, "pg.key"), "--people", str(pg_people),
                           "--repeat", runs])
+        fleet = fleet_runs(build, quick, repeat, cluster, port, disk)
     finally:
         subprocess.run([pg_cluster, "stop", cluster], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shutil.rmtree(mem, ignore_errors=True)
+        shutil.rmtree(disk, ignore_errors=True)
     if not sqlite or not pg:
         raise SystemExit("bench_store failed")
     sqlite, pg = sqlite[0], pg[0]
@@ -334,6 +337,94 @@ def store_figures(build, quick, repeat):
         t = res["finger_at_us"] / 1000
         row(name, "%.3f ms" % t, "p99 %.3f ms" % (res["finger_at_p99_us"] / 1000), t / goal,
             "<= %g ms" % goal, t <= goal)
+    rows.extend(fleet_rows(fleet))
+    return rows
+
+
+def fleet_runs(build, quick, repeat, cluster, port, disk):
+    """bench_fleet on SQLite (a file on disk) and on the PostgreSQL cluster (a database of its
+    own); the whole-process identify of kelvane-cli with the store and without."""
+    bench = os.path.join(build, "bench", "bench_fleet")
+    people = "300" if quick else "2999"
+    runs = str(3 if quick else max(repeat * 3, 9))
+    identifies = "50" if quick else "300"
+    with open(os.path.join(cluster, "bin")) as f:
+        psql = os.path.join(f.read().strip(), "psql")
+    subprocess.run([psql, "-X", "-q", "-h", cluster, "-p", port, "-U", "postgres", "-d", "postgres",
+                    "-c", "CREATE DATABASE fleet_bench"], check=True, stdout=subprocess.DEVNULL)
+    pg_url = "postgresql:///fleet_bench?host=%s&port=%s&user=postgres" % (cluster, port)
+    results = {}
+    for engine, url, key in (("SQLite", "sqlite:" + os.path.join(disk, "fleet.db"), os.path.join(disk, "fleet.key")),
+                             ("PostgreSQL", pg_url, os.path.join(disk, "pg-fleet.key"))):
+        log("fleet: %s, enrolment paced at 115200 with the simulator's finger delay ..." % engine)
+        got, _ = run_json([bench, "--url", url, "--key", key, "--people", people, "--repeat", runs,
+                           "--identify", identifies, "--pace"])
+        if not got:
+            raise SystemExit("bench_fleet failed")
+        results[engine] = got[0]
+    results["cli"] = cli_identify_runs(build, disk, 5 if quick else 21)
+    return results
+
+
+def cli_identify_runs(build, disk, count):
+    """kelvane-cli identify as whole processes against kelvane-sim (unpaced, a finger at once):
+    without a store (none named, no file), and with the SQLite store naming the slot."""
+    cli = os.path.join(build, "kelvane-cli")
+    link = os.path.join(disk, "ttyBENCH")
+    sim = subprocess.Popen([os.path.join(build, "kelvane-sim"), "--link", link, "--quiet", "--finger-delay", "1"],
+                           stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        sim.stdout.readline()
+        sim.stdin.write("enroll 1 1\n")
+        sim.stdin.flush()
+        store = {"KELVANE_STORE": "sqlite:" + os.path.join(disk, "cli.db"), "KELVANE_STORE_KEY": os.path.join(disk, "cli.key"),
+                 "XDG_DATA_HOME": os.path.join(disk, "data"), "XDG_CONFIG_HOME": os.path.join(disk, "config")}
+        subprocess.run([cli, "person", "add", "Ada Lovelace"], env=dict(os.environ, **store), check=True,
+                       stdout=subprocess.DEVNULL)
+        with open(os.path.join(disk, "names.csv"), "w") as f:
+            f.write("1,Ada Lovelace,right-index\n")
+        subprocess.run([cli, "-p", link, "backup", os.path.join(disk, "b")], env=dict(os.environ, **store), check=True,
+                       stdout=subprocess.DEVNULL)
+        subprocess.run([cli, "store", "import", os.path.join(disk, "b"), "--names", os.path.join(disk, "names.csv")],
+                       env=dict(os.environ, **store), check=True, stdout=subprocess.DEVNULL)
+        none = {"KELVANE_STORE": "", "KELVANE_STORE_KEY": "", "XDG_DATA_HOME": os.path.join(disk, "none"),
+                "XDG_CONFIG_HOME": os.path.join(disk, "none")}
+        times = {"plain": [], "named": []}
+        for i in range(count):
+            for kind, env in (("plain", none), ("named", store)) if i % 2 else (("named", store), ("plain", none)):
+                t0 = time.perf_counter()
+                out = subprocess.run([cli, "-p", link, "identify"], env=dict(os.environ, **env), stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+                times[kind].append((time.perf_counter() - t0) * 1000)
+                if out.returncode != 0 or (kind == "named") != ("Ada Lovelace" in out.stdout):
+                    raise SystemExit("kelvane-cli identify failed: " + out.stdout)
+        return {kind: statistics.median(values) for kind, values in times.items()}
+    finally:
+        sim.stdin.close()
+        sim.wait(timeout=10)
+
+
+def fleet_rows(fleet):
+    rows = []
+
+    def row(name, ours, ref, ratio, goal, met):
+        rows.append((name, ours, ref, "%.3f" % ratio, goal, "info" if met is None else ("yes" if met else "NO")))
+
+    for engine in ("SQLite", "PostgreSQL"):
+        f = fleet[engine]
+        first = engine == "SQLite"
+        row(("9  " if first else "   ") + "Enrol into the store, %s (paced, finger %d ms)" % (engine, f["finger_delay_ms"]),
+            "%.1f ms" % f["enrol_store_ms"], "plain+read %.1f ms" % f["enrol_plain_ms"],
+            f["enrol_store_ms"] / f["enrol_plain_ms"], "<= 1.05", f["enrol_store_ms"] / f["enrol_plain_ms"] <= 1.05)
+    for engine, goal in (("SQLite", 1.0), ("PostgreSQL", 5.0)):
+        f = fleet[engine]
+        added = f["identify_named_ms"] - f["identify_ms"]
+        row("   Identify with the name, %s, %d people" % (engine, f["people"]), "+%.3f ms" % added,
+            "identify %.3f ms" % f["identify_ms"], added / goal, "<= +%g ms" % goal, added <= goal)
+        row("     the lookup alone (WhoIsAt)", "%.3f ms" % f["lookup_ms"], "", 0, "", None)
+    cli = fleet["cli"]
+    row("     kelvane-cli identify, whole process, SQLite", "%.1f ms" % cli["named"], "no store %.1f ms" % cli["plain"],
+        cli["named"] / cli["plain"], "", None)
     return rows
 
 

@@ -28,4 +28,16 @@ int RunRestore(Context& context);
 int RunCopy(Context& context);
 int RunImage(Context& context);
 
+// People and the store.
+int RunPersonAdd(Context& context);
+int RunPersonList(Context& context);
+int RunPersonRename(Context& context);
+int RunPersonRemove(Context& context);
+int RunStoreImport(Context& context);
+int RunStoreExport(Context& context);
+int RunStoreLog(Context& context);
+int RunStoreCheck(Context& context);
+int RunModuleAdd(Context& context);
+int RunModuleList(Context& context);
+
 } // namespace cli

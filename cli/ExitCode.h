@@ -28,8 +28,12 @@ struct Failure
 {
     int code = EXIT_OK;
     std::string message;
+    // The error's kind in JSON when it is not the exit code's name: "store" for the store's
+    // failures, which end in the file failure's code.
+    const char* kind = nullptr;
 
     explicit operator bool() const { return code != EXIT_OK; }
+    const char* KindName() const { return kind ? kind : ExitCodeName(code); }
 };
 
 inline Failure Fail(int code, std::string message)

@@ -15,7 +15,7 @@ void PortReport::Failed(const Failure& failure, bool shownInResults)
     code = failure.code;
     problem = failure.message;
     problemInResults = shownInResults;
-    json["error"] = {{"kind", ExitCodeName(failure.code)}, {"message", OneLine(failure.message)}};
+    json["error"] = {{"kind", failure.KindName()}, {"message", OneLine(failure.message)}};
 }
 
 std::vector<PortReport> ForEachPort(const std::vector<PortChoice>& choices,
@@ -113,7 +113,7 @@ int Refuse(Output& out, const Failure& failure)
 {
     out.Problem(failure.message);
     nlohmann::ordered_json doc;
-    doc["error"] = {{"kind", ExitCodeName(failure.code)}, {"message", OneLine(failure.message)}};
+    doc["error"] = {{"kind", failure.KindName()}, {"message", OneLine(failure.message)}};
     doc["exit_code"] = failure.code;
     out.Document(doc);
     return failure.code;

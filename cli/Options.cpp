@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "cli/HelpFormatter.h"
@@ -26,9 +28,19 @@ const char* const kFooter = R"(Ports:
   restore in DIR/<port>/. Without a port the tool takes KELVANE_PORT, else the
   first USB or ACM adapter.
 
+People and the store:
+  person, store and module keep people, their fingers (each in one fleet slot,
+  the same on every module of its model) and the modules in a store: SQLite on
+  one machine (the default), PostgreSQL for stations that share one. enroll
+  --person, verify --person and identify answer with the person. Templates are
+  sealed with the site's key file before they are stored.
+
 Environment:
   KELVANE_PORT  the port when no -p/--port or --sim is given
   KELVANE_BAUD  the rate (or auto) when no -b/--baud is given
+  KELVANE_STORE  the store when no --store is given (default
+                 sqlite:~/.local/share/kelvane/store.db)
+  KELVANE_STORE_KEY  the site's key file (default ~/.config/kelvane/store.key)
   NO_COLOR      no colour in errors and the progress bar
   LANG, LC_ALL  zh_CN gives the module's texts in Simplified Chinese
 
@@ -43,10 +55,13 @@ Exit codes:
   1    the module refused (or lacks the command, or does not fit the data)
   2    usage: an unknown option, command or a value out of range; a question
        not answered yes (or not asked: standard input is no terminal and
-       --yes not given)
+       --yes not given); a person or module the store does not know, or a
+       name it has already
   3    port or communication failure
   4    file failure; also when the packet log or standard output cannot be
-       written (the run goes on without the log, stops without the output)
+       written (the run goes on without the log, stops without the output),
+       and the store's: its database or server cannot be reached or used, the
+       key file is missing or wrong, a template does not open
   130  interrupted (Ctrl-C, SIGTERM)
 With several ports the exit code is the first port's that failed.
 Run 'kelvane-cli COMMAND --help' for a command's arguments and examples.)";
@@ -90,6 +105,10 @@ void AddGlobalOptions(CLI::App& app, Options& o)
     app.add_flag("-v,--verbose", o.verbose, "every packet in hex on standard error");
     app.add_option("--log", o.logFile, "write every packet to FILE (us, port, > or <, hex)")
         ->type_name("FILE");
+    app.add_option("--store", o.storeUrl,
+                   "the store of people and fingers: sqlite:FILE, postgresql://... or a "
+                   "libpq conninfo (default KELVANE_STORE, else the user's SQLite file)")
+        ->type_name("URL");
     app.add_flag("-y,--yes", o.yes,
                  "clear or replace templates without asking (needed when standard input is "
                  "not a terminal)");
@@ -166,14 +185,31 @@ void BuildCommandLine(CLI::App& app, Options& o)
     app.require_subcommand(1);
     AddGlobalOptions(app, o);
 
+    // A group's word ("person") where its first row comes, with its rows' examples.
+    std::map<std::string, CLI::App*> groups;
+    const auto groupOf = [&](const std::string& name) {
+        if (CLI::App* known = groups[name])
+            return known;
+        const auto group = std::find_if(CommandGroups().begin(), CommandGroups().end(),
+                                        [&](const CommandGroup& g) { return name == g.name; });
+        CLI::App* parent = app.add_subcommand(name, group->help);
+        parent->require_subcommand(1);
+        std::string examples;
+        for (const Subcommand& row : Subcommands())
+            if (row.group && name == row.group)
+                examples += std::string(examples.empty() ? "" : "\n") + row.examples;
+        parent->footer("Examples:\n" + examples);
+        return groups[name] = parent;
+    };
     for (const Subcommand& row : Subcommands()) {
-        CLI::App* command = app.add_subcommand(row.name, row.help);
+        CLI::App* parent = row.group ? groupOf(row.group) : &app;
+        CLI::App* command = parent->add_subcommand(row.name, row.help);
         for (const char* alias : row.aliases)
             command->alias(alias);
         command->footer(std::string("Examples:\n") + row.examples);
         row.addArguments(*command, o);
         command->callback([&o, &row] {
-            o.subcommand = row.name;
+            o.subcommand = row.group ? std::string(row.group) + " " + row.name : row.name;
             o.chosen = &row;
         });
     }

@@ -47,6 +47,19 @@ struct Options
     // copy
     std::string from;
     std::vector<std::string> to;
+
+    // The store of people and their fingers: --store URL ("": KELVANE_STORE, else the default
+    // file).
+    std::string storeUrl;
+    // enroll, verify: by a person's name instead of a slot
+    std::string person;
+    std::string finger;
+    // person add NAME, rename OLD NEW, remove NAME; module add NAME
+    std::vector<std::string> names;
+    std::string externalId;       // person add --external-id
+    bool externalIdGiven = false;
+    std::string namesFile;        // store import --names
+    std::string model;            // store export --model
 };
 
 // The program's name in messages and help.

@@ -174,7 +174,7 @@ void Output::Document(const nlohmann::ordered_json& document)
     if (runFailure && doc.contains("exit_code") && doc["exit_code"] == EXIT_OK) {
         doc["exit_code"] = runFailure.code;
         if (!doc.contains("error"))
-            doc["error"] = {{"kind", ExitCodeName(runFailure.code)}, {"message", OneLine(runFailure.message)}};
+            doc["error"] = {{"kind", runFailure.KindName()}, {"message", OneLine(runFailure.message)}};
     }
     Write(stdout, Dump(doc), false, false);
 }

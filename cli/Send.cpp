@@ -8,6 +8,8 @@
 #include "cli/Jobs.h"
 #include "cli/Output.h"
 #include "cli/PacketLog.h"
+#include "cli/Prompts.h"
+#include "cli/RowExtras.h"
 #include "cli/TemplateFileText.h"
 #include "cli/Texts.h"
 #include "files/TemplateFile.h"
@@ -82,9 +84,10 @@ void PutFields(const ops::Answer& answer, nlohmann::ordered_json& json)
 class RowRun
 {
 public:
-    RowRun(Context& context, ModulePort& port, const RowRequest& request, PortReport& report)
+    RowRun(Context& context, ModulePort& port, const RowRequest& request, const RowExtras& extras,
+           PortReport& report)
         : m_context(context), m_port(port), m_session(port.Session()), m_request(request),
-          m_row(*request.row), m_report(report)
+          m_row(*request.row), m_extras(extras), m_report(report)
     {
         m_report.json["command"] = m_row.szName;
         m_report.json["code"] = m_row.wCode;
@@ -99,6 +102,8 @@ public:
             return;
         }
         Finish(answer);
+        if (m_extras.afterAnswer)
+            m_extras.afterAnswer(m_port, answer, m_report);
     }
 
 private:
@@ -107,7 +112,6 @@ private:
     Failure Exchange(ops::Answer* answer);
     ops::Answer Send(const std::vector<std::uint8_t>& bytes, ops::TemplateRecord& record,
                      const ops::TemplateRecord& second);
-    bool OnAnswer(const ops::Answer& answer);
     void Finish(const ops::Answer& answer);
     Failure SaveRecord(const std::string& path, const ops::TemplateRecord& record);
     Failure ConfirmFirst();
@@ -117,26 +121,9 @@ private:
     ModuleSession& m_session;
     const RowRequest& m_request;
     const ops::CatalogRow& m_row;
+    const RowExtras& m_extras;
     PortReport& m_report;
-    bool m_placeAnnounced = false; // "Input your finger" given before the module's first answer
 };
-
-bool RowRun::OnAnswer(const ops::Answer& answer)
-{
-    const std::string text = TerminalLines(ops::DescribeAnswer(answer));
-    const std::string response = Hex(answer.response.data(), answer.response.size());
-    const ops::PromptKind kind = ops::PromptKindOf(answer);
-    m_context.out.Progress(text);
-    // The module's first "Input your finger" is the prompt the command line has just given.
-    if (!(m_placeAnnounced && kind == ops::PromptKind::InputFinger))
-        m_context.out.Prompt(m_port.Name(), kind, OneLine(text), true);
-    m_placeAnnounced = false;
-    nlohmann::ordered_json step = {{"dat", answer.wDat}, {"text", text}, {"response_packet", response}};
-    step["kind"] = ops::PromptKindName(kind);
-    step["prompt"] = PlaceOrLift(kind);
-    m_report.json["progress"].push_back(std::move(step));
-    return true;
-}
 
 Failure RowRun::SaveRecord(const std::string& path, const ops::TemplateRecord& record)
 {
@@ -184,11 +171,10 @@ Failure RowRun::CheckForModule(std::vector<std::uint8_t>* bytes, ops::TemplateRe
 ops::Answer RowRun::Send(const std::vector<std::uint8_t>& bytes, ops::TemplateRecord& record,
                          const ops::TemplateRecord& second)
 {
-    const auto onAnswer = [this](const ops::Answer& a) { return OnAnswer(a); };
     const bool fingerWait = interrupt::WaitsForFinger(m_row);
     if (fingerWait)
-        m_context.out.Prompt(m_port.Name(), ops::PromptKind::InputFinger, Text(IDS_INPUT_FINGER), false);
-    m_placeAnnounced = fingerWait;
+        PromptForFinger(m_context, m_port.Name());
+    const ops::AnswerCallback onAnswer = RelayPrompts(m_context, m_port.Name(), m_report.json, fingerWait);
     interrupt::Activity activity(m_session, fingerWait);
     switch (m_row.phase) {
     case ops::DataPhase::ReadTemplate:
@@ -221,6 +207,9 @@ Failure RowRun::Exchange(ops::Answer* answer)
     // Everything that can be refused without sending is checked before anything is sent.
     if (Failure failure = CheckForModule(&bytes, &record, &second))
         return failure;
+    if (m_extras.beforeSend)
+        if (Failure failure = m_extras.beforeSend(m_port))
+            return failure;
     if (m_row.nQuestionId)
         if (Failure failure = ConfirmFirst())
             return failure;
@@ -289,7 +278,8 @@ int ListCommands(Output& out)
 }
 
 // One row on one port: every argument checked before the port is opened.
-int RunRow(Context& context, const ops::CatalogRow& row, std::vector<std::string> values)
+int RunRow(Context& context, const ops::CatalogRow& row, std::vector<std::string> values,
+           const RowExtras& extras = {})
 {
     RowRequest request;
     if (Failure failure = PrepareRow(context.options, row, std::move(values), &request))
@@ -303,17 +293,17 @@ int RunRow(Context& context, const ops::CatalogRow& row, std::vector<std::string
             report.Failed(failure);
             return;
         }
-        RowRun(context, port, request, report).Run();
+        RowRun(context, port, request, extras, report).Run();
     });
     return Publish(context.out, reports);
 }
 
-int RunCode(Context& context, std::uint16_t code, std::vector<std::string> values)
-{
-    return RunRow(context, *ops::CatalogRowOfCode(code), std::move(values));
-}
-
 } // namespace
+
+int RunCode(Context& context, std::uint16_t code, std::vector<std::string> values, const RowExtras& extras)
+{
+    return RunRow(context, *ops::CatalogRowOfCode(code), std::move(values), extras);
+}
 
 int RunSend(Context& context)
 {
@@ -326,21 +316,6 @@ int RunSend(Context& context)
     if (!row)
         return Refuse(context.out, Fail(EXIT_USAGE, Format(IDS_UNKNOWN_COMMAND, o.command)));
     return RunRow(context, *row, o.values);
-}
-
-int RunEnroll(Context& context)
-{
-    return RunCode(context, CMD_ENROLL, {context.options.command});
-}
-
-int RunVerify(Context& context)
-{
-    return RunCode(context, CMD_VERIFY, {context.options.command});
-}
-
-int RunIdentify(Context& context)
-{
-    return RunCode(context, CMD_IDENTIFY, {});
 }
 
 int RunClear(Context& context)

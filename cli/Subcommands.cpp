@@ -30,19 +30,30 @@ void SendArguments(CLI::App& command, Options& o)
     command.add_flag("--list", o.list, "list the commands: name, values, code and text");
 }
 
-void SlotArgument(CLI::App& command, Options& o, const char* help)
+void PersonOption(CLI::App& command, Options& o, const char* help)
 {
-    command.add_option("SLOT", o.command, help)->required();
+    command.add_option("--person", o.person, help)->type_name("NAME");
+}
+
+void FingerOption(CLI::App& command, Options& o, const char* help)
+{
+    command.add_option("--finger", o.finger, help)->type_name("FINGER");
 }
 
 void EnrollArguments(CLI::App& command, Options& o)
 {
-    SlotArgument(command, o, "the template number to enrol into (1 to the model's last slot)");
+    command.add_option("SLOT", o.command,
+                       "the template number to enrol into (1 to the model's last slot); or "
+                       "--person and --finger");
+    PersonOption(command, o, "enrol a finger of this person of the store, into its fleet slot");
+    FingerOption(command, o, "with --person: which finger (right-index, left-thumb, ...)");
 }
 
 void VerifyArguments(CLI::App& command, Options& o)
 {
-    SlotArgument(command, o, "the template number to compare the finger with");
+    command.add_option("SLOT", o.command, "the template number to compare the finger with; or --person");
+    PersonOption(command, o, "compare with this person's finger in the store");
+    FingerOption(command, o, "with --person: which finger, when the person has several");
 }
 
 void ClearArguments(CLI::App& command, Options& o)
@@ -81,6 +92,50 @@ void ImageArguments(CLI::App& command, Options& o)
     command.add_option("FILE", o.path, "where the image goes: FILE.png or FILE.bmp")->required();
 }
 
+void PersonAddArguments(CLI::App& command, Options& o)
+{
+    command.add_option("NAME", o.names, "the person's name, unique in the store")->required()->expected(1);
+    command.add_option("--external-id", o.externalId, "an identifier of one's own (a staff number)")
+        ->type_name("ID")
+        ->each([&o](const std::string&) { o.externalIdGiven = true; });
+}
+
+void PersonRenameArguments(CLI::App& command, Options& o)
+{
+    command.add_option("NAMES", o.names, "OLD and NEW: the name now and the name it becomes")
+        ->required()
+        ->expected(2);
+}
+
+void PersonRemoveArguments(CLI::App& command, Options& o)
+{
+    command.add_option("NAME", o.names, "the person to remove")->required()->expected(1);
+}
+
+void StoreImportArguments(CLI::App& command, Options& o)
+{
+    command.add_option("DIR", o.path, "a backup folder (written by backup, with its manifest)")->required();
+    command.add_option("--names", o.namesFile,
+                       "a CSV file of slot,name,finger rows: who each template is (the people "
+                       "must be in the store)")
+        ->type_name("FILE")
+        ->required();
+}
+
+void StoreExportArguments(CLI::App& command, Options& o)
+{
+    command.add_option("DIR", o.path, "a new or empty folder")->required();
+    command.add_option("--model", o.model,
+                       "the model whose fleet slots to export (needed when the store holds "
+                       "several)")
+        ->type_name("MODEL");
+}
+
+void ModuleAddArguments(CLI::App& command, Options& o)
+{
+    command.add_option("NAME", o.names, "the site's name for the module (door-2)")->required()->expected(1);
+}
+
 } // namespace
 
 const std::vector<Subcommand>& Subcommands()
@@ -98,12 +153,16 @@ const std::vector<Subcommand>& Subcommands()
          "  kelvane-cli -p ttyUSB0 send read-template 5 five.fpt\n"
          "  kelvane-cli send --list",
          SendArguments, RunSend},
-        {"enroll", {"enrol"}, "enrol a finger into SLOT",
-         "  kelvane-cli -p ttyUSB0 enroll 5", EnrollArguments, RunEnroll},
-        {"verify", {}, "verify a finger against SLOT",
-         "  kelvane-cli -p ttyUSB0 verify 5", VerifyArguments, RunVerify},
-        {"identify", {}, "identify a finger among the enrolled templates",
-         "  kelvane-cli -p ttyUSB0 identify", NoArguments, RunIdentify},
+        {"enroll", {"enrol"}, "enrol a finger into SLOT, or a person's finger into the store",
+         "  kelvane-cli -p ttyUSB0 enroll 5\n"
+         "  kelvane-cli -p ttyUSB0 enroll --person 'Ada Lovelace' --finger right-index",
+         EnrollArguments, RunEnroll},
+        {"verify", {}, "verify a finger against SLOT, or against a person's",
+         "  kelvane-cli -p ttyUSB0 verify 5\n  kelvane-cli -p ttyUSB0 verify --person 'Ada Lovelace'",
+         VerifyArguments, RunVerify},
+        {"identify", {}, "identify a finger among the enrolled templates (and its person)",
+         "  kelvane-cli -p ttyUSB0 identify\n  kelvane-cli -p ttyUSB0 --json identify | jq .person.name",
+         NoArguments, RunIdentify},
         {"clear", {}, "clear SLOT, or every slot with --all",
          "  kelvane-cli -p ttyUSB0 clear 5\n  kelvane-cli -p ttyUSB0 clear --all --yes",
          ClearArguments, RunClear},
@@ -117,13 +176,66 @@ const std::vector<Subcommand>& Subcommands()
          "  kelvane-cli copy --from ttyUSB0 --to ttyUSB1 --to ttyUSB2", CopyArguments, RunCopy},
         {"image", {"capture"}, "capture a finger and save its image (PNG or BMP)",
          "  kelvane-cli -p ttyUSB0 image finger.png", ImageArguments, RunImage},
+
+        {"add", {}, "add a person to the store",
+         "  kelvane-cli person add 'Ada Lovelace'\n"
+         "  kelvane-cli person add 'Ada Lovelace' --external-id E-1001",
+         PersonAddArguments, RunPersonAdd, "person"},
+        {"list", {"ls"}, "the people of the store with their fingers and slots",
+         "  kelvane-cli person list\n  kelvane-cli person list --json | jq -r '.people[].name'",
+         NoArguments, RunPersonList, "person"},
+        {"rename", {}, "give a person of the store another name",
+         "  kelvane-cli person rename 'Ada Byron' 'Ada Lovelace'", PersonRenameArguments,
+         RunPersonRename, "person"},
+        {"remove", {"rm"}, "remove a person and their templates from the store (asks first)",
+         "  kelvane-cli person remove 'Ada Lovelace'\n"
+         "  kelvane-cli -p ttyUSB0 person remove 'Ada Lovelace' --yes",
+         PersonRemoveArguments, RunPersonRemove, "person"},
+
+        {"import", {}, "adopt a backup folder's templates into the store, named by a CSV file",
+         "  kelvane-cli store import ~/modules/door1 --names door1.csv", StoreImportArguments,
+         RunStoreImport, "store"},
+        {"export", {}, "one model's fleet slots as a backup folder that restore takes",
+         "  kelvane-cli store export ~/fleet-kt06\n"
+         "  kelvane-cli -p ttyUSB1 restore ~/fleet-kt06 --verify",
+         StoreExportArguments, RunStoreExport, "store"},
+        {"log", {}, "the store's audit log: who changed what, and when",
+         "  kelvane-cli store log\n  kelvane-cli store log --json | jq '.entries[-1]'", NoArguments,
+         RunStoreLog, "store"},
+        {"check", {}, "open every sealed template and compare it with its digest",
+         "  kelvane-cli store check", NoArguments, RunStoreCheck, "store"},
+
+        {"add", {}, "register the module on the port under NAME, by what it reports",
+         "  kelvane-cli module add door-2 -p ttyUSB0", ModuleAddArguments, RunModuleAdd, "module"},
+        {"list", {"ls"}, "the modules of the store", "  kelvane-cli module list", NoArguments,
+         RunModuleList, "module"},
     };
     return table;
+}
+
+const std::vector<CommandGroup>& CommandGroups()
+{
+    static const std::vector<CommandGroup> groups = {
+        {"person", "the people of the store: add, list, rename, remove"},
+        {"store", "the store: import and export backups, its log, check its templates"},
+        {"module", "the modules of the store: add, list"},
+    };
+    return groups;
+}
+
+bool IsCommandGroup(const std::string& name)
+{
+    for (const CommandGroup& group : CommandGroups())
+        if (name == group.name)
+            return true;
+    return false;
 }
 
 const Subcommand* FindSubcommand(const std::string& nameOrAlias)
 {
     for (const Subcommand& command : Subcommands()) {
+        if (command.group)
+            continue;
         if (nameOrAlias == command.name)
             return &command;
         for (const char* alias : command.aliases)

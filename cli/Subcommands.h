@@ -23,11 +23,23 @@ struct Subcommand
     const char* examples; // the footer of its own help, a command a line
     void (*addArguments)(CLI::App& command, Options& options);
     int (*run)(Context& context);
+    const char* group = nullptr; // the word before it ("person" of "person add"); none: on its own
+};
+
+// A word that leads sub-commands of its own ("person add", "person list"): its help line.
+struct CommandGroup
+{
+    const char* name;
+    const char* help;
 };
 
 const std::vector<Subcommand>& Subcommands();
+const std::vector<CommandGroup>& CommandGroups();
 
-// The row of a name or alias; nullptr when none.
+// The row of a name or alias of a sub-command on its own (not one of a group's); nullptr when
+// none.
 const Subcommand* FindSubcommand(const std::string& nameOrAlias);
+// Whether name leads a group of sub-commands.
+bool IsCommandGroup(const std::string& name);
 
 } // namespace cli

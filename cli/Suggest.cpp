@@ -13,7 +13,7 @@ namespace {
 // The global options that take the next word as their value.
 bool TakesValue(const std::string& arg)
 {
-    for (const char* option : {"-p", "--port", "-b", "--baud", "--sim-state", "--log"})
+    for (const char* option : {"-p", "--port", "-b", "--baud", "--sim-state", "--log", "--store"})
         if (arg == option)
             return true;
     // A cluster of short flags ending in one that takes a value: -vp PORT.
@@ -73,7 +73,11 @@ std::string NearestCommand(const std::string& word)
             bestDistance = distance;
         }
     };
+    for (const CommandGroup& group : CommandGroups())
+        consider(group.name);
     for (const Subcommand& command : Subcommands()) {
+        if (command.group)
+            continue;
         consider(command.name);
         for (const char* alias : command.aliases)
             consider(alias);

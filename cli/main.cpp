@@ -57,8 +57,8 @@ bool AsksForHelp(const std::vector<std::string>& args)
 std::string HelpPointer(const std::string& word)
 {
     const Subcommand* command = FindSubcommand(word);
-    return std::string("Run '") + kProgram + (command ? std::string(" ") + command->name : "") +
-           " --help' for more.";
+    const std::string name = command ? command->name : IsCommandGroup(word) ? word : "";
+    return std::string("Run '") + kProgram + (name.empty() ? "" : " " + name) + " --help' for more.";
 }
 
 // The words before the parser: none at all gets the usage; a sub-command that does not exist
@@ -70,7 +70,7 @@ int CheckCommandWord(const std::vector<std::string>& args)
         return EXIT_USAGE;
     }
     const std::string word = FirstCommandWord(args);
-    if (word.empty() || FindSubcommand(word) || AsksForHelp(args))
+    if (word.empty() || FindSubcommand(word) || IsCommandGroup(word) || AsksForHelp(args))
         return -1;
     Output out(ModeAsked(args), 0, false);
     std::string message = "unknown command '" + word + "'";

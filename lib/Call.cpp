@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "EnglishTexts.h"
+#include "kelvane/store.hpp"
 #include "protocol/Exchange.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
@@ -26,6 +27,7 @@ void Throw(const Failure& failure)
     case ErrorKind::Port: throw PortError(failure.message);
     case ErrorKind::File: throw FileError(failure.message);
     case ErrorKind::Interrupted: throw CancelledError(failure.message);
+    case ErrorKind::Store: throw StoreError(failure.message);
     }
     throw Error(failure.kind, failure.message, failure.resultCode);
 }
@@ -158,6 +160,12 @@ Call::~Call()
     }
     if (close)
         m_impl.CloseHeld();
+}
+
+void Call::EndFingerWait()
+{
+    std::lock_guard<std::mutex> lock(m_impl.stateMutex);
+    m_impl.fingerWait = false;
 }
 
 void Call::Guard(const std::function<void()>& callback)

@@ -41,6 +41,10 @@ public:
     // cancel() was called, or a callback threw.
     bool Cancelled() const { return m_impl.stop.load(); }
 
+    // The finger wait is over (the module enrolled): a cancel() from now on stops the call
+    // between its steps, and sends no FP CANCEL into the transfers that follow.
+    void EndFingerWait();
+
     // Runs a caller's callback; an exception it throws is kept (the first one), and the call is
     // cancelled as by cancel(). While it runs, a call of the module from its thread is refused
     // and close() waits for the call's end.

@@ -1,6 +1,7 @@
 // The exception classes, the version and the command names: the small exported pieces.
 #include "kelvane/command.hpp"
 #include "kelvane/error.hpp"
+#include "kelvane/store.hpp"
 #include "kelvane/version.hpp"
 
 #include "PlainCommands.h"
@@ -31,6 +32,12 @@ FileError::~FileError() = default;
 CancelledError::CancelledError(const std::string& message) : Error(ErrorKind::Interrupted, message) {}
 CancelledError::~CancelledError() = default;
 
+StoreError::StoreError(const std::string& message) : Error(ErrorKind::Store, message) {}
+StoreError::~StoreError() = default;
+
+UnknownPersonError::UnknownPersonError(const std::string& message) : StoreError(message) {}
+UnknownPersonError::~UnknownPersonError() = default;
+
 const char* error_kind_name(ErrorKind kind) noexcept
 {
     switch (kind) {
@@ -39,6 +46,7 @@ const char* error_kind_name(ErrorKind kind) noexcept
     case ErrorKind::Port: return "port";
     case ErrorKind::File: return "file";
     case ErrorKind::Interrupted: return "interrupted";
+    case ErrorKind::Store: return "store";
     }
     return "";
 }

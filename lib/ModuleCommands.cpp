@@ -6,6 +6,7 @@
 #include "EnglishTexts.h"
 #include "ParamCheck.h"
 #include "PlainCommands.h"
+#include "Prompts.h"
 #include "ops/Command.h"
 #include "ops/Describe.h"
 #include "protocol/Commands.h"
@@ -13,21 +14,6 @@
 namespace kelvane {
 
 namespace {
-
-Prompt PromptOf(const ops::Answer& answer)
-{
-    Prompt prompt;
-    prompt.text = detail::OneLine(ops::DescribeAnswer(answer));
-    switch (ops::PromptKindOf(answer)) {
-    case ops::PromptKind::InputFinger: prompt.kind = PromptKind::InputFinger; break;
-    case ops::PromptKind::TwoMore: prompt.kind = PromptKind::TwoMore; break;
-    case ops::PromptKind::OneMore: prompt.kind = PromptKind::OneMore; break;
-    case ops::PromptKind::ReleaseFinger: prompt.kind = PromptKind::ReleaseFinger; break;
-    case ops::PromptKind::CaptureAgain: prompt.kind = PromptKind::CaptureAgain; break;
-    case ops::PromptKind::Other: prompt.kind = PromptKind::Other; break;
-    }
-    return prompt;
-}
 
 Answer AnswerOf(Command command, const ops::Answer& answer)
 {
@@ -68,7 +54,7 @@ ops::Answer RunPlain(detail::ModuleState* impl, Command command, std::optional<i
         // cancel ends the command with the line clean.
         call.Guard([&] {
             if (onPrompt)
-                onPrompt(PromptOf(further));
+                onPrompt(detail::PromptOf(further));
         });
         return true;
     });

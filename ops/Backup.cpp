@@ -115,9 +115,8 @@ bool PutInPlace(const std::string& stage, bool inside, const std::string& folder
 
 } // namespace
 
-BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
-                            const BackupOptions& options, const BulkCallback& onStep,
-                            const std::atomic<bool>* stop, const BulkHooks& hooks)
+BackupResult GatherBackup(const std::string& folder, const BackupOptions& options,
+                          const RecordSource& source, const std::function<void(Manifest&)>& describe)
 {
     BackupResult result;
     std::string parent, name;
@@ -147,7 +146,7 @@ BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
         manifest.files.push_back({fileName, n, record.size(), Sha256Hex(record.data(), record.size())});
         return true;
     };
-    result.read = ReadAllTemplates(session, toStage, onStep, stop, hooks);
+    result.read = source(toStage);
     if (result.read.outcome != Outcome::Done) {
         writer.reset(); // what it still holds is dropped with the folder
         dropStage();
@@ -164,11 +163,13 @@ BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
     });
 
     manifest.complete = result.read.notMoved.empty();
+    if (options.wholeOnly && !manifest.complete) {
+        dropStage();
+        return result;
+    }
     for (std::size_t i = 0; i < result.read.notMoved.size(); ++i)
         manifest.notSaved.push_back({result.read.notMoved[i], result.read.notMovedReason[i]});
-    manifest.deviceName = options.deviceName.empty() ? session.strDeviceName : options.deviceName;
-    manifest.model = session.strDeviceName;
-    manifest.templateSize = session.nTemplateSize;
+    describe(manifest);
     std::string error;
     // The records are on disk; the manifest (flushed itself) says so afterwards.
     if (!WriteManifest(stage, manifest, &error))
@@ -182,6 +183,20 @@ BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
     else if (options.onStage)
         options.onStage({});
     return result;
+}
+
+BackupResult BackupToFolder(ModuleSession& session, const std::string& folder,
+                            const BackupOptions& options, const BulkCallback& onStep,
+                            const std::atomic<bool>* stop, const BulkHooks& hooks)
+{
+    return GatherBackup(
+        folder, options,
+        [&](const RecordSink& sink) { return ReadAllTemplates(session, sink, onStep, stop, hooks); },
+        [&](Manifest& manifest) {
+            manifest.deviceName = options.deviceName.empty() ? session.strDeviceName : options.deviceName;
+            manifest.model = session.strDeviceName;
+            manifest.templateSize = session.nTemplateSize;
+        });
 }
 
 } // namespace ops

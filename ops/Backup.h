@@ -29,6 +29,9 @@ struct BackupOptions
     // The private folder was made (path), and later removed or put in place (empty path): a
     // caller that may end abruptly removes it itself meanwhile.
     std::function<void(const std::string& path)> onStage;
+    // Put in place only when every template was saved (an export of a store's templates); a
+    // module's backup also keeps the templates it could read, under a manifest that says so.
+    bool wholeOnly = false;
 };
 
 struct BackupResult
@@ -45,6 +48,16 @@ struct BackupResult
     std::string folderError;
     Manifest manifest; // as written (published only)
 };
+
+// Where a backup's records come from: hands each one to sink, as ReadAllTemplates does, and
+// says how it ended and which templates were kept or not.
+using RecordSource = std::function<BulkResult(const RecordSink& sink)>;
+
+// The records of source (a module's, a store's) into folder as described above. Once source
+// ended Done, describe fills the manifest's head (device name, model, template size); the files
+// and what was not saved are filled in already. The same rules for folder as BackupToFolder.
+BackupResult GatherBackup(const std::string& folder, const BackupOptions& options,
+                          const RecordSource& source, const std::function<void(Manifest&)>& describe);
 
 // ReadAllTemplates into folder as described above. folder must be absent, or a folder that
 // holds no numbered file and no manifest (the caller's check); its parent must exist.

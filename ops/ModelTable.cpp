@@ -46,6 +46,14 @@ ModelParams ModelFromReportedName(const std::string& reportedName)
             model->szDisplayName ? std::string(model->szDisplayName) : reportedName};
 }
 
+std::string ReportedNameOf(const std::string& model)
+{
+    for (const ModelRow& row : kModelTable)
+        if (row.szDisplayName && model == row.szDisplayName)
+            return row.szKey;
+    return model;
+}
+
 int LargestTemplateNo()
 {
     int largest = kDefaultModel.nMaxTemplateNo;

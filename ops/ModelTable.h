@@ -17,6 +17,10 @@ struct ModelParams
 
 ModelParams ModelFromReportedName(const std::string& reportedName);
 
+// A name a module of model (as ModelParams names it) reports, so that ModelFromReportedName
+// gives model again: the table's key for it, or model itself when the table has no row for it.
+std::string ReportedNameOf(const std::string& model);
+
 // The highest template number of any model the host knows: a slot above it fits no module.
 int LargestTemplateNo();
 

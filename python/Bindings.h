@@ -20,6 +20,8 @@ void BindValues(py::module_& m);
 void BindModule(py::module_& m);
 // Simulator and simulate().
 void BindSimulator(py::module_& m);
+// Store.
+void BindStore(py::module_& m);
 
 // The callbacks of a call: a Python callable (or None) called with the GIL taken. The
 // callable is borrowed: the caller keeps it alive for the call.

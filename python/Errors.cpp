@@ -3,6 +3,7 @@
 #include "Bindings.h"
 
 #include "kelvane/error.hpp"
+#include "kelvane/store.hpp"
 
 namespace kelvane::python {
 
@@ -10,7 +11,7 @@ namespace {
 
 // The exception types live as long as the process (never released: no reference is dropped
 // after the interpreter has gone).
-py::handle g_error, g_refused, g_usage, g_port, g_file, g_cancelled;
+py::handle g_error, g_refused, g_usage, g_port, g_file, g_cancelled, g_store, g_unknown_person;
 
 py::handle NewError(py::module_& m, const char* name, py::handle bases, const char* doc)
 {
@@ -45,6 +46,10 @@ void Translate(std::exception_ptr thrown)
         Raise(g_file, e);
     } catch (const CancelledError& e) {
         Raise(g_cancelled, e);
+    } catch (const UnknownPersonError& e) {
+        Raise(g_unknown_person, e);
+    } catch (const StoreError& e) {
+        Raise(g_store, e);
     } catch (const Error& e) {
         Raise(g_error, e);
     }
@@ -56,8 +61,8 @@ void BindErrors(py::module_& m)
 {
     g_error = NewError(m, "Error", PyExc_Exception,
                        "A failure of the module, its port or a file. str() says in English what failed\n"
-                       "and why; kind is one of 'refused', 'usage', 'port', 'file', 'interrupted', and\n"
-                       "result_code the module's result code when it refused (else None).");
+                       "and why; kind is one of 'refused', 'usage', 'port', 'file', 'interrupted', 'store',\n"
+                       "and result_code the module's result code when it refused (else None).");
     g_error.attr("kind") = "";
     g_error.attr("result_code") = py::none();
     g_refused = NewError(m, "RefusedError", g_error,
@@ -71,6 +76,14 @@ void BindErrors(py::module_& m)
                       "A file or folder cannot be read or written, or is no whole backup.");
     g_cancelled = NewError(m, "CancelledError", g_error,
                            "Module.cancel() ended the call (Ctrl-C raises KeyboardInterrupt instead).");
+    g_store = NewError(m, "StoreError", g_error,
+                       "The store failed: it cannot be opened or reached, is no store or of a newer version,\n"
+                       "is locked beyond its time-out, the key file is missing or not its key, a sealed\n"
+                       "template does not open, or a name is taken or not allowed.");
+    g_unknown_person = NewError(m, "UnknownPersonError", py::make_tuple(g_store, py::handle(PyExc_KeyError)),
+                                "No person of that name is in the store (also a KeyError).");
+    // str() as every other error's: the message, not KeyError's quoted form.
+    g_unknown_person.attr("__str__") = py::handle(PyExc_Exception).attr("__str__");
     py::register_exception_translator(Translate);
 }
 

@@ -12,4 +12,5 @@ PYBIND11_MODULE(_kelvane, m)
     BindValues(m);
     BindModule(m);
     BindSimulator(m);
+    BindStore(m);
 }

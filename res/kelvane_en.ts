@@ -1328,5 +1328,377 @@
             <numerusform>The same fingers as templates written were in %s, which were cleared.</numerusform>
         </translation>
     </message>
+    <message id="IDS_1500">
+        <source>left thumb</source>
+        <translation>left thumb</translation>
+    </message>
+    <message id="IDS_1501">
+        <source>left index</source>
+        <translation>left index</translation>
+    </message>
+    <message id="IDS_1502">
+        <source>left middle</source>
+        <translation>left middle</translation>
+    </message>
+    <message id="IDS_1503">
+        <source>left ring</source>
+        <translation>left ring</translation>
+    </message>
+    <message id="IDS_1504">
+        <source>left little</source>
+        <translation>left little</translation>
+    </message>
+    <message id="IDS_1505">
+        <source>right thumb</source>
+        <translation>right thumb</translation>
+    </message>
+    <message id="IDS_1506">
+        <source>right index</source>
+        <translation>right index</translation>
+    </message>
+    <message id="IDS_1507">
+        <source>right middle</source>
+        <translation>right middle</translation>
+    </message>
+    <message id="IDS_1508">
+        <source>right ring</source>
+        <translation>right ring</translation>
+    </message>
+    <message id="IDS_1509">
+        <source>right little</source>
+        <translation>right little</translation>
+    </message>
+    <message id="IDS_1510">
+        <source>%s, line %d: %s</source>
+        <translation>%s, line %d: %s</translation>
+    </message>
+    <message id="IDS_1511">
+        <source>a control byte (%s); names and fingers hold none</source>
+        <translation>a control byte (%s); names and fingers hold none</translation>
+    </message>
+    <message id="IDS_1512">
+        <source>a byte that is no UTF-8 text</source>
+        <translation>a byte that is no UTF-8 text</translation>
+    </message>
+    <message id="IDS_1513">
+        <source>a quoted field that does not end on its line, or text after its closing quote</source>
+        <translation>a quoted field that does not end on its line, or text after its closing quote</translation>
+    </message>
+    <message id="IDS_1514">
+        <source>%s fields, where a row is slot,name,finger</source>
+        <translation>%s fields, where a row is slot,name,finger</translation>
+    </message>
+    <message id="IDS_1515">
+        <source>'%s' is no slot (a number 1-65535)</source>
+        <translation>'%s' is no slot (a number 1-65535)</translation>
+    </message>
+    <message id="IDS_1516">
+        <source>the name is empty</source>
+        <translation>the name is empty</translation>
+    </message>
+    <message id="IDS_1517">
+        <source>'%s' is no finger; the fingers are left-thumb, left-index, left-middle, left-ring, left-little, right-thumb, right-index, right-middle, right-ring and right-little</source>
+        <translation>'%s' is no finger; the fingers are left-thumb, left-index, left-middle, left-ring, left-little, right-thumb, right-index, right-middle, right-ring and right-little</translation>
+    </message>
+    <message id="IDS_1518">
+        <source>slot %s is named already on line %d</source>
+        <translation>slot %s is named already on line %d</translation>
+    </message>
+    <message id="IDS_1519">
+        <source>%s's %s is named already on line %d</source>
+        <translation>%s's %s is named already on line %d</translation>
+    </message>
+    <message id="IDS_1520">
+        <source>The names file %s cannot be read: %s</source>
+        <translation>The names file %s cannot be read: %s</translation>
+    </message>
+    <message id="IDS_1521">
+        <source>it is no regular file</source>
+        <translation>it is no regular file</translation>
+    </message>
+    <message id="IDS_1522">
+        <source>%llu bytes, more than a names file may hold (%llu)</source>
+        <translation>%llu bytes, more than a names file may hold (%llu)</translation>
+    </message>
+    <message id="IDS_1523">
+        <source>The names file %s holds no row: write one slot,name,finger row a line.</source>
+        <translation>The names file %s holds no row: write one slot,name,finger row a line.</translation>
+    </message>
+    <message id="IDS_1524">
+        <source>%s says model %s, but its device name %s is a %s: the backup is not taken.</source>
+        <translation>%s says model %s, but its device name %s is a %s: the backup is not taken.</translation>
+    </message>
+    <message id="IDS_1525">
+        <source>slot %d is not in the backup %s</source>
+        <translation>slot %d is not in the backup %s</translation>
+    </message>
+    <message id="IDS_1526">
+        <source>no person is named %s in the store (add them first: person add)</source>
+        <translation>no person is named %s in the store (add them first: person add)</translation>
+    </message>
+    <message id="IDS_1527">
+        <source>%s's %s is in the store already, in slot %d</source>
+        <translation>%s's %s is in the store already, in slot %d</translation>
+    </message>
+    <message id="IDS_1528">
+        <source>slot %d holds %s's %s in the store already</source>
+        <translation>slot %d holds %s's %s in the store already</translation>
+    </message>
+    <message id="IDS_1529">
+        <source>the template read back has %d bytes where %d were expected of a %s</source>
+        <translation>the template read back has %d bytes where %d were expected of a %s</translation>
+    </message>
+    <message id="IDS_1530">
+        <source>No person is named %s in the store.</source>
+        <translation>No person is named %s in the store.</translation>
+    </message>
+    <message id="IDS_1531">
+        <source>%s has no %s in the store.</source>
+        <translation>%s has no %s in the store.</translation>
+    </message>
+    <message id="IDS_1532">
+        <source>%s has no finger in the store: enrol one first (enroll --person).</source>
+        <translation>%s has no finger in the store: enrol one first (enroll --person).</translation>
+    </message>
+    <message id="IDS_1533">
+        <source>%s has several fingers in the store (%s): name one with --finger.</source>
+        <translation>%s has several fingers in the store (%s): name one with --finger.</translation>
+    </message>
+    <message id="IDS_1534">
+        <source>%s's %s is a template of a %s (%d bytes); this module is a %s (%d bytes) and cannot take it.</source>
+        <translation>%s's %s is a template of a %s (%d bytes); this module is a %s (%d bytes) and cannot take it.</translation>
+    </message>
+    <message id="IDS_1535">
+        <source>The store holds no finger to export.</source>
+        <translation>The store holds no finger to export.</translation>
+    </message>
+    <message id="IDS_1536">
+        <source>The store holds no finger of a %s; it holds fingers of %s.</source>
+        <translation>The store holds no finger of a %s; it holds fingers of %s.</translation>
+    </message>
+    <message id="IDS_1537">
+        <source>The store holds fingers of several models (%s): name one with --model.</source>
+        <translation>The store holds fingers of several models (%s): name one with --model.</translation>
+    </message>
+    <message id="IDS_1540">
+        <source>Slot %d: %s (%s)</source>
+        <translation>Slot %d: %s (%s)</translation>
+    </message>
+    <message id="IDS_1541">
+        <source>Slot %d: not in the store</source>
+        <translation>Slot %d: not in the store</translation>
+    </message>
+    <message id="IDS_1542">
+        <source>Slot %d: the store's finger there is of a %s, not of this %s</source>
+        <translation>Slot %d: the store's finger there is of a %s, not of this %s</translation>
+    </message>
+    <message id="IDS_1543">
+        <source>%s takes SLOT or --person, not both.</source>
+        <translation>%s takes SLOT or --person, not both.</translation>
+    </message>
+    <message id="IDS_1544">
+        <source>--finger goes with --person.</source>
+        <translation>--finger goes with --person.</translation>
+    </message>
+    <message id="IDS_1545">
+        <source>%s --person needs --finger (right-index, left-thumb, ...).</source>
+        <translation>%s --person needs --finger (right-index, left-thumb, ...).</translation>
+    </message>
+    <message id="IDS_1546">
+        <source>%s's %s is in the store already, in slot %d.</source>
+        <translation>%s's %s is in the store already, in slot %d.</translation>
+    </message>
+    <message id="IDS_1547">
+        <source>%s's %s is enrolled in slot %d.</source>
+        <translation>%s's %s is enrolled in slot %d.</translation>
+    </message>
+    <message id="IDS_1548">
+        <source>The module may still hold a template in slot %d that the store does not know: clear it with 'kelvane-cli -p %s clear %d'.</source>
+        <translation>The module may still hold a template in slot %d that the store does not know: clear it with 'kelvane-cli -p %s clear %d'.</translation>
+    </message>
+    <message id="IDS_1549">
+        <source>Slot %d stays reserved in the store: %s</source>
+        <translation>Slot %d stays reserved in the store: %s</translation>
+    </message>
+    <message id="IDS_1550">
+        <source>The template enrolled in slot %d could not be read back (%s); nothing was stored.</source>
+        <translation>The template enrolled in slot %d could not be read back (%s); nothing was stored.</translation>
+    </message>
+    <message id="IDS_1551">
+        <source>The store could not keep the template of slot %d: %s</source>
+        <translation>The store could not keep the template of slot %d: %s</translation>
+    </message>
+    <message id="IDS_1552">
+        <source>The store keeps the template, but could not note it on this module: %s</source>
+        <translation>The store keeps the template, but could not note it on this module: %s</translation>
+    </message>
+    <message id="IDS_1553">
+        <source>%s (%s)</source>
+        <translation>%s (%s)</translation>
+    </message>
+    <message id="IDS_1554">
+        <source>Added %s to the store.</source>
+        <translation>Added %s to the store.</translation>
+    </message>
+    <message id="IDS_1555">
+        <source>%s is now %s.</source>
+        <translation>%s is now %s.</translation>
+    </message>
+    <message id="IDS_1556">
+        <source>slot %d  %s  %s, enrolled %s on %s</source>
+        <translation>slot %d  %s  %s, enrolled %s on %s</translation>
+    </message>
+    <message id="IDS_1557">
+        <source>no finger enrolled</source>
+        <translation>no finger enrolled</translation>
+    </message>
+    <message id="IDS_1558">
+        <source>The store holds no person.</source>
+        <translation>The store holds no person.</translation>
+    </message>
+    <message id="IDS_1559">
+        <source>Remove %s and their %d templates (slots %s) from the store?</source>
+        <translation>Remove %s and their %d templates (slots %s) from the store?</translation>
+    </message>
+    <message id="IDS_1560">
+        <source>Remove %s from the store?</source>
+        <translation>Remove %s from the store?</translation>
+    </message>
+    <message id="IDS_1561">
+        <source>Removed %s and their %d templates (slots %s) from the store.</source>
+        <translation>Removed %s and their %d templates (slots %s) from the store.</translation>
+    </message>
+    <message id="IDS_1562">
+        <source>Removed %s from the store.</source>
+        <translation>Removed %s from the store.</translation>
+    </message>
+    <message id="IDS_1563">
+        <source>Cleared from %s: slots %s.</source>
+        <translation>Cleared from %s: slots %s.</translation>
+    </message>
+    <message id="IDS_1564">
+        <source>Slot %d not cleared: %s</source>
+        <translation>Slot %d not cleared: %s</translation>
+    </message>
+    <message id="IDS_1565">
+        <source>Slots %s were not cleared from %s: %s</source>
+        <translation>Slots %s were not cleared from %s: %s</translation>
+    </message>
+    <message id="IDS_1566">
+        <source>%s still holds slots %s: clear them there (kelvane-cli -p %s clear SLOT).</source>
+        <translation>%s still holds slots %s: clear them there (kelvane-cli -p %s clear SLOT).</translation>
+    </message>
+    <message id="IDS_1567">
+        <source>Slot %d: %s (%s) adopted</source>
+        <translation>Slot %d: %s (%s) adopted</translation>
+    </message>
+    <message id="IDS_1568">
+        <source>Slot %d: %s (%s) is in the store already</source>
+        <translation>Slot %d: %s (%s) is in the store already</translation>
+    </message>
+    <message id="IDS_1569">
+        <source>Slots %s are not named in %s: left out.</source>
+        <translation>Slots %s are not named in %s: left out.</translation>
+    </message>
+    <message id="IDS_1570">
+        <source>%d templates adopted from %s.</source>
+        <translation>%d templates adopted from %s.</translation>
+    </message>
+    <message id="IDS_1571">
+        <source>%d templates of the %s fleet (slots %s) written into %s.</source>
+        <translation>%d templates of the %s fleet (slots %s) written into %s.</translation>
+    </message>
+    <message id="IDS_1572">
+        <source>Export not written; %s was left as it was: %s</source>
+        <translation>Export not written; %s was left as it was: %s</translation>
+    </message>
+    <message id="IDS_1573">
+        <source>The store's log is empty.</source>
+        <translation>The store's log is empty.</translation>
+    </message>
+    <message id="IDS_1574">
+        <source>%d templates open with the site key and match their digests.</source>
+        <translation>%d templates open with the site key and match their digests.</translation>
+    </message>
+    <message id="IDS_1575">
+        <source>%d of %d templates do not open or do not match their digests.</source>
+        <translation>%d of %d templates do not open or do not match their digests.</translation>
+    </message>
+    <message id="IDS_1576">
+        <source>Slot %d (%s, %s): %s</source>
+        <translation>Slot %d (%s, %s): %s</translation>
+    </message>
+    <message id="IDS_1577">
+        <source>%s: %s (device name %s, device ID %d, %d slots), last seen on %s at %s</source>
+        <translation>%s: %s (device name %s, device ID %d, %d slots), last seen on %s at %s</translation>
+    </message>
+    <message id="IDS_1578">
+        <source>Registered %s.</source>
+        <translation>Registered %s.</translation>
+    </message>
+    <message id="IDS_1579">
+        <source>%s has %d slots: the fleet slots %s of its model cannot go on it.</source>
+        <translation>%s has %d slots: the fleet slots %s of its model cannot go on it.</translation>
+    </message>
+    <message id="IDS_1580">
+        <source>The store has no module.</source>
+        <translation>The store has no module.</translation>
+    </message>
+    <message id="IDS_1590">
+        <source>The module may still hold a template in slot %d that the store does not know: clear it (Module::clear(%d)).</source>
+        <translation>The module may still hold a template in slot %d that the store does not know: clear it (Module::clear(%d)).</translation>
+    </message>
+    <message id="IDS_1591">
+        <source>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</source>
+        <translation>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</translation>
+    </message>
+    <message id="IDS_1592">
+        <source>The backup %s is not adopted: %s. Nothing was written to the store.</source>
+        <translation>The backup %s is not adopted: %s. Nothing was written to the store.</translation>
+    </message>
+    <message id="IDS_1593">
+        <source>the folder cannot be read (%s)</source>
+        <translation>the folder cannot be read (%s)</translation>
+    </message>
+    <message id="IDS_1594">
+        <source>%s cannot be read (%s)</source>
+        <translation>%s cannot be read (%s)</translation>
+    </message>
+    <message id="IDS_1595">
+        <source>%s is %llu bytes long, where a %s template is %d</source>
+        <translation>%s is %llu bytes long, where a %s template is %d</translation>
+    </message>
+    <message id="IDS_1596">
+        <source>%s is no slot of a %s (1-%d)</source>
+        <translation>%s is no slot of a %s (1-%d)</translation>
+    </message>
+    <message id="IDS_1597">
+        <source>it holds no template file (NNNN.fpt)</source>
+        <translation>it holds no template file (NNNN.fpt)</translation>
+    </message>
+    <message id="IDS_1598">
+        <source>it has no manifest.json, so it is not known to be a whole backup</source>
+        <translation>it has no manifest.json, so it is not known to be a whole backup</translation>
+    </message>
+    <message id="IDS_1599">
+        <source>its manifest says templates were left out</source>
+        <translation>its manifest says templates were left out</translation>
+    </message>
+    <message id="IDS_1600">
+        <source>the manifest %s cannot be used (%s)</source>
+        <translation>the manifest %s cannot be used (%s)</translation>
+    </message>
+    <message id="IDS_1601">
+        <source>its manifest says templates of %llu bytes, where a %s template is %d</source>
+        <translation>its manifest says templates of %llu bytes, where a %s template is %d</translation>
+    </message>
+    <message id="IDS_1602">
+        <source>%s does not match the manifest: %s</source>
+        <translation>%s does not match the manifest: %s</translation>
+    </message>
+    <message id="IDS_1603">
+        <source>SLOT is required: %s takes SLOT, or %s.</source>
+        <translation>SLOT is required: %s takes SLOT, or %s.</translation>
+    </message>
 </context>
 </TS>

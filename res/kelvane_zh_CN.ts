@@ -1309,5 +1309,377 @@
             <numerusform>与已写入模板相同的手指位于%s，已被清除。</numerusform>
         </translation>
     </message>
+    <message id="IDS_1500">
+        <source>left thumb</source>
+        <translation>左手拇指</translation>
+    </message>
+    <message id="IDS_1501">
+        <source>left index</source>
+        <translation>左手食指</translation>
+    </message>
+    <message id="IDS_1502">
+        <source>left middle</source>
+        <translation>左手中指</translation>
+    </message>
+    <message id="IDS_1503">
+        <source>left ring</source>
+        <translation>左手无名指</translation>
+    </message>
+    <message id="IDS_1504">
+        <source>left little</source>
+        <translation>左手小指</translation>
+    </message>
+    <message id="IDS_1505">
+        <source>right thumb</source>
+        <translation>右手拇指</translation>
+    </message>
+    <message id="IDS_1506">
+        <source>right index</source>
+        <translation>右手食指</translation>
+    </message>
+    <message id="IDS_1507">
+        <source>right middle</source>
+        <translation>右手中指</translation>
+    </message>
+    <message id="IDS_1508">
+        <source>right ring</source>
+        <translation>右手无名指</translation>
+    </message>
+    <message id="IDS_1509">
+        <source>right little</source>
+        <translation>右手小指</translation>
+    </message>
+    <message id="IDS_1510">
+        <source>%s, line %d: %s</source>
+        <translation>%s，第 %d 行：%s</translation>
+    </message>
+    <message id="IDS_1511">
+        <source>a control byte (%s); names and fingers hold none</source>
+        <translation>控制字节（%s）；姓名和手指中不能含有控制字节</translation>
+    </message>
+    <message id="IDS_1512">
+        <source>a byte that is no UTF-8 text</source>
+        <translation>不是 UTF-8 文本的字节</translation>
+    </message>
+    <message id="IDS_1513">
+        <source>a quoted field that does not end on its line, or text after its closing quote</source>
+        <translation>带引号的字段没有在本行结束，或在结束引号之后还有文本</translation>
+    </message>
+    <message id="IDS_1514">
+        <source>%s fields, where a row is slot,name,finger</source>
+        <translation>%s 个字段，而一行应为 slot,name,finger</translation>
+    </message>
+    <message id="IDS_1515">
+        <source>'%s' is no slot (a number 1-65535)</source>
+        <translation>“%s”不是槽位（1-65535 的数字）</translation>
+    </message>
+    <message id="IDS_1516">
+        <source>the name is empty</source>
+        <translation>姓名为空</translation>
+    </message>
+    <message id="IDS_1517">
+        <source>'%s' is no finger; the fingers are left-thumb, left-index, left-middle, left-ring, left-little, right-thumb, right-index, right-middle, right-ring and right-little</source>
+        <translation>“%s”不是手指；手指为 left-thumb、left-index、left-middle、left-ring、left-little、right-thumb、right-index、right-middle、right-ring 和 right-little</translation>
+    </message>
+    <message id="IDS_1518">
+        <source>slot %s is named already on line %d</source>
+        <translation>槽位 %s 已在第 %d 行中指定</translation>
+    </message>
+    <message id="IDS_1519">
+        <source>%s's %s is named already on line %d</source>
+        <translation>%s 的%s已在第 %d 行中指定</translation>
+    </message>
+    <message id="IDS_1520">
+        <source>The names file %s cannot be read: %s</source>
+        <translation>无法读取姓名文件 %s：%s</translation>
+    </message>
+    <message id="IDS_1521">
+        <source>it is no regular file</source>
+        <translation>它不是普通文件</translation>
+    </message>
+    <message id="IDS_1522">
+        <source>%llu bytes, more than a names file may hold (%llu)</source>
+        <translation>%llu 字节，超过姓名文件的上限（%llu）</translation>
+    </message>
+    <message id="IDS_1523">
+        <source>The names file %s holds no row: write one slot,name,finger row a line.</source>
+        <translation>姓名文件 %s 中没有任何行：每行写一个 slot,name,finger。</translation>
+    </message>
+    <message id="IDS_1524">
+        <source>%s says model %s, but its device name %s is a %s: the backup is not taken.</source>
+        <translation>%s 中的型号为 %s，但其设备名称 %s 对应 %s：不接受该备份。</translation>
+    </message>
+    <message id="IDS_1525">
+        <source>slot %d is not in the backup %s</source>
+        <translation>槽位 %d 不在备份 %s 中</translation>
+    </message>
+    <message id="IDS_1526">
+        <source>no person is named %s in the store (add them first: person add)</source>
+        <translation>存储中没有名为 %s 的人员（请先用 person add 添加）</translation>
+    </message>
+    <message id="IDS_1527">
+        <source>%s's %s is in the store already, in slot %d</source>
+        <translation>%s 的%s已在存储中，位于槽位 %d</translation>
+    </message>
+    <message id="IDS_1528">
+        <source>slot %d holds %s's %s in the store already</source>
+        <translation>存储中槽位 %d 已保存 %s 的%s</translation>
+    </message>
+    <message id="IDS_1529">
+        <source>the template read back has %d bytes where %d were expected of a %s</source>
+        <translation>读回的模板为 %d 字节，而应为 %d 字节（%s 的模板）</translation>
+    </message>
+    <message id="IDS_1530">
+        <source>No person is named %s in the store.</source>
+        <translation>存储中没有名为 %s 的人员。</translation>
+    </message>
+    <message id="IDS_1531">
+        <source>%s has no %s in the store.</source>
+        <translation>存储中没有 %s 的%s。</translation>
+    </message>
+    <message id="IDS_1532">
+        <source>%s has no finger in the store: enrol one first (enroll --person).</source>
+        <translation>存储中没有 %s 的手指：请先登记一个（enroll --person）。</translation>
+    </message>
+    <message id="IDS_1533">
+        <source>%s has several fingers in the store (%s): name one with --finger.</source>
+        <translation>存储中有 %s 的多个手指（%s）：请用 --finger 指定一个。</translation>
+    </message>
+    <message id="IDS_1534">
+        <source>%s's %s is a template of a %s (%d bytes); this module is a %s (%d bytes) and cannot take it.</source>
+        <translation>%s 的%s是 %s 的模板（%d 字节）；此模块是 %s（%d 字节），不能接受它。</translation>
+    </message>
+    <message id="IDS_1535">
+        <source>The store holds no finger to export.</source>
+        <translation>存储中没有可导出的手指。</translation>
+    </message>
+    <message id="IDS_1536">
+        <source>The store holds no finger of a %s; it holds fingers of %s.</source>
+        <translation>存储中没有 %s 的手指；它保存的是 %s 的手指。</translation>
+    </message>
+    <message id="IDS_1537">
+        <source>The store holds fingers of several models (%s): name one with --model.</source>
+        <translation>存储中有多个型号的手指（%s）：请用 --model 指定一个。</translation>
+    </message>
+    <message id="IDS_1540">
+        <source>Slot %d: %s (%s)</source>
+        <translation>槽位 %d：%s（%s）</translation>
+    </message>
+    <message id="IDS_1541">
+        <source>Slot %d: not in the store</source>
+        <translation>槽位 %d：不在存储中</translation>
+    </message>
+    <message id="IDS_1542">
+        <source>Slot %d: the store's finger there is of a %s, not of this %s</source>
+        <translation>槽位 %d：存储中该槽位的手指属于 %s，而不是此 %s</translation>
+    </message>
+    <message id="IDS_1543">
+        <source>%s takes SLOT or --person, not both.</source>
+        <translation>%s 接受 SLOT 或 --person，不能同时给出。</translation>
+    </message>
+    <message id="IDS_1544">
+        <source>--finger goes with --person.</source>
+        <translation>--finger 需与 --person 一起使用。</translation>
+    </message>
+    <message id="IDS_1545">
+        <source>%s --person needs --finger (right-index, left-thumb, ...).</source>
+        <translation>%s --person 需要 --finger（right-index、left-thumb 等）。</translation>
+    </message>
+    <message id="IDS_1546">
+        <source>%s's %s is in the store already, in slot %d.</source>
+        <translation>%s 的%s已在存储中，位于槽位 %d。</translation>
+    </message>
+    <message id="IDS_1547">
+        <source>%s's %s is enrolled in slot %d.</source>
+        <translation>%s 的%s已登记到槽位 %d。</translation>
+    </message>
+    <message id="IDS_1548">
+        <source>The module may still hold a template in slot %d that the store does not know: clear it with 'kelvane-cli -p %s clear %d'.</source>
+        <translation>模块的槽位 %d 中可能仍有一个存储不知道的模板：请用“kelvane-cli -p %s clear %d”清除。</translation>
+    </message>
+    <message id="IDS_1549">
+        <source>Slot %d stays reserved in the store: %s</source>
+        <translation>槽位 %d 在存储中仍被保留：%s</translation>
+    </message>
+    <message id="IDS_1550">
+        <source>The template enrolled in slot %d could not be read back (%s); nothing was stored.</source>
+        <translation>无法读回登记到槽位 %d 的模板（%s）；未保存任何内容。</translation>
+    </message>
+    <message id="IDS_1551">
+        <source>The store could not keep the template of slot %d: %s</source>
+        <translation>存储无法保存槽位 %d 的模板：%s</translation>
+    </message>
+    <message id="IDS_1552">
+        <source>The store keeps the template, but could not note it on this module: %s</source>
+        <translation>存储已保存该模板，但无法记录它在此模块上：%s</translation>
+    </message>
+    <message id="IDS_1553">
+        <source>%s (%s)</source>
+        <translation>%s（%s）</translation>
+    </message>
+    <message id="IDS_1554">
+        <source>Added %s to the store.</source>
+        <translation>已将 %s 添加到存储。</translation>
+    </message>
+    <message id="IDS_1555">
+        <source>%s is now %s.</source>
+        <translation>%s 已改名为 %s。</translation>
+    </message>
+    <message id="IDS_1556">
+        <source>slot %d  %s  %s, enrolled %s on %s</source>
+        <translation>槽位 %d  %s  %s，登记于 %s，在 %s 上</translation>
+    </message>
+    <message id="IDS_1557">
+        <source>no finger enrolled</source>
+        <translation>未登记手指</translation>
+    </message>
+    <message id="IDS_1558">
+        <source>The store holds no person.</source>
+        <translation>存储中没有人员。</translation>
+    </message>
+    <message id="IDS_1559">
+        <source>Remove %s and their %d templates (slots %s) from the store?</source>
+        <translation>要从存储中删除 %s 及其 %d 个模板（槽位 %s）吗？</translation>
+    </message>
+    <message id="IDS_1560">
+        <source>Remove %s from the store?</source>
+        <translation>要从存储中删除 %s 吗？</translation>
+    </message>
+    <message id="IDS_1561">
+        <source>Removed %s and their %d templates (slots %s) from the store.</source>
+        <translation>已从存储中删除 %s 及其 %d 个模板（槽位 %s）。</translation>
+    </message>
+    <message id="IDS_1562">
+        <source>Removed %s from the store.</source>
+        <translation>已从存储中删除 %s。</translation>
+    </message>
+    <message id="IDS_1563">
+        <source>Cleared from %s: slots %s.</source>
+        <translation>已从 %s 清除：槽位 %s。</translation>
+    </message>
+    <message id="IDS_1564">
+        <source>Slot %d not cleared: %s</source>
+        <translation>槽位 %d 未清除：%s</translation>
+    </message>
+    <message id="IDS_1565">
+        <source>Slots %s were not cleared from %s: %s</source>
+        <translation>槽位 %s 未从 %s 清除：%s</translation>
+    </message>
+    <message id="IDS_1566">
+        <source>%s still holds slots %s: clear them there (kelvane-cli -p %s clear SLOT).</source>
+        <translation>%s 仍保存槽位 %s：请在该模块上清除（kelvane-cli -p %s clear SLOT）。</translation>
+    </message>
+    <message id="IDS_1567">
+        <source>Slot %d: %s (%s) adopted</source>
+        <translation>槽位 %d：%s（%s）已导入</translation>
+    </message>
+    <message id="IDS_1568">
+        <source>Slot %d: %s (%s) is in the store already</source>
+        <translation>槽位 %d：%s（%s）已在存储中</translation>
+    </message>
+    <message id="IDS_1569">
+        <source>Slots %s are not named in %s: left out.</source>
+        <translation>槽位 %s 未在 %s 中指定：未导入。</translation>
+    </message>
+    <message id="IDS_1570">
+        <source>%d templates adopted from %s.</source>
+        <translation>已导入 %d 个模板，来自 %s。</translation>
+    </message>
+    <message id="IDS_1571">
+        <source>%d templates of the %s fleet (slots %s) written into %s.</source>
+        <translation>已写入 %d 个模板（%s 机群，槽位 %s）到 %s。</translation>
+    </message>
+    <message id="IDS_1572">
+        <source>Export not written; %s was left as it was: %s</source>
+        <translation>未写入导出；%s 保持原样：%s</translation>
+    </message>
+    <message id="IDS_1573">
+        <source>The store's log is empty.</source>
+        <translation>存储的日志为空。</translation>
+    </message>
+    <message id="IDS_1574">
+        <source>%d templates open with the site key and match their digests.</source>
+        <translation>%d 个模板可用站点密钥打开，并与其摘要一致。</translation>
+    </message>
+    <message id="IDS_1575">
+        <source>%d of %d templates do not open or do not match their digests.</source>
+        <translation>%d 个模板（共 %d 个）无法打开或与其摘要不一致。</translation>
+    </message>
+    <message id="IDS_1576">
+        <source>Slot %d (%s, %s): %s</source>
+        <translation>槽位 %d（%s，%s）：%s</translation>
+    </message>
+    <message id="IDS_1577">
+        <source>%s: %s (device name %s, device ID %d, %d slots), last seen on %s at %s</source>
+        <translation>%s：%s（设备名称 %s，设备 ID %d，%d 个槽位），最后在 %s 上出现于 %s</translation>
+    </message>
+    <message id="IDS_1578">
+        <source>Registered %s.</source>
+        <translation>已登记 %s。</translation>
+    </message>
+    <message id="IDS_1579">
+        <source>%s has %d slots: the fleet slots %s of its model cannot go on it.</source>
+        <translation>%s 有 %d 个槽位：其型号的机群槽位 %s 不能放到它上面。</translation>
+    </message>
+    <message id="IDS_1580">
+        <source>The store has no module.</source>
+        <translation>存储中没有模块。</translation>
+    </message>
+    <message id="IDS_1590">
+        <source>The module may still hold a template in slot %d that the store does not know: clear it (Module::clear(%d)).</source>
+        <translation>模块的槽位 %d 中可能仍有一个存储不知道的模板：请清除它（Module::clear(%d)）。</translation>
+    </message>
+    <message id="IDS_1591">
+        <source>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</source>
+        <translation>此模块的槽位 %d 中有一个存储不知道的模板：请将模块的备份导入存储（store import），或清除该槽位。</translation>
+    </message>
+    <message id="IDS_1592">
+        <source>The backup %s is not adopted: %s. Nothing was written to the store.</source>
+        <translation>未导入备份 %s：%s。未向存储写入任何内容。</translation>
+    </message>
+    <message id="IDS_1593">
+        <source>the folder cannot be read (%s)</source>
+        <translation>无法读取该文件夹（%s）</translation>
+    </message>
+    <message id="IDS_1594">
+        <source>%s cannot be read (%s)</source>
+        <translation>无法读取 %s（%s）</translation>
+    </message>
+    <message id="IDS_1595">
+        <source>%s is %llu bytes long, where a %s template is %d</source>
+        <translation>%s 长 %llu 字节，而 %s 的模板为 %d 字节</translation>
+    </message>
+    <message id="IDS_1596">
+        <source>%s is no slot of a %s (1-%d)</source>
+        <translation>%s 不是 %s 的槽位（1-%d）</translation>
+    </message>
+    <message id="IDS_1597">
+        <source>it holds no template file (NNNN.fpt)</source>
+        <translation>其中没有模板文件（NNNN.fpt）</translation>
+    </message>
+    <message id="IDS_1598">
+        <source>it has no manifest.json, so it is not known to be a whole backup</source>
+        <translation>其中没有 manifest.json，因此无法确认它是完整的备份</translation>
+    </message>
+    <message id="IDS_1599">
+        <source>its manifest says templates were left out</source>
+        <translation>其清单表明有模板被遗漏</translation>
+    </message>
+    <message id="IDS_1600">
+        <source>the manifest %s cannot be used (%s)</source>
+        <translation>无法使用清单 %s（%s）</translation>
+    </message>
+    <message id="IDS_1601">
+        <source>its manifest says templates of %llu bytes, where a %s template is %d</source>
+        <translation>其清单表明模板为 %llu 字节，而 %s 的模板为 %d 字节</translation>
+    </message>
+    <message id="IDS_1602">
+        <source>%s does not match the manifest: %s</source>
+        <translation>%s 与清单不符：%s</translation>
+    </message>
+    <message id="IDS_1603">
+        <source>SLOT is required: %s takes SLOT, or %s.</source>
+        <translation>需要 SLOT：%s 接受 SLOT 或 %s。</translation>
+    </message>
 </context>
 </TS>

@@ -19,6 +19,7 @@ enum class ErrorKind
     Port,        // the port cannot be opened, or the module gave no valid answer on it
     File,        // a file or folder cannot be read or written, or is no whole backup
     Interrupted, // cancel() (or Ctrl-C in Python) ended the call
+    Store,       // the store of people and fingers failed (store.hpp: StoreError)
 };
 
 class KELVANE_API Error : public std::runtime_error
@@ -72,7 +73,7 @@ public:
     ~CancelledError() override;
 };
 
-// A short name of a kind for logs: "refused", "usage", "port", "file", "interrupted".
+// A short name of a kind for logs: "refused", "usage", "port", "file", "interrupted", "store".
 KELVANE_API const char* error_kind_name(ErrorKind kind) noexcept;
 
 } // namespace kelvane

@@ -18,4 +18,5 @@
 #include "kelvane/error.hpp"
 #include "kelvane/module.hpp"
 #include "kelvane/simulator.hpp"
+#include "kelvane/store.hpp"
 #include "kelvane/version.hpp"

@@ -28,6 +28,8 @@ namespace detail {
 struct ModuleState;
 }
 
+class Store;
+
 // What the module says about itself.
 struct Info
 {
@@ -195,6 +197,7 @@ public:
     void cancel() noexcept;
 
 private:
+    friend class Store; // enrols and identifies on the module's session, in the module's turn
     std::unique_ptr<detail::ModuleState> m_impl;
 };
 

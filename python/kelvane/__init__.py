@@ -9,8 +9,16 @@
         m.backup("door1")
 
 Module("sim") (or kelvane.simulate()) starts a simulated module in this process, so programs
-and their tests run without hardware. Failures raise kelvane.Error or one of its subclasses
-(RefusedError, UsageError, PortError, FileError, CancelledError). The calls release the GIL
+and their tests run without hardware. kelvane.Store keeps people and their fingers for a site's
+modules:
+
+    store = kelvane.Store()                        # KELVANE_STORE, else the user's SQLite file
+    store.add_person("Ada Lovelace")
+    store.enroll(m, "Ada Lovelace", "right-index", on_prompt=print)
+    print(store.identify(m)["person"]["name"])
+
+Failures raise kelvane.Error or one of its subclasses (RefusedError, UsageError, PortError,
+FileError, CancelledError, StoreError, UnknownPersonError). The calls release the GIL
 while they talk to a module: modules on several ports work in several threads at once.
 """
 
@@ -26,6 +34,9 @@ from ._kelvane import (
     Prompt,
     RefusedError,
     Simulator,
+    Store,
+    StoreError,
+    UnknownPersonError,
     UsageError,
     __version__,
     simulate,
@@ -43,6 +54,9 @@ __all__ = [
     "Prompt",
     "RefusedError",
     "Simulator",
+    "Store",
+    "StoreError",
+    "UnknownPersonError",
     "UsageError",
     "simulate",
 ]

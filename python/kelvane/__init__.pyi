@@ -11,7 +11,7 @@ _Bytes = Union[bytes, bytearray, memoryview]
 
 class Error(Exception):
     """A failure of the module, its port or a file."""
-    kind: Literal["", "refused", "usage", "port", "file", "interrupted"]
+    kind: Literal["", "refused", "usage", "port", "file", "interrupted", "store"]
     result_code: Optional[int]
 
 class RefusedError(Error):
@@ -28,6 +28,12 @@ class FileError(Error):
 
 class CancelledError(Error):
     """Module.cancel() ended the call."""
+
+class StoreError(Error):
+    """The store failed: unreachable, no store, locked, the key file, a template, a name."""
+
+class UnknownPersonError(StoreError, KeyError):
+    """No person of that name is in the store."""
 
 class Command(enum.IntEnum):
     """The module's commands that Module.send() runs."""
@@ -185,3 +191,62 @@ class Simulator:
 def simulate(model: str = "KT06", *, pace: bool = False, baud: int = 115200,
              finger_delay_ms: int = 300, finger: int = 1,
              state_file: Optional[_Path] = None) -> Simulator: ...
+
+_Finger = Literal["left-thumb", "left-index", "left-middle", "left-ring", "left-little",
+                  "right-thumb", "right-index", "right-middle", "right-ring", "right-little"]
+
+class EnrolledFinger(TypedDict):
+    finger: _Finger
+    slot: int
+    model: str
+    template_size: int
+    enrolled_at: str
+    enrolled_on: str
+
+class Person(TypedDict):
+    name: str
+    external_id: Optional[str]
+    fingers: list[EnrolledFinger]
+
+class MatchedPerson(TypedDict):
+    name: str
+    external_id: Optional[str]
+
+class Match(TypedDict):
+    slot: int
+    person: Optional[MatchedPerson]
+    finger: Optional[_Finger]
+
+class ImportResult(TypedDict):
+    model: str
+    adopted: list[int]
+    already: list[int]
+    unnamed: list[int]
+
+class ExportResult(TypedDict):
+    folder: str
+    model: str
+    slots: list[int]
+    manifest: str
+
+class AuditEntry(TypedDict):
+    time: str
+    actor: str
+    action: str
+    subject: str
+
+class Store:
+    """People, their fingers and the modules that hold them, in a store a site's modules share."""
+    def __init__(self, url: Optional[str] = None, key_file: Optional[_Path] = None) -> None: ...
+    @property
+    def url(self) -> str: ...
+    def add_person(self, name: str, external_id: Optional[str] = None) -> Person: ...
+    def people(self) -> list[Person]: ...
+    def rename_person(self, old_name: str, new_name: str) -> None: ...
+    def remove_person(self, name: str) -> list[EnrolledFinger]: ...
+    def enroll(self, module: Module, person: str, finger: str, on_prompt: _OnPrompt = None) -> EnrolledFinger: ...
+    def who(self, slot: int) -> Optional[Match]: ...
+    def identify(self, module: Module, on_prompt: _OnPrompt = None) -> Optional[Match]: ...
+    def import_backup(self, folder: _Path, names: _Path) -> ImportResult: ...
+    def export_backup(self, folder: _Path, model: Optional[str] = None) -> ExportResult: ...
+    def audit(self) -> list[AuditEntry]: ...

@@ -2,10 +2,11 @@
 """The layers of the source tree, as its #include lines draw them.
 
 - No folder includes a folder that includes it, directly or through others.
-- The layers under the front ends (serial/, files/, protocol/, ops/, store/), the simulator and the command
-  line (cli/, which starts without loading Qt) use no Qt.
+- The layers under the front ends (serial/, files/, protocol/, ops/, store/, fleet/), the simulator
+  and the command line (cli/, which starts without loading Qt) use no Qt.
 - The window reaches the module through ops/ alone: none of its files includes the exchange.
 - The store (store/) does no module I/O: of the project's folders it includes files/ alone.
+- The front ends reach the store through fleet/ and store/Store.h, never the store's engines.
 
 Usage: layers_test.py SOURCE_DIR
 """
@@ -13,8 +14,11 @@ import os
 import re
 import sys
 
-FOLDERS = ["serial", "files", "protocol", "ops", "store", "sim", "app", "platform", "cli", "lib", "python", "res"]
-QT_FREE = ["serial", "files", "protocol", "ops", "store", "sim", "cli"]
+FOLDERS = ["serial", "files", "protocol", "ops", "store", "fleet", "sim", "app", "platform", "cli", "lib",
+           "python", "res"]
+QT_FREE = ["serial", "files", "protocol", "ops", "store", "fleet", "sim", "cli"]
+# The front ends reach the store through fleet/ and the store's interface, never its engines.
+FRONT_ENDS = ["app", "platform", "cli", "lib", "python"]
 WINDOW = ["app", "platform"]
 # Folders that may include only the folders listed.
 ONLY = {"store": ["files"]}
@@ -72,6 +76,9 @@ def main():
                 if folder in ONLY and target != folder and target in FOLDERS and target not in ONLY[folder]:
                     problems.append("%s includes %s/%s: %s/ includes only %s" %
                                     (path, target, header, folder, ", ".join(f + "/" for f in ONLY[folder])))
+                if folder in FRONT_ENDS and target == "store" and header != "Store.h":
+                    problems.append("%s: includes store/%s; a front end uses the store's interface "
+                                    "(store/Store.h) and fleet/" % (path, header))
                 if folder in WINDOW and (target, header) == ("protocol", "Exchange.h"):
                     problems.append("%s: the window reaches the module through ops/, not the exchange" % path)
             if folder in QT_FREE:
