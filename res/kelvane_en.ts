@@ -1495,6 +1495,9 @@
         <source>The module may still hold a template in slot %d that the store does not know: clear it (Module::clear(%d)).</source>
         <translation>The module may still hold a template in slot %d that the store does not know: clear it (Module::clear(%d)).</translation>
     </message>
+    <message id="IDS_1591">
+        <source>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</source>
+        <translation>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</translation>
     <message id="IDS_1700">
         <source>Slot %d is beyond the module's last slot (%d).</source>
         <translation>Slot %d is beyond the module's last slot (%d).</translation>
