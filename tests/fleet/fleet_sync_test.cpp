@@ -6,6 +6,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "fleet/Digest.h"
 #include "fleet/Modules.h"
@@ -177,8 +178,16 @@ const Interruption kInterruptions[] = {
          EXPECT_FALSE(report.InStep());
          EXPECT_GT(report.behind, 0);
          t.door.module.ClearFault();
-         ops::ClosePort(t.door.session);
-         ASSERT_TRUE(t.door.Connect());
+         // The cable plugged in again: the module's new line comes up a moment after the old
+         // one closed.
+         bool connected = false;
+         for (int attempt = 0; attempt < 50 && !connected; ++attempt) {
+             ops::ClosePort(t.door.session);
+             connected = t.door.Connect();
+             if (!connected)
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         }
+         ASSERT_TRUE(connected);
      },
      -1},
     {"written_but_not_recorded",
@@ -210,8 +219,9 @@ TEST_P(FleetSyncInterrupted, TheNextRunFinishesTheWork)
     door.module.ClearPacketLog();
     const fleet::SyncReport next = Sync();
     EXPECT_TRUE(next.InStep()) << (next.failure ? next.failure->reason : next.problem);
-    if (c.writesOnNextRun >= 0)
+    if (c.writesOnNextRun >= 0) {
         EXPECT_EQ(door.Received(CMD_WRITE_TEMPLATE, PREFIX_CMD), c.writesOnNextRun);
+    }
     ExpectInStep();
     EXPECT_EQ(db->Fingers().size(), 3u); // the store lost nothing
 }
