@@ -39,5 +39,14 @@ int RunStoreLog(Context& context);
 int RunStoreCheck(Context& context);
 int RunModuleAdd(Context& context);
 int RunModuleList(Context& context);
+int RunModuleAdopt(Context& context);
+
+// Groups, and keeping the modules equal to the store.
+int RunGroupAdd(Context& context);
+int RunGroupList(Context& context);
+int RunPersonGrant(Context& context);
+int RunPersonRevoke(Context& context);
+int RunSync(Context& context);
+int RunStatus(Context& context);
 
 } // namespace cli

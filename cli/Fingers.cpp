@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/Commands.h"
+#include "cli/FleetAccess.h"
 #include "cli/Interrupt.h"
 #include "cli/Jobs.h"
 #include "cli/Output.h"
@@ -132,7 +133,7 @@ int EnrollIntoStore(Context& context)
             request.person = o.person;
             request.finger = finger;
             const std::optional<store::ModuleEntry> registered =
-                fleet::RegisteredModuleOn(*store, session, choice.text);
+                fleet::RegisteredModuleOn(*store, session, StorePort(choice));
             request.enrolledOn = registered ? registered->name : choice.name;
             if (registered)
                 request.moduleId = registered->id;

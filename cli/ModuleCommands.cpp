@@ -6,6 +6,7 @@
 #include "cli/Jobs.h"
 #include "cli/Output.h"
 #include "cli/StoreAccess.h"
+#include "cli/FleetAccess.h"
 #include "cli/Texts.h"
 #include "fleet/Modules.h"
 #include "ops/Restore.h"
@@ -42,6 +43,8 @@ int RunModuleAdd(Context& context)
     std::unique_ptr<store::Store> store;
     if (Failure failure = OpenRunStore(o, false, &store))
         return Refuse(context.out, failure);
+    if (Failure failure = CheckGroupsExist(*store, o.groups))
+        return Refuse(context.out, failure);
     std::vector<PortChoice> choices;
     if (Failure failure = OnePort(context, &choices))
         return Refuse(context.out, failure);
@@ -57,7 +60,7 @@ int RunModuleAdd(Context& context)
             {
                 interrupt::Activity activity(session, false);
                 registration = fleet::RegisterModule(*store, session, o.names.at(0), port.Info().reportedName,
-                                                     choice.text);
+                                                     StorePort(choice));
             }
             if (!registration.module) {
                 report.Failed(AnswerFailure(session, registration.answer));
@@ -66,6 +69,12 @@ int RunModuleAdd(Context& context)
             const store::ModuleEntry& module = *registration.module;
             report.json["module"] = ModuleJson(module);
             report.lines.push_back(Format(IDS_MODULE_REGISTERED, ModuleLine(module)));
+            for (const std::string& group : o.groups)
+                store->AddModuleToGroup(module.name, group);
+            const std::vector<std::string> groups = store->ModuleGroups(module.id);
+            report.json["groups"] = groups;
+            if (!groups.empty())
+                report.lines.push_back(Format(IDS_MODULE_IN_GROUPS, module.name, GroupList(groups)));
             // Fleet slots of its model beyond its last slot cannot go on it.
             std::vector<int> beyond;
             for (const store::FingerEntry& finger : store->Fingers())

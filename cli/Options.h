@@ -60,6 +60,10 @@ struct Options
     bool externalIdGiven = false;
     std::string namesFile;        // store import --names
     std::string model;            // store export --model
+    std::vector<std::string> groups; // module add --group
+    // sync
+    bool dryRun = false;
+    bool prune = false;
 };
 
 // The program's name in messages and help.

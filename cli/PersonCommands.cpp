@@ -4,6 +4,7 @@
 #include <set>
 
 #include "cli/Commands.h"
+#include "cli/FleetAccess.h"
 #include "cli/Confirm.h"
 #include "cli/Interrupt.h"
 #include "cli/Jobs.h"
@@ -84,7 +85,7 @@ void ClearOnPort(ModulePort& port, store::Store& store,
 {
     ModuleSession& session = port.Session();
     const std::optional<store::ModuleEntry> registered =
-        fleet::RegisteredModuleOn(store, session, port.Choice().text);
+        fleet::RegisteredModuleOn(store, session, StorePort(port.Choice()));
     if (registered)
         *registeredName = registered->name;
     fleet::ClearResult cleared;

@@ -134,6 +134,35 @@ void StoreExportArguments(CLI::App& command, Options& o)
 void ModuleAddArguments(CLI::App& command, Options& o)
 {
     command.add_option("NAME", o.names, "the site's name for the module (door-2)")->required()->expected(1);
+    command.add_option("--group", o.groups, "a group the module is in (it holds the fingers of the "
+                                            "people granted it); repeatable")
+        ->type_name("GROUP")
+        ->allow_extra_args(false);
+}
+
+void ModuleAdoptArguments(CLI::App& command, Options& o)
+{
+    command.add_option("NAME", o.names, "the registered module the one on the port replaces")
+        ->required()
+        ->expected(1);
+}
+
+void GroupAddArguments(CLI::App& command, Options& o)
+{
+    command.add_option("NAME", o.names, "the group's name, unique in the store")->required()->expected(1);
+}
+
+void PersonGroupArguments(CLI::App& command, Options& o)
+{
+    command.add_option("NAMES", o.names, "NAME and GROUP: the person and the group")->required()->expected(2);
+}
+
+void SyncArguments(CLI::App& command, Options& o)
+{
+    command.add_flag("--verify", o.verify, "read back every slot held for the store and compare");
+    command.add_flag("--dry-run", o.dryRun, "print what would be written and cleared, touch nothing");
+    command.add_flag("--prune", o.prune,
+                     "clear templates the store does not know too (asks first, see --yes)");
 }
 
 } // namespace
@@ -209,6 +238,29 @@ const std::vector<Subcommand>& Subcommands()
          "  kelvane-cli module add door-2 -p ttyUSB0", ModuleAddArguments, RunModuleAdd, "module"},
         {"list", {"ls"}, "the modules of the store", "  kelvane-cli module list", NoArguments,
          RunModuleList, "module"},
+        {"adopt", {}, "take the module on the port as NAME (a replacement); sync then fills it",
+         "  kelvane-cli -p ttyUSB1 module adopt door-2\n  kelvane-cli -p ttyUSB1 sync",
+         ModuleAdoptArguments, RunModuleAdopt, "module"},
+
+        {"add", {}, "add a group: its modules hold the fingers of the people granted it",
+         "  kelvane-cli group add staff\n  kelvane-cli -p ttyUSB0 module add door-2 --group staff",
+         GroupAddArguments, RunGroupAdd, "group"},
+        {"list", {"ls"}, "the groups with their modules and people", "  kelvane-cli group list",
+         NoArguments, RunGroupList, "group"},
+        {"grant", {}, "put a person's fingers on the modules of a group (at the next sync)",
+         "  kelvane-cli person grant 'Ada Lovelace' staff", PersonGroupArguments, RunPersonGrant,
+         "person"},
+        {"revoke", {}, "take a person's fingers off the modules of a group (at the next sync)",
+         "  kelvane-cli person revoke 'Ada Lovelace' staff", PersonGroupArguments, RunPersonRevoke,
+         "person"},
+
+        {"sync", {}, "make each module hold exactly the fingers the store gives it",
+         "  kelvane-cli -p ttyUSB0 -p ttyUSB1 sync\n  kelvane-cli -p ttyUSB0 sync --dry-run\n"
+         "  kelvane-cli -p ttyUSB0 --json sync --verify",
+         SyncArguments, RunSync},
+        {"status", {}, "every registered module: its groups, and how far it is behind the store",
+         "  kelvane-cli status\n  kelvane-cli status --json | jq '.modules[] | select(.behind > 0)'",
+         NoArguments, RunStatus},
     };
     return table;
 }
@@ -216,9 +268,10 @@ const std::vector<Subcommand>& Subcommands()
 const std::vector<CommandGroup>& CommandGroups()
 {
     static const std::vector<CommandGroup> groups = {
-        {"person", "the people of the store: add, list, rename, remove"},
+        {"person", "the people of the store: add, list, rename, remove, grant, revoke"},
         {"store", "the store: import and export backups, its log, check its templates"},
-        {"module", "the modules of the store: add, list"},
+        {"module", "the modules of the store: add, list, adopt"},
+        {"group", "groups of modules and people: add, list"},
     };
     return groups;
 }

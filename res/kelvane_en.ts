@@ -1651,6 +1651,125 @@
     <message id="IDS_1591">
         <source>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</source>
         <translation>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</translation>
+    <message id="IDS_1700">
+        <source>Slot %d is beyond the module's last slot (%d).</source>
+        <translation>Slot %d is beyond the module's last slot (%d).</translation>
+    </message>
+    <message id="IDS_1701">
+        <source>Another station is bringing %s in step (it holds its lease); try again later.</source>
+        <translation>Another station is bringing %s in step (it holds its lease); try again later.</translation>
+    </message>
+    <message id="IDS_1702">
+        <source>device ID %d, expected %d</source>
+        <translation>device ID %d, expected %d</translation>
+    </message>
+    <message id="IDS_1703">
+        <source>model %s, expected %s</source>
+        <translation>model %s, expected %s</translation>
+    </message>
+    <message id="IDS_1704">
+        <source>device name %s, expected %s</source>
+        <translation>device name %s, expected %s</translation>
+    </message>
+    <message id="IDS_1705">
+        <source>Added group %s.</source>
+        <translation>Added group %s.</translation>
+    </message>
+    <message id="IDS_1706">
+        <source>%s: modules %s; people %s</source>
+        <translation>%s: modules %s; people %s</translation>
+    </message>
+    <message id="IDS_1707">
+        <source>The store has no group: every module holds everyone's fingers.</source>
+        <translation>The store has no group: every module holds everyone's fingers.</translation>
+    </message>
+    <message id="IDS_1708">
+        <source>%s is granted %s: the next sync puts their fingers on its modules.</source>
+        <translation>%s is granted %s: the next sync puts their fingers on its modules.</translation>
+    </message>
+    <message id="IDS_1709">
+        <source>%s is no longer granted %s: the next sync clears their fingers from its modules.</source>
+        <translation>%s is no longer granted %s: the next sync clears their fingers from its modules.</translation>
+    </message>
+    <message id="IDS_1710">
+        <source>%s is in the groups %s.</source>
+        <translation>%s is in the groups %s.</translation>
+    </message>
+    <message id="IDS_1711">
+        <source>none</source>
+        <translation>none</translation>
+    </message>
+    <message id="IDS_1712">
+        <source>No group is named %s in the store (kelvane-cli group add %s).</source>
+        <translation>No group is named %s in the store (kelvane-cli group add %s).</translation>
+    </message>
+    <message id="IDS_1713">
+        <source>%s: %d written, %d cleared, %d unchanged, %d unknown, %d refused.</source>
+        <translation>%s: %d written, %d cleared, %d unchanged, %d unknown, %d refused.</translation>
+    </message>
+    <message id="IDS_1714">
+        <source>%s (dry run): %d to write, %d to clear, %d unchanged, %d unknown, %d refused; nothing was touched.</source>
+        <translation>%s (dry run): %d to write, %d to clear, %d unchanged, %d unknown, %d refused; nothing was touched.</translation>
+    </message>
+    <message id="IDS_1715">
+        <source>Slots %s hold templates the store does not know: kept (sync --prune clears them, store import adopts them).</source>
+        <translation>Slots %s hold templates the store does not know: kept (sync --prune clears them, store import adopts them).</translation>
+    </message>
+    <message id="IDS_1716">
+        <source>Slots %s held templates the store does not know: cleared.</source>
+        <translation>Slots %s held templates the store does not know: cleared.</translation>
+    </message>
+    <message id="IDS_1717">
+        <source>Slot %d cannot go on %s: %s</source>
+        <translation>Slot %d cannot go on %s: %s</translation>
+    </message>
+    <message id="IDS_1718">
+        <source>Slots %s did not hold what the store placed there: written again.</source>
+        <translation>Slots %s did not hold what the store placed there: written again.</translation>
+    </message>
+    <message id="IDS_1719">
+        <source>No module is registered on %s: kelvane-cli -p %s module add NAME registers it.</source>
+        <translation>No module is registered on %s: kelvane-cli -p %s module add NAME registers it.</translation>
+    </message>
+    <message id="IDS_1720">
+        <source>%s holds a module that is not %s (%s): nothing written. kelvane-cli -p %s module adopt %s takes it in its place.</source>
+        <translation>%s holds a module that is not %s (%s): nothing written. kelvane-cli -p %s module adopt %s takes it in its place.</translation>
+    </message>
+    <message id="IDS_1721">
+        <source>%s is not in step with the store: %d slots behind; the next sync finishes the work.</source>
+        <translation>%s is not in step with the store: %d slots behind; the next sync finishes the work.</translation>
+    </message>
+    <message id="IDS_1722">
+        <source>Clear every template the store does not know from %s?</source>
+        <translation>Clear every template the store does not know from %s?</translation>
+    </message>
+    <message id="IDS_1723">
+        <source>%s (%s, groups %s): %s; last seen on %s at %s</source>
+        <translation>%s (%s, groups %s): %s; last seen on %s at %s</translation>
+    </message>
+    <message id="IDS_1724">
+        <source>in step</source>
+        <translation>in step</translation>
+    </message>
+    <message id="IDS_1725">
+        <source>%d slots behind</source>
+        <translation>%d slots behind</translation>
+    </message>
+    <message id="IDS_1726">
+        <source>%d fingers it cannot take</source>
+        <translation>%d fingers it cannot take</translation>
+    </message>
+    <message id="IDS_1727">
+        <source>%s is now the module on %s (device ID %d, was %d).</source>
+        <translation>%s is now the module on %s (device ID %d, was %d).</translation>
+    </message>
+    <message id="IDS_1728">
+        <source>The store has no module: kelvane-cli -p PORT module add NAME registers one.</source>
+        <translation>The store has no module: kelvane-cli -p PORT module add NAME registers one.</translation>
+    </message>
+    <message id="IDS_1729">
+        <source>No module is named %s in the store.</source>
+        <translation>No module is named %s in the store.</translation>
     </message>
     <message id="IDS_1592">
         <source>The backup %s is not adopted: %s. Nothing was written to the store.</source>

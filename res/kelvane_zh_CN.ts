@@ -1632,6 +1632,125 @@
     <message id="IDS_1591">
         <source>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</source>
         <translation>此模块的槽位 %d 中有一个存储不知道的模板：请将模块的备份导入存储（store import），或清除该槽位。</translation>
+    <message id="IDS_1700">
+        <source>Slot %d is beyond the module's last slot (%d).</source>
+        <translation>槽位 %d 超出了模块的最后一个槽位（%d）。</translation>
+    </message>
+    <message id="IDS_1701">
+        <source>Another station is bringing %s in step (it holds its lease); try again later.</source>
+        <translation>另一个工作站正在同步 %s（它持有该模块的租约）；请稍后再试。</translation>
+    </message>
+    <message id="IDS_1702">
+        <source>device ID %d, expected %d</source>
+        <translation>设备 ID %d，应为 %d</translation>
+    </message>
+    <message id="IDS_1703">
+        <source>model %s, expected %s</source>
+        <translation>型号 %s，应为 %s</translation>
+    </message>
+    <message id="IDS_1704">
+        <source>device name %s, expected %s</source>
+        <translation>设备名称 %s，应为 %s</translation>
+    </message>
+    <message id="IDS_1705">
+        <source>Added group %s.</source>
+        <translation>已添加组 %s。</translation>
+    </message>
+    <message id="IDS_1706">
+        <source>%s: modules %s; people %s</source>
+        <translation>%s：模块 %s；人员 %s</translation>
+    </message>
+    <message id="IDS_1707">
+        <source>The store has no group: every module holds everyone's fingers.</source>
+        <translation>存储中没有组：每个模块都保存所有人的指纹。</translation>
+    </message>
+    <message id="IDS_1708">
+        <source>%s is granted %s: the next sync puts their fingers on its modules.</source>
+        <translation>已授予 %s 组 %s：下次同步会将其指纹写入该组的模块。</translation>
+    </message>
+    <message id="IDS_1709">
+        <source>%s is no longer granted %s: the next sync clears their fingers from its modules.</source>
+        <translation>已撤销 %s 的组 %s：下次同步会从该组的模块清除其指纹。</translation>
+    </message>
+    <message id="IDS_1710">
+        <source>%s is in the groups %s.</source>
+        <translation>%s 属于组 %s。</translation>
+    </message>
+    <message id="IDS_1711">
+        <source>none</source>
+        <translation>无</translation>
+    </message>
+    <message id="IDS_1712">
+        <source>No group is named %s in the store (kelvane-cli group add %s).</source>
+        <translation>存储中没有名为 %s 的组（kelvane-cli group add %s）。</translation>
+    </message>
+    <message id="IDS_1713">
+        <source>%s: %d written, %d cleared, %d unchanged, %d unknown, %d refused.</source>
+        <translation>%s：写入 %d，清除 %d，未变 %d，未知 %d，拒绝 %d。</translation>
+    </message>
+    <message id="IDS_1714">
+        <source>%s (dry run): %d to write, %d to clear, %d unchanged, %d unknown, %d refused; nothing was touched.</source>
+        <translation>%s（试运行）：待写入 %d，待清除 %d，未变 %d，未知 %d，拒绝 %d；未做任何改动。</translation>
+    </message>
+    <message id="IDS_1715">
+        <source>Slots %s hold templates the store does not know: kept (sync --prune clears them, store import adopts them).</source>
+        <translation>槽位 %s 中有存储不知道的模板：已保留（sync --prune 清除它们，store import 收录它们）。</translation>
+    </message>
+    <message id="IDS_1716">
+        <source>Slots %s held templates the store does not know: cleared.</source>
+        <translation>槽位 %s 中有存储不知道的模板：已清除。</translation>
+    </message>
+    <message id="IDS_1717">
+        <source>Slot %d cannot go on %s: %s</source>
+        <translation>槽位 %d 无法写入 %s：%s</translation>
+    </message>
+    <message id="IDS_1718">
+        <source>Slots %s did not hold what the store placed there: written again.</source>
+        <translation>槽位 %s 中的内容与存储写入的不同：已重新写入。</translation>
+    </message>
+    <message id="IDS_1719">
+        <source>No module is registered on %s: kelvane-cli -p %s module add NAME registers it.</source>
+        <translation>%s 上没有已登记的模块：kelvane-cli -p %s module add NAME 可登记它。</translation>
+    </message>
+    <message id="IDS_1720">
+        <source>%s holds a module that is not %s (%s): nothing written. kelvane-cli -p %s module adopt %s takes it in its place.</source>
+        <translation>%s 上的模块不是 %s（%s）：未写入任何内容。kelvane-cli -p %s module adopt %s 可用它替代原模块。</translation>
+    </message>
+    <message id="IDS_1721">
+        <source>%s is not in step with the store: %d slots behind; the next sync finishes the work.</source>
+        <translation>%s 与存储不一致：落后 %d 个槽位；下次同步会完成。</translation>
+    </message>
+    <message id="IDS_1722">
+        <source>Clear every template the store does not know from %s?</source>
+        <translation>从 %s 清除存储不知道的所有模板？</translation>
+    </message>
+    <message id="IDS_1723">
+        <source>%s (%s, groups %s): %s; last seen on %s at %s</source>
+        <translation>%s（%s，组 %s）：%s；最近于 %s 在 %s 出现</translation>
+    </message>
+    <message id="IDS_1724">
+        <source>in step</source>
+        <translation>已一致</translation>
+    </message>
+    <message id="IDS_1725">
+        <source>%d slots behind</source>
+        <translation>落后 %d 个槽位</translation>
+    </message>
+    <message id="IDS_1726">
+        <source>%d fingers it cannot take</source>
+        <translation>%d 个无法写入的指纹</translation>
+    </message>
+    <message id="IDS_1727">
+        <source>%s is now the module on %s (device ID %d, was %d).</source>
+        <translation>%s 现在是 %s 上的模块（设备 ID %d，原为 %d）。</translation>
+    </message>
+    <message id="IDS_1728">
+        <source>The store has no module: kelvane-cli -p PORT module add NAME registers one.</source>
+        <translation>存储中没有模块：kelvane-cli -p PORT module add NAME 可登记一个。</translation>
+    </message>
+    <message id="IDS_1729">
+        <source>No module is named %s in the store.</source>
+        <translation>存储中没有名为 %s 的模块。</translation>
     </message>
     <message id="IDS_1592">
         <source>The backup %s is not adopted: %s. Nothing was written to the store.</source>
