@@ -1651,6 +1651,7 @@
     <message id="IDS_1591">
         <source>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</source>
         <translation>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</translation>
+    </message>
     <message id="IDS_1700">
         <source>Slot %d is beyond the module's last slot (%d).</source>
         <translation>Slot %d is beyond the module's last slot (%d).</translation>

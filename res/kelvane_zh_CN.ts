@@ -1632,6 +1632,7 @@
     <message id="IDS_1591">
         <source>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</source>
         <translation>此模块的槽位 %d 中有一个存储不知道的模板：请将模块的备份导入存储（store import），或清除该槽位。</translation>
+    </message>
     <message id="IDS_1700">
         <source>Slot %d is beyond the module's last slot (%d).</source>
         <translation>槽位 %d 超出了模块的最后一个槽位（%d）。</translation>
