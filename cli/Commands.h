@@ -40,4 +40,7 @@ int RunStoreCheck(Context& context);
 int RunModuleAdd(Context& context);
 int RunModuleList(Context& context);
 
+// Events.
+int RunWatch(Context& context);
+
 } // namespace cli
