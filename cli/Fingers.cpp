@@ -70,6 +70,8 @@ void ReportEnrolment(ModulePort& port, const fleet::EnrolResult& result, const s
         return;
     case fleet::EnrolStage::Enrol: {
         Failure failure = AnswerFailure(port.Session(), result.answer);
+        if (!result.problem.empty())
+            failure.message += " " + result.problem;
         failure.message += note;
         report.Failed(failure);
         return;

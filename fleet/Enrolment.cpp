@@ -39,6 +39,10 @@ EnrolResult EnrolIntoStore(ModuleSession& session, store::Store& store, const En
         // A refusal stored nothing; an answer that never came may have followed a stored template.
         result.moduleMayHold = result.answer.outcome != ops::Outcome::Refused &&
                                result.answer.outcome != ops::Outcome::Unsupported;
+        // The store's free slot holds a template on this module that the store does not know.
+        if (result.answer.outcome == ops::Outcome::Refused &&
+            (result.answer.wDat & 0xFF) == RESULT_TEMPLATE_EXISTS)
+            result.problem = ops::FormatStr(IDS_SLOT_HELD_ON_MODULE, reservation.slot);
         Release(store, reservation, result);
         return result;
     }

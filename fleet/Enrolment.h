@@ -51,7 +51,9 @@ struct EnrolResult
     // answer never came) and then the read-back or the store failed. The caller says so, and
     // which slot to clear.
     bool moduleMayHold = false;
-    std::string problem;   // ReadBack: a record of another size; Store: the store's message
+    // Enrol: what the refusal means for the store (the slot holds a template it does not know);
+    // ReadBack: a record of another size; Store: the store's message.
+    std::string problem;
     std::optional<store::StoreErrorKind> storeError; // Store: the kind of the store's failure
     // The reservation could not be given back either (the store failed twice): its message.
     std::string releaseProblem;

@@ -12,7 +12,7 @@
 #include "fleet/Digest.h"
 #include "fleet/Texts.h"
 #include "ops/Describe.h"
-#include "ops/FileProblemText.h"
+#include "ops/Templates.h"
 #include "ops/ModelTable.h"
 #include "protocol/Session.h"
 #include "protocol/Strings.h"
@@ -24,17 +24,65 @@ namespace {
 
 constexpr std::size_t kManifestLimit = 64u << 20; // as a restore reads it
 
+// What is wrong with a backup folder, in an import's words (a restore's would offer --force).
+std::string DescribeFolderProblem(const std::string& folder, const ops::FileProblem& problem,
+                                  const ModuleSession& model)
+{
+    using K = ops::FileProblemKind;
+    const char* path = problem.path.c_str();
+    const char* name = model.strDeviceName.c_str();
+    const auto length = static_cast<unsigned long long>(problem.length);
+    std::string why;
+    switch (problem.kind) {
+    case K::None:
+        return {};
+    case K::FolderUnreadable: why = ops::FormatStr(IDS_IMPORT_FOLDER_UNREADABLE, problem.reason.c_str()); break;
+    case K::NotRegularFile:
+        why = ops::FormatStr(IDS_IMPORT_FILE_UNREADABLE, path, LoadStr(IDS_NOT_REGULAR_FILE).c_str());
+        break;
+    case K::Unreadable: why = ops::FormatStr(IDS_IMPORT_FILE_UNREADABLE, path, problem.reason.c_str()); break;
+    case K::WrongSize:
+    case K::RecordSize:
+        why = ops::FormatStr(IDS_IMPORT_FILE_SIZE, path, length, name, int(ops::RecordSize(model)));
+        break;
+    case K::OutOfRange: why = ops::FormatStr(IDS_IMPORT_FILE_NOT_A_SLOT, path, name, model.nMaxTemplateNo); break;
+    case K::NoTemplateFile: why = ops::FormatStr(IDS_IMPORT_NO_TEMPLATE_FILE); break;
+    case K::NoManifest: why = ops::FormatStr(IDS_IMPORT_NO_MANIFEST); break;
+    case K::Incomplete: why = ops::FormatStr(IDS_IMPORT_INCOMPLETE); break;
+    case K::ManifestUnusable:
+        why = ops::FormatStr(IDS_IMPORT_MANIFEST_UNUSABLE, path, problem.reason.c_str());
+        break;
+    case K::TemplateSize: why = ops::FormatStr(IDS_IMPORT_TEMPLATE_SIZE, length, name, model.nTemplateSize); break;
+    case K::NotAsManifest: {
+        std::string how;
+        switch (problem.mismatch) {
+        case ops::ManifestMismatch::Missing: how = LoadStr(IDS_MANIFEST_FILE_MISSING); break;
+        case ops::ManifestMismatch::Unlisted: how = LoadStr(IDS_MANIFEST_FILE_UNLISTED); break;
+        case ops::ManifestMismatch::SizeDiffers:
+            how = ops::FormatStr(IDS_MANIFEST_SIZE_DIFFERS, length, static_cast<unsigned long long>(problem.longest));
+            break;
+        case ops::ManifestMismatch::HashDiffers:
+        case ops::ManifestMismatch::None: how = LoadStr(IDS_MANIFEST_HASH_DIFFERS); break;
+        }
+        why = ops::FormatStr(IDS_IMPORT_NOT_AS_MANIFEST, path, how.c_str());
+        break;
+    }
+    }
+    return ops::FormatStr(IDS_IMPORT_FOLDER_REFUSED, folder.c_str(), why.c_str());
+}
+
 // The manifest of folder, read before the folder's files: its model decides the slot range and
 // the record size they are checked against.
 bool ReadManifestFirst(const std::string& folder, ops::Manifest* manifest, std::string* problem)
 {
+    const ModuleSession unknown; // no model yet
     ops::FileProblem file;
     const std::string path = ops::ManifestPath(folder);
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
         file.kind = ops::FileProblemKind::NoManifest;
         file.path = folder;
-        *problem = ops::DescribeFileProblem(file);
+        *problem = DescribeFolderProblem(folder, file, unknown);
         return false;
     }
     std::string text;
@@ -60,7 +108,7 @@ bool ReadManifestFirst(const std::string& folder, ops::Manifest* manifest, std::
         file.reason = std::strerror(EFBIG);
         break;
     }
-    *problem = ops::DescribeFileProblem(file);
+    *problem = DescribeFolderProblem(folder, file, unknown);
     return false;
 }
 
@@ -89,7 +137,7 @@ bool LoadImportFolder(const std::string& folder, ImportFolder* loaded, std::stri
     }
     ops::FileProblem file;
     if (!ops::LoadBackupFolder(model, folder, false, &loaded->set, &file, &loaded->manifest)) {
-        *problem = ops::DescribeFileProblem(file);
+        *problem = DescribeFolderProblem(folder, file, model);
         return false;
     }
     loaded->model = model.strDeviceName;

@@ -200,6 +200,8 @@ EnrolledFinger Store::enroll(Module& module, const std::string& person, const st
         return FingerOf(result.finger);
     case fleet::EnrolStage::Enrol: {
         detail::Failure failure = call.FailureOf(result.answer);
+        if (!result.problem.empty())
+            failure.message += " " + result.problem;
         failure.message += note;
         call.Fail(failure);
     }

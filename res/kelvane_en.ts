@@ -1495,5 +1495,53 @@
         <source>The module may still hold a template in slot %d that the store does not know: clear it (Module::clear(%d)).</source>
         <translation>The module may still hold a template in slot %d that the store does not know: clear it (Module::clear(%d)).</translation>
     </message>
+    <message id="IDS_1591">
+        <source>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</source>
+        <translation>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</translation>
+    </message>
+    <message id="IDS_1592">
+        <source>The backup %s is not adopted: %s. Nothing was written to the store.</source>
+        <translation>The backup %s is not adopted: %s. Nothing was written to the store.</translation>
+    </message>
+    <message id="IDS_1593">
+        <source>the folder cannot be read (%s)</source>
+        <translation>the folder cannot be read (%s)</translation>
+    </message>
+    <message id="IDS_1594">
+        <source>%s cannot be read (%s)</source>
+        <translation>%s cannot be read (%s)</translation>
+    </message>
+    <message id="IDS_1595">
+        <source>%s is %llu bytes long, where a %s template is %d</source>
+        <translation>%s is %llu bytes long, where a %s template is %d</translation>
+    </message>
+    <message id="IDS_1596">
+        <source>%s is no slot of a %s (1-%d)</source>
+        <translation>%s is no slot of a %s (1-%d)</translation>
+    </message>
+    <message id="IDS_1597">
+        <source>it holds no template file (NNNN.fpt)</source>
+        <translation>it holds no template file (NNNN.fpt)</translation>
+    </message>
+    <message id="IDS_1598">
+        <source>it has no manifest.json, so it is not known to be a whole backup</source>
+        <translation>it has no manifest.json, so it is not known to be a whole backup</translation>
+    </message>
+    <message id="IDS_1599">
+        <source>its manifest says templates were left out</source>
+        <translation>its manifest says templates were left out</translation>
+    </message>
+    <message id="IDS_1600">
+        <source>the manifest %s cannot be used (%s)</source>
+        <translation>the manifest %s cannot be used (%s)</translation>
+    </message>
+    <message id="IDS_1601">
+        <source>its manifest says templates of %llu bytes, where a %s template is %d</source>
+        <translation>its manifest says templates of %llu bytes, where a %s template is %d</translation>
+    </message>
+    <message id="IDS_1602">
+        <source>%s does not match the manifest: %s</source>
+        <translation>%s does not match the manifest: %s</translation>
+    </message>
 </context>
 </TS>

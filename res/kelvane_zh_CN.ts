@@ -1495,5 +1495,53 @@
         <source>The module may still hold a template in slot %d that the store does not know: clear it (Module::clear(%d)).</source>
         <translation>模块的槽位 %d 中可能仍有一个存储不知道的模板：请清除它（Module::clear(%d)）。</translation>
     </message>
+    <message id="IDS_1591">
+        <source>Slot %d of this module holds a template the store does not know: adopt the module's backup into the store (store import) or clear the slot.</source>
+        <translation>此模块的槽位 %d 中有一个存储不知道的模板：请将模块的备份导入存储（store import），或清除该槽位。</translation>
+    </message>
+    <message id="IDS_1592">
+        <source>The backup %s is not adopted: %s. Nothing was written to the store.</source>
+        <translation>未导入备份 %s：%s。未向存储写入任何内容。</translation>
+    </message>
+    <message id="IDS_1593">
+        <source>the folder cannot be read (%s)</source>
+        <translation>无法读取该文件夹（%s）</translation>
+    </message>
+    <message id="IDS_1594">
+        <source>%s cannot be read (%s)</source>
+        <translation>无法读取 %s（%s）</translation>
+    </message>
+    <message id="IDS_1595">
+        <source>%s is %llu bytes long, where a %s template is %d</source>
+        <translation>%s 长 %llu 字节，而 %s 的模板为 %d 字节</translation>
+    </message>
+    <message id="IDS_1596">
+        <source>%s is no slot of a %s (1-%d)</source>
+        <translation>%s 不是 %s 的槽位（1-%d）</translation>
+    </message>
+    <message id="IDS_1597">
+        <source>it holds no template file (NNNN.fpt)</source>
+        <translation>其中没有模板文件（NNNN.fpt）</translation>
+    </message>
+    <message id="IDS_1598">
+        <source>it has no manifest.json, so it is not known to be a whole backup</source>
+        <translation>其中没有 manifest.json，因此无法确认它是完整的备份</translation>
+    </message>
+    <message id="IDS_1599">
+        <source>its manifest says templates were left out</source>
+        <translation>其清单表明有模板被遗漏</translation>
+    </message>
+    <message id="IDS_1600">
+        <source>the manifest %s cannot be used (%s)</source>
+        <translation>无法使用清单 %s（%s）</translation>
+    </message>
+    <message id="IDS_1601">
+        <source>its manifest says templates of %llu bytes, where a %s template is %d</source>
+        <translation>其清单表明模板为 %llu 字节，而 %s 的模板为 %d 字节</translation>
+    </message>
+    <message id="IDS_1602">
+        <source>%s does not match the manifest: %s</source>
+        <translation>%s 与清单不符：%s</translation>
+    </message>
 </context>
 </TS>

@@ -214,8 +214,44 @@ def backup_folder():
          b'"count":0,"files":[]}')
 
 
+def store_import():
+    c = Corpus("store_import_fuzzer")
+
+    def case(name, mdl, flags, entries, people, fingers, names, text=b""):
+        body = bytes([MODELS.index(mdl), flags, len(entries)])
+        for kind, number, size in entries:
+            body += bytes([kind]) + w(number) + w(size)
+        body += bytes([people, len(fingers)])
+        for person, finger, slot in fingers:
+            body += bytes([person, finger]) + w(slot)
+        c.add(name, body + w(len(names)) + names + text)
+
+    kt06 = [(0, 1, 498), (0, 2, 498), (0, 5, 498)]
+    case("adopted", "KT06", 0, kt06, 2, [],
+         b"slot,name,finger\r\n1,Ada Lovelace,right-index\n5,\"Grace Hopper\",left-thumb\n")
+    case("already_and_held", "KT06", 0, kt06, 3, [(0, 0x80 | 6, 1), (1, 0, 9)],
+         b"1,Ada Lovelace,right-index\n2,Grace Hopper,left-index\n")
+    case("plx_utf8_name", "PLX290", 0, [(0, 1, 10082), (0, 100, 10082)], 3, [],
+         b"\xef\xbb\xbf100,\xe5\xbc\xa0\xe4\xb8\x89,right index\n")
+    case("unknown_slot", "KT06", 0, kt06, 2, [], b"3,Ada Lovelace,right-index\n")
+    case("unknown_name", "KT06", 0, kt06, 1, [], b"1,Grace Hopper,right-index\n")
+    case("slot_twice", "KT06", 0, kt06, 2, [], b"1,Ada Lovelace,right-index\n1,Grace Hopper,left-thumb\n")
+    case("control_byte", "KT06", 0, kt06, 2, [], b"1,Ada\x1b[2J,right-index\n")
+    case("bad_utf8", "KT06", 0, kt06, 2, [], b"1,Ren\xe9,right-index\n")
+    case("bad_finger", "KT06", 0, kt06, 2, [], b"1,Ada Lovelace,right-pinky\n")
+    case("open_quote", "KT06", 0, kt06, 2, [], b'1,"Ada Lovelace,right-index\n')
+    case("no_manifest", "KT06", 2, kt06, 2, [], b"1,Ada Lovelace,right-index\n")
+    case("model_differs", "KT06", 4, kt06, 2, [], b"1,Ada Lovelace,right-index\n")
+    case("spoilt_file", "KT06", 8, kt06, 2, [], b"1,Ada Lovelace,right-index\n")
+    case("manifest_text", "KT06", 1, [(0, 1, 498)], 1, [], b"1,Ada Lovelace,right-index\n",
+         b'{"format":"kelvane-backup","version":2,"complete":true,"device_name":"KT06",'
+         b'"model":"KT06","template_size":496,"count":1,"created_utc":"",'
+         b'"files":[{"name":"0001.fpt","slot":1,"size":498,"sha256":"00"}],"not_saved":[]}')
+
+
 if __name__ == "__main__":
     exchange()
     backup_folder()
+    store_import()
     result_display()
     dialog_commands()

@@ -172,6 +172,7 @@ def test_every_name_has_a_docstring_and_a_stub():
     ("enroll_verify.py", ["sim"], "verified"),
     ("production_check.py", ["sim:KT41"], "PASS"),
     ("backup_all.py", ["{tmp}", "sim", "sim:PLX340T"], "templates into"),
+    ("front_desk.py", ["Ada Lovelace"], "Door: welcome, Ada Lovelace (right-index, slot 1)."),
 ])
 def test_examples_run_against_a_simulated_module(tmp_path, script, args, says):
     path = pathlib.Path(os.environ.get("KELVANE_EXAMPLES", pathlib.Path(__file__).parents[2] / "examples/python"))
