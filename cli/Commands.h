@@ -49,4 +49,7 @@ int RunPersonRevoke(Context& context);
 int RunSync(Context& context);
 int RunStatus(Context& context);
 
+// Events.
+int RunWatch(Context& context);
+
 } // namespace cli

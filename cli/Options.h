@@ -64,6 +64,15 @@ struct Options
     // sync
     bool dryRun = false;
     bool prune = false;
+
+    // watch
+    std::vector<std::string> onMatch; // --on-match PROGRAM [ARG...]
+    int hookTimeoutSeconds = 10;      // --hook-timeout
+    std::string mqttUrl;              // --mqtt mqtt://HOST[:PORT] | mqtts://...
+    std::string mqttCredentials;      // --mqtt-credentials FILE (user, password; 0600)
+    std::string mqttCa;               // --mqtt-ca FILE (mqtts: the authority to trust)
+    int mqttQueue = 1000;             // --mqtt-queue: events kept while the broker is away
+    bool homeAssistant = false;       // --homeassistant: discovery configurations
 };
 
 // The program's name in messages and help.

@@ -87,6 +87,29 @@ void CopyArguments(CLI::App& command, Options& o)
         ->allow_extra_args(false);
 }
 
+void WatchArguments(CLI::App& command, Options& o)
+{
+    command.add_option("--on-match", o.onMatch,
+                       "run PROGRAM [ARG...] for each match (no shell), the facts in KELVANE_* "
+                       "variables and as JSON on its standard input; give it last")
+        ->type_name("PROGRAM [ARG...]")
+        ->expected(1, -1);
+    command.add_option("--hook-timeout", o.hookTimeoutSeconds,
+                       "seconds a hook may run before it is killed (default 10)")
+        ->type_name("SECONDS");
+    command.add_option("--mqtt", o.mqttUrl, "publish the events on this MQTT broker (mqtt://HOST[:PORT], mqtts://...)")
+        ->type_name("URL");
+    command.add_option("--mqtt-credentials", o.mqttCredentials,
+                       "the broker's user (first line) and password (second), a file of mode 0600")
+        ->type_name("FILE");
+    command.add_option("--mqtt-ca", o.mqttCa, "mqtts: the certificate authority to trust (default: the system's)")
+        ->type_name("FILE");
+    command.add_option("--mqtt-queue", o.mqttQueue, "events kept while the broker is away (default 1000)")
+        ->type_name("N");
+    command.add_flag("--homeassistant", o.homeAssistant,
+                     "with --mqtt: Home Assistant discovery, each module a device");
+}
+
 void ImageArguments(CLI::App& command, Options& o)
 {
     command.add_option("FILE", o.path, "where the image goes: FILE.png or FILE.bmp")->required();
@@ -192,6 +215,10 @@ const std::vector<Subcommand>& Subcommands()
         {"identify", {}, "identify a finger among the enrolled templates (and its person)",
          "  kelvane-cli -p ttyUSB0 identify\n  kelvane-cli -p ttyUSB0 --json identify | jq .person.name",
          NoArguments, RunIdentify},
+        {"watch", {}, "wait for fingers on every port and report each one, until stopped",
+         "  kelvane-cli -p ttyUSB0 -p ttyUSB1 watch\n"
+         "  kelvane-cli -p ttyUSB0 --json-lines watch --on-match /usr/local/bin/open-door",
+         WatchArguments, RunWatch},
         {"clear", {}, "clear SLOT, or every slot with --all",
          "  kelvane-cli -p ttyUSB0 clear 5\n  kelvane-cli -p ttyUSB0 clear --all --yes",
          ClearArguments, RunClear},

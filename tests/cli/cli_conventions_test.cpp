@@ -452,7 +452,7 @@ TEST(CliHelp, FitsEightyColumnsWithExamplesAndOneEpilogue)
     for (const std::string& line : LinesOf(main.out))
         EXPECT_LE(line.size(), 80u) << line;
     for (const char* command : {"ports", "info", "send", "enroll", "verify", "identify", "clear", "backup",
-                                "restore", "copy", "image"}) {
+                                "restore", "copy", "image", "watch"}) {
         const CliResult help = RunCli({command, "--help"});
         ASSERT_EQ(help.code, 0) << command;
         EXPECT_NE(help.out.find("Examples:\n  kelvane-cli"), std::string::npos) << command;
