@@ -145,6 +145,8 @@ void detail::ModuleState::CloseHeld()
 Module::Module(const std::string& port, std::uint32_t baud) : m_impl(std::make_unique<detail::ModuleState>())
 {
     detail::UseEnglishTexts();
+    if (baud != 0)
+        detail::CheckBaudRate(baud); // before any port is opened or module started
     detail::ModuleState& impl = *m_impl;
     const detail::OpeningScope opening(impl);
     try {

@@ -60,7 +60,8 @@ bool OpenPort(ModuleSession& session, const std::string& path, std::uint32_t bau
 std::string OpenFailureText(const std::error_code& error, const std::string& systemText,
                             const std::string& path)
 {
-    std::string text = systemText.empty() ? "error " + std::to_string(SerialErrorNumber(error)) : systemText;
+    // The port's own words where the system gives no reason ("line format not supported").
+    std::string text = systemText.empty() ? error.message() : systemText;
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
         const std::string group = DeviceGroup(path);
         text += ". " + OneLine(FormatStr(IDS_PORT_PERMISSION_HINT, group.c_str(), group.c_str()));

@@ -99,7 +99,7 @@ struct ExportResult
 struct AuditEntry
 {
     std::string time;    // UTC, ISO 8601
-    std::string actor;   // user@host
+    std::string actor;   // who did it: the login name and the host ("ada" on "desk")
     std::string action;  // "person.add", "finger.enroll", ...
     std::string subject;
 };
