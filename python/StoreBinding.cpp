@@ -114,7 +114,7 @@ void BindStore(py::module_& m)
                 const py::object& onPrompt) {
                  const EnrolledFinger enrolled = RunInterruptible<EnrolledFinger>(
                      [&] { return self.enroll(module, person, finger, PromptCallbackOf(onPrompt)); },
-                     [&module] { module.cancel(); });
+                     [&module](std::thread::id) { module.cancel(); });
                  return FingerDict(enrolled);
              },
              py::arg("module"), py::arg("person"), py::arg("finger"), py::arg("on_prompt") = py::none(),
@@ -130,7 +130,7 @@ void BindStore(py::module_& m)
         .def("identify",
              [](Store& self, Module& module, const py::object& onPrompt) {
                  return MatchDict(RunInterruptible<std::optional<Match>>(
-                     [&] { return self.identify(module, PromptCallbackOf(onPrompt)); }, [&module] { module.cancel(); }));
+                     [&] { return self.identify(module, PromptCallbackOf(onPrompt)); }, [&module](std::thread::id) { module.cancel(); }));
              },
              py::arg("module"), py::arg("on_prompt") = py::none(),
              "Identifies the finger placed on module and answers with its person:\n"
