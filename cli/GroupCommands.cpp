@@ -14,15 +14,6 @@ namespace cli {
 
 namespace {
 
-int Done(Output& out, nlohmann::ordered_json doc, const std::vector<std::string>& lines)
-{
-    for (const std::string& line : lines)
-        out.Result(line);
-    doc["exit_code"] = EXIT_OK;
-    out.Document(doc);
-    return EXIT_OK;
-}
-
 // The person granted or revoked, and the group.
 int ChangeGrant(Context& context, bool grant)
 {
@@ -41,7 +32,7 @@ int ChangeGrant(Context& context, bool grant)
         doc["person"] = person;
         doc["group"] = group;
         doc["groups"] = store->PersonGroups(person);
-        return Done(context.out, doc, {Format(grant ? IDS_GRANTED : IDS_REVOKED, person, group)});
+        return StoreCommandDone(context.out, doc, {Format(grant ? IDS_GRANTED : IDS_REVOKED, person, group)});
     } catch (const store::StoreError& e) {
         return Refuse(context.out, StoreFailure(e));
     }
@@ -83,7 +74,7 @@ int RunGroupAdd(Context& context)
         const store::Group group = store->AddGroup(context.options.names.at(0));
         nlohmann::ordered_json doc;
         doc["group"] = group.name;
-        return Done(context.out, doc, {Format(IDS_GROUP_ADDED, group.name)});
+        return StoreCommandDone(context.out, doc, {Format(IDS_GROUP_ADDED, group.name)});
     } catch (const store::StoreError& e) {
         return Refuse(context.out, StoreFailure(e));
     }
@@ -117,7 +108,7 @@ int RunGroupList(Context& context)
         }
         if (lines.empty())
             lines.push_back(Text(IDS_NO_GROUPS));
-        return Done(context.out, doc, lines);
+        return StoreCommandDone(context.out, doc, lines);
     } catch (const store::StoreError& e) {
         return Refuse(context.out, StoreFailure(e));
     }

@@ -21,16 +21,6 @@ namespace cli {
 
 namespace {
 
-// A command of the store alone: its JSON object and result lines printed, exit code 0.
-int Done(Output& out, nlohmann::ordered_json doc, const std::vector<std::string>& lines)
-{
-    for (const std::string& line : lines)
-        out.Result(line);
-    doc["exit_code"] = EXIT_OK;
-    out.Document(doc);
-    return EXIT_OK;
-}
-
 std::string PersonLine(const store::Person& person)
 {
     return person.externalId ? Format(IDS_PERSON_WITH_ID, person.name, *person.externalId) : person.name;
@@ -128,7 +118,7 @@ int RunPersonAdd(Context& context)
         const store::Person person = store->AddPerson(o.names.at(0), externalId);
         nlohmann::ordered_json doc;
         doc["person"] = PersonJson(person);
-        return Done(context.out, doc, {Format(IDS_PERSON_ADDED, PersonLine(person))});
+        return StoreCommandDone(context.out, doc, {Format(IDS_PERSON_ADDED, PersonLine(person))});
     } catch (const store::StoreError& e) {
         return Refuse(context.out, StoreFailure(e));
     }
@@ -164,7 +154,7 @@ int RunPersonList(Context& context)
         }
         if (people.empty())
             lines.push_back(Text(IDS_NO_PEOPLE));
-        return Done(context.out, doc, lines);
+        return StoreCommandDone(context.out, doc, lines);
     } catch (const store::StoreError& e) {
         return Refuse(context.out, StoreFailure(e));
     }
@@ -181,7 +171,7 @@ int RunPersonRename(Context& context)
         nlohmann::ordered_json doc;
         doc["old_name"] = o.names[0];
         doc["name"] = o.names[1];
-        return Done(context.out, doc, {Format(IDS_PERSON_RENAMED, o.names[0], o.names[1])});
+        return StoreCommandDone(context.out, doc, {Format(IDS_PERSON_RENAMED, o.names[0], o.names[1])});
     } catch (const store::StoreError& e) {
         return Refuse(context.out, StoreFailure(e));
     }

@@ -1,6 +1,7 @@
 #include "cli/StoreAccess.h"
 
 #include "cli/Options.h"
+#include "cli/Output.h"
 #include "cli/Texts.h"
 #include "fleet/StoreAccess.h"
 #include "fleet/Texts.h"
@@ -101,6 +102,15 @@ SlotPerson DescribeSlotPerson(int slot, const std::optional<store::Person>& pers
         described.line = Format(IDS_SLOT_NOT_IN_STORE, slot);
     }
     return described;
+}
+
+int StoreCommandDone(Output& out, nlohmann::ordered_json doc, const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        out.Result(line);
+    doc["exit_code"] = EXIT_OK;
+    out.Document(doc);
+    return EXIT_OK;
 }
 
 } // namespace cli

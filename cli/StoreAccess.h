@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +14,11 @@
 
 namespace cli {
 
+class Output;
 struct Options;
+
+// A command of the store alone done: its result lines and JSON object printed; exit code 0.
+int StoreCommandDone(Output& out, nlohmann::ordered_json doc, const std::vector<std::string>& lines);
 
 // Opens the run's store; createKey: the key file is made when absent (a command that seals).
 Failure OpenRunStore(const Options& options, bool createKey, std::unique_ptr<store::Store>* store);

@@ -20,15 +20,6 @@ namespace cli {
 
 namespace {
 
-int Done(Output& out, nlohmann::ordered_json doc, const std::vector<std::string>& lines)
-{
-    for (const std::string& line : lines)
-        out.Result(line);
-    doc["exit_code"] = EXIT_OK;
-    out.Document(doc);
-    return EXIT_OK;
-}
-
 nlohmann::ordered_json SlotPersonJson(int slot, const std::string& person, int finger)
 {
     return {{"slot", slot}, {"person", person}, {"finger", std::string(store::FingerName(finger))}};
@@ -81,7 +72,7 @@ int RunStoreImport(Context& context)
     } catch (const store::StoreError& e) {
         return Refuse(context.out, StoreFailure(e));
     }
-    return Done(context.out, doc, lines);
+    return StoreCommandDone(context.out, doc, lines);
 }
 
 int RunStoreExport(Context& context)
@@ -127,7 +118,7 @@ int RunStoreExport(Context& context)
     doc["exported"] = result.slots.size();
     doc["slots"] = result.slots;
     doc["manifest"] = ops::ManifestPath(o.path);
-    return Done(context.out, doc,
+    return StoreCommandDone(context.out, doc,
                 {Format(IDS_EXPORT_DONE, int(result.slots.size()), model, ops::SlotRanges(result.slots), o.path)});
 }
 
@@ -147,7 +138,7 @@ int RunStoreLog(Context& context)
         }
         if (lines.empty())
             lines.push_back(Text(IDS_LOG_EMPTY));
-        return Done(context.out, doc, lines);
+        return StoreCommandDone(context.out, doc, lines);
     } catch (const store::StoreError& e) {
         return Refuse(context.out, StoreFailure(e));
     }
@@ -175,7 +166,7 @@ int RunStoreCheck(Context& context)
                                   fleet::FingerText(fault.finger.finger), fault.message));
     }
     if (result.faults.empty())
-        return Done(context.out, doc, {Format(IDS_CHECK_DONE, result.checked)});
+        return StoreCommandDone(context.out, doc, {Format(IDS_CHECK_DONE, result.checked)});
     Failure failure = StoreFailure(store::StoreError(result.faults.front().kind, result.faults.front().message));
     failure.message = Format(IDS_CHECK_FAILED, int(result.faults.size()), result.checked + int(result.faults.size()));
     context.out.Problem(failure.message);
