@@ -3,6 +3,7 @@
 // layout finds it. Each case runs a copy of the program in a folder of its own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -24,8 +25,8 @@ struct ModuleCase
     const char* says; // in standard output, or in the one line of standard error
 };
 
-// bin/kelvane-cli and the module where the case puts it: beside the program, or in
-// lib/kelvane as installed.
+// bin/kelvane-cli and the module where the case puts it: beside the program, or in the
+// library folder's kelvane/ as installed.
 std::string Install(const TempFolder& dir, Module module)
 {
     fs::create_directories(dir / "bin");
@@ -36,8 +37,12 @@ std::string Install(const TempFolder& dir, Module module)
     if (module == Module::Beside)
         fs::copy_file(built, dir / "bin/kelvane-ports.so");
     if (module == Module::Installed) {
-        fs::create_directories(dir / "lib/kelvane");
-        fs::copy_file(built, dir / "lib/kelvane/kelvane-ports.so");
+        // Where the build's install rules put it, as seen from the program's folder (the
+        // library folder may be a multiarch one: ../lib/x86_64-linux-gnu/kelvane).
+        const char* fromBin = std::getenv("KELVANE_TEST_PORT_MODULE_DIR");
+        const fs::path folder = fs::path(dir / "bin") / (fromBin ? fromBin : "../lib/kelvane");
+        fs::create_directories(folder);
+        fs::copy_file(built, folder / "kelvane-ports.so");
     }
     return dir / "bin/kelvane-cli";
 }
