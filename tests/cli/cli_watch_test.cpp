@@ -243,9 +243,13 @@ TEST(CliWatch, AHookThatCannotStartIsSaidAndTheWatchGoesOn)
         sim.Say("finger 7");
         ASSERT_TRUE(NextEvent(watch, "match").is_object()) << watch.Out() << watch.Err();
     }
+    // The hook runs beside the watch: its failure is told once it has been tried.
+    const char* said = "could not be started: No such file or directory";
+    for (int wait = 0; wait < 100 && watch.Err().find(said) == std::string::npos; ++wait)
+        watch.ReadLine(100);
     watch.Signal(SIGTERM);
     EXPECT_EQ(watch.Wait(20000), 0) << watch.Err();
-    EXPECT_NE(watch.Err().find("could not be started: No such file or directory"), std::string::npos) << watch.Err();
+    EXPECT_NE(watch.Err().find(said), std::string::npos) << watch.Err();
 }
 
 } // namespace
