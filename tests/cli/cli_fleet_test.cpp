@@ -75,11 +75,13 @@ TEST_P(FleetCli, TwoDoorsFollowTheStoreAndASwappedModuleWaitsForAdopt)
 
     CliResult status = Run({"--json", "status"});
     EXPECT_RUN(status, 0);
-    for (const auto& module : nlohmann::json::parse(status.out)["modules"])
+    const nlohmann::json parsed1 = nlohmann::json::parse(status.out); // kept alive for the loop
+    for (const auto& module : parsed1["modules"])
         EXPECT_EQ(module["behind"], 0) << module;
     EXPECT_RUN(Run({"person", "grant", "Bob", "staff"}), 0);
     status = Run({"--json", "status"});
-    for (const auto& module : nlohmann::json::parse(status.out)["modules"])
+    const nlohmann::json parsed2 = nlohmann::json::parse(status.out); // kept alive for the loop
+    for (const auto& module : parsed2["modules"])
         EXPECT_EQ(module["behind"], 1) << module;
 
     // Dry run: the plan, and the next status still one behind.
@@ -106,7 +108,8 @@ TEST_P(FleetCli, TwoDoorsFollowTheStoreAndASwappedModuleWaitsForAdopt)
     EXPECT_RUN(Run({"person", "revoke", "Ada", "staff"}), 0);
     sync = On({"door1", "door2"}, {"--json", "sync"});
     EXPECT_RUN(sync, 0);
-    for (const auto& port : nlohmann::json::parse(sync.out)["ports"])
+    const nlohmann::json parsed3 = nlohmann::json::parse(sync.out); // kept alive for the loop
+    for (const auto& port : parsed3["ports"])
         EXPECT_EQ(port["cleared"], nlohmann::json::array({1}));
 }
 
